@@ -1,0 +1,146 @@
+// Console, keyboard and printer primitives over the platform.
+#include "console/console.hpp"
+
+namespace mokuji {
+
+namespace {
+
+constexpr std::uint8_t kBackspace = 0x08;
+constexpr std::uint8_t kDelete = 0x7F;
+constexpr std::uint8_t kTab = 0x09;
+
+// Moves the cursor back over one or two columns and blanks them.
+constexpr std::string_view kEraseOneColumn = "\b \b";
+constexpr std::string_view kEraseTwoColumns = "\b\b  \b\b";
+
+const std::uint8_t* bytesOf(std::string_view text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+}  // namespace
+
+void Console::printMessage(std::string_view message) {
+  platform_.writeConsole(bytesOf(message), message.size(), OutputKind::Message);
+}
+
+void Console::putChar(std::uint8_t byte) { platform_.writeConsole(&byte, 1, OutputKind::Data); }
+
+bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t count) {
+  if (handle == kPrinterHandle) return platform_.writePrinter(bytes, count);
+  platform_.writeConsole(bytes, count, OutputKind::Data);
+  return true;
+}
+
+bool Console::printToPrinter(std::string_view message) {
+  return platform_.writePrinter(bytesOf(message), message.size());
+}
+
+Key Console::getKey() {
+  for (;;) {
+    const int value = platform_.readKeyByte();
+    if (value == kUnrepresentableKey) continue;  // nothing Shift-JIS can hold answers anything
+    const auto byte = static_cast<std::uint8_t>(value);
+    if (afterLead_) {
+      afterLead_ = false;
+      return Key{byte, true};
+    }
+    afterLead_ = isLeadByte(byte);
+    return Key{byte, false};
+  }
+}
+
+void Console::waitKey() { (void)getKey(); }
+
+void Console::readLine(LineInput& line) {
+  afterLead_ = false;
+  const std::size_t limit = line.capacity > 0 ? line.capacity - 1u : 0u;
+  std::size_t count = 0;
+  auto beep = [this] { putChar(kBEL); };
+
+  for (;;) {
+    const int value = platform_.readKeyByte();
+    if (value == kUnrepresentableKey) {
+      beep();
+      continue;
+    }
+    const auto byte = static_cast<std::uint8_t>(value);
+    if (byte == kCR) break;
+
+    if (byte == kBackspace || byte == kDelete) {
+      if (count == 0) continue;
+      // Find the start of the last character by walking from the first.
+      std::size_t last = 0;
+      for (std::size_t i = 0; i < count; i += isLeadByte(line.text[i]) ? 2 : 1) last = i;
+      const bool twoColumns = count - last == 2;
+      count = last;
+      printMessage(twoColumns ? kEraseTwoColumns : kEraseOneColumn);
+      continue;
+    }
+    if (byte < 0x20 && byte != kTab) {
+      beep();
+      continue;
+    }
+
+    if (isLeadByte(byte)) {
+      const int trailValue = platform_.readKeyByte();
+      if (trailValue == kUnrepresentableKey) {
+        beep();
+        continue;
+      }
+      const auto trail = static_cast<std::uint8_t>(trailValue);
+      if (trail == kCR) {  // half a character before Enter: drop it, end the line
+        beep();
+        break;
+      }
+      if (count + 2 > limit) {
+        beep();
+        continue;
+      }
+      line.text[count] = byte;
+      line.text[count + 1] = trail;
+      platform_.writeConsole(line.text + count, 2, OutputKind::Data);
+      count += 2;
+      continue;
+    }
+
+    if (count + 1 > limit) {
+      beep();
+      continue;
+    }
+    line.text[count] = byte;
+    putChar(byte);
+    ++count;
+  }
+  line.count = static_cast<std::uint8_t>(count);
+  line.text[count] = kCR;
+}
+
+const LineInput& Console::readAnswer() {
+  readLine(answer_);
+  if (answer_.count == 2) {
+    const unsigned code = answer_.text[0] * 256u + answer_.text[1];
+    std::uint8_t folded = ' ';
+    if (code == 0x8299 || code == 0x8278) folded = 'Y';  // ｙ Ｙ
+    if (code == 0x828E || code == 0x826D) folded = 'N';  // ｎ Ｎ
+    answer_.text[0] = folded;
+    answer_.count = 1;
+  }
+  return answer_;
+}
+
+void Console::printCountFullWidth(std::uint16_t n) {
+  // Digits come from repeated division, so collect them and write the highest first.
+  std::uint8_t digits[5];
+  int used = 0;
+  do {
+    digits[used++] = static_cast<std::uint8_t>(n % 10);
+    n = static_cast<std::uint16_t>(n / 10);
+  } while (n != 0);
+  while (used > 0) {
+    const unsigned code = 0x824Fu + digits[--used];
+    putChar(static_cast<std::uint8_t>(code >> 8));
+    putChar(static_cast<std::uint8_t>(code & 0xFF));
+  }
+}
+
+}  // namespace mokuji

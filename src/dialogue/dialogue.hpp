@@ -1,0 +1,42 @@
+// The search dialogue: keyword entry, the mode question, the scan or narrowing pass, the count,
+// browsing and the question to search again. It ends the program itself.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.hpp"
+#include "dialogue/keyword_list.hpp"
+#include "index/hit_table.hpp"
+#include "index/read_window.hpp"
+#include "match/matcher.hpp"
+#include "startup/periodicals.hpp"
+
+namespace mokuji {
+
+// SwitchLetter: how the mode of every keyword is settled.
+enum class SwitchLetter : std::uint8_t { None = 0, Folded = 'N', Exact = 'C' };
+
+// What start-up hands over: the open data file and what the parameter text chose.
+struct SearchSetup {
+  int dataFile = -1;
+  SwitchLetter switchLetter = SwitchLetter::None;
+  const Periodical* periodical = nullptr;
+};
+
+// The dialogue's fixed storage, set up once at start.
+struct DialogueState {
+  LineInput keywordLine{kKeywordLineCapacity, 0, {}};
+  KeywordList keywords;
+  Matcher matcher;
+  HitTable hits;
+  ReadWindow window;
+};
+
+// Keyword entry: reads a keyword (asking again for an empty one), adds it to the KeywordList,
+// settles its mode and prepares the WorkingKeyword.
+void enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter);
+
+// Runs searches until the user declines a new one, then ends the program with kExitDeclined.
+[[noreturn]] void runDialogue(Console& console, DialogueState& state, const SearchSetup& setup);
+
+}  // namespace mokuji

@@ -1,0 +1,77 @@
+// The HitTable: where each matching record lies in the data file and how long it is, in file
+// order, at most kHitTableCapacity of them, ended by the EndMarker. Narrowing compacts it in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/console.hpp"
+#include "index/read_window.hpp"
+#include "match/matcher.hpp"
+
+namespace mokuji {
+
+inline constexpr std::size_t kHitTableCapacity = 10000;
+// The length word of the EndMarker. No record has this length: the scan passes over records of
+// 65,535 bytes or more.
+inline constexpr std::uint16_t kEndMarkerLength = 0xFFFF;
+
+struct HitEntry {
+  std::uint64_t offset = 0;  // file offset of the record's first byte
+  std::uint16_t length = 0;  // from that byte through the record's CR
+};
+
+class HitTable {
+ public:
+  // A place in the table for browsing: 0 is the first entry, -1 the place just before it.
+  using Position = int;
+
+  void clearHits();
+  // Writes the entry at the write position and advances it; adds 1 to the hit count. Returns true
+  // when the entry just written was the kHitTableCapacity-th (the table is full).
+  bool appendHit(std::uint64_t offset, std::uint16_t length);
+  // Writes the EndMarker at the write position.
+  void endHits();
+
+  std::uint16_t hitCount() const { return hitCount_; }
+
+  Position first() const { return 0; }
+  Position next(Position p) const { return p + 1; }
+  Position previous(Position p) const { return p - 1; }
+  bool isEnd(Position p) const;
+  bool isBeforeFirst(Position p) const { return p < 0; }
+  const HitEntry& entry(Position p) const;
+
+  // Narrowing: keeps, in order, the entries for which keep(entry) is true.
+  template <typename Keep>
+  void narrow(Keep keep) {
+    std::size_t write = 0;
+    hitCount_ = 0;
+    for (std::size_t read = 0; entries_[read].length != kEndMarkerLength; ++read) {
+      if (keep(entries_[read])) {
+        entries_[write++] = entries_[read];
+        ++hitCount_;
+      }
+    }
+    write_ = write;
+    endHits();
+  }
+
+ private:
+  HitEntry entries_[kHitTableCapacity + 1] = {};  // the last slot holds a full table's EndMarker
+  std::size_t write_ = 0;
+  std::uint16_t hitCount_ = 0;
+};
+
+// Positions the data file at the entry's offset and reads its length into the start of the window.
+// Returns how many bytes arrived (0 when the read failed or the file has shrunk); only those bytes
+// belong to the record.
+std::size_t readHitRecord(Console& console, int dataFile, const HitEntry& entry,
+                          ReadWindow& window);
+
+// The narrowing pass: re-reads every remembered record and keeps those that also contain the
+// prepared keyword. Only the bytes actually read are matched.
+void narrowHits(Console& console, int dataFile, HitTable& hits, ReadWindow& window,
+                const Matcher& matcher);
+
+}  // namespace mokuji

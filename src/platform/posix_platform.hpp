@@ -1,0 +1,36 @@
+// The platform on a POSIX system: a terminal in raw mode (or a pipe of keys), Shift-JIS translated
+// to and from the terminal's encoding, the data file, and the printer as a file, a device or a
+// spooler command.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace mokuji {
+
+// The encodings the terminal and the printer can speak. Auto follows the locale.
+enum class EncodingChoice : std::uint8_t { Auto, Utf8, ShiftJis, EucJp };
+
+struct PosixOptions {
+  EncodingChoice encoding = EncodingChoice::Auto;
+  // "PATH" appends to a file or device; "|COMMAND" runs the command once per printed record.
+  bool printerGiven = false;
+  std::string printer;
+  bool printerEncodingGiven = false;
+  EncodingChoice printerEncoding = EncodingChoice::Auto;
+};
+
+class PosixPlatform;
+
+// Creates the one platform of the run and sets it up: encodings, the terminal's raw mode (when
+// standard input is a terminal), signal handling. Returns nullptr with a one-line reason in
+// `error` when that cannot be done.
+PosixPlatform* startPosixPlatform(const PosixOptions& options, std::string& error);
+
+// The platform created by startPosixPlatform, as the interface.
+Platform& asPlatform(PosixPlatform& platform);
+
+}  // namespace mokuji

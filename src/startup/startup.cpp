@@ -1,0 +1,131 @@
+// Start-up: from the command tail to an open data file and the acknowledged title screen.
+#include "startup/startup.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/messages.hpp"
+
+namespace mokuji {
+
+Startup::Startup(Console& console, const std::uint8_t* commandTail, std::size_t tailLength)
+    : console_(console),
+      tail_(new std::uint8_t[tailLength + 1]),
+      tailLength_(tailLength),
+      // The first word is at most as long as the longer of the tail and the typed line.
+      name_(new std::uint8_t[std::max<std::size_t>(tailLength, kLineTextRoom) + 1]) {
+  if (tailLength > 0) std::memcpy(tail_.get(), commandTail, tailLength);
+  name_[0] = 0;
+}
+
+void Startup::takeParameterText() {
+  origin_ = NameOrigin::CommandLine;
+  if (tailLength_ == 0) {
+    text_ = reinterpret_cast<const std::uint8_t*>(kDefaultParameterText);
+    count_ = sizeof(kDefaultParameterText) - 1;
+  } else {
+    text_ = tail_.get();
+    count_ = tailLength_;
+  }
+}
+
+bool Startup::parseParameters() {
+  switchLetter_ = SwitchLetter::None;
+  wordCount_ = 0;
+  std::size_t i = 0;
+  while (i < count_ && wordCount_ < kMaxWords) {
+    if (text_[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < count_ && text_[i] != ' ') ++i;
+    words_[wordCount_++] = Word{start, i - start};
+  }
+  if (wordCount_ == 0) return false;
+
+  nameLength_ = words_[0].length;
+  std::memcpy(name_.get(), text_ + words_[0].start, nameLength_);
+  name_[nameLength_] = 0;
+  if (wordCount_ == 1) return true;
+
+  const Word& second = words_[1];
+  if (second.length != 2 || text_[second.start] != '/') return false;
+  const std::uint8_t letter = text_[second.start + 1] & 0xDF;
+  if (letter == 'N') {
+    switchLetter_ = SwitchLetter::Folded;
+    return true;
+  }
+  if (letter == 'C') {
+    switchLetter_ = SwitchLetter::Exact;
+    return true;
+  }
+  return false;
+}
+
+bool Startup::checkFileName() {
+  // Only the last six bytes count: the code, '.', "TXT"; a drive and path may stand before them.
+  const std::uint8_t* tail = name_.get() + nameLength_ - std::min<std::size_t>(nameLength_, 6);
+  const Periodical* row = nullptr;
+  if (nameLength_ >= 6) {
+    row = findPeriodical(tail[0], tail[1]);
+    if (row != nullptr && !(tail[2] == '.' && (tail[3] & 0xDF) == 'T' &&
+                            (tail[4] & 0xDF) == 'X' && (tail[5] & 0xDF) == 'T')) {
+      row = nullptr;
+    }
+  }
+  if (row == nullptr) {
+    console_.printMessage(msg::kBadFileName);
+    console_.waitKey();
+    return false;
+  }
+  periodical_ = row;
+  return true;
+}
+
+bool Startup::openDataFile() {
+  dataFile_ = console_.openFile(name_.get(), nameLength_, origin_);
+  if (dataFile_ < 0) {
+    console_.printMessage(msg::kOpenFailed);
+    console_.waitKey();
+    return false;
+  }
+  return true;
+}
+
+void Startup::showTitle() {
+  console_.printMessage(msg::kClearScreen);
+  console_.printMessage(periodical_->title);
+  console_.printMessage(msg::kTitleTail);
+  console_.waitKey();
+}
+
+void Startup::promptParameters() {
+  console_.printMessage(msg::kParameterPrompt);
+  console_.readLine(parameterLine_);
+  text_ = parameterLine_.text;
+  count_ = parameterLine_.count;
+  origin_ = NameOrigin::Typed;
+}
+
+SearchSetup Startup::run() {
+  takeParameterText();
+  while (!(parseParameters() && checkFileName() && openDataFile())) promptParameters();
+  showTitle();
+  return SearchSetup{dataFile_, switchLetter_, periodical_};
+}
+
+void runProgram(Platform& platform, const std::uint8_t* commandTail, std::size_t tailLength) {
+  struct ProgramState {
+    explicit ProgramState(Platform& p) : console(p) {}
+    Console console;
+    DialogueState dialogue;
+  };
+  // One allocation for the whole run: the console, the hit table, the window and the rest.
+  const auto state = std::make_unique<ProgramState>(platform);
+  Startup startup(state->console, commandTail, tailLength);
+  const SearchSetup setup = startup.run();
+  runDialogue(state->console, state->dialogue, setup);
+}
+
+}  // namespace mokuji

@@ -1,0 +1,2 @@
+// STUB: the synthetic index generator.
+int main() { return 0; }

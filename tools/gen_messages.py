@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Writes src/console/messages.hpp: every fixed screen and printer text as Shift-JIS bytes.
+
+The texts are kept here in readable form; the header holds their bytes (CP932, so that 0x5C stays
+a backslash) with the text in a comment above each constant. Run it after changing a text:
+
+    python3 tools/gen_messages.py > src/console/messages.hpp
+
+`make check-messages` (run by CI) fails when the committed header differs from what this prints.
+"""
+
+ESC = "\x1b"
+ED = ESC + "[2J"
+EL = ESC + "[K"
+
+
+def cup(row, col):
+    return f"{ESC}[{row};{col}H"
+
+
+def spaces(n):
+    return " " * n
+
+
+IDEOGRAPHIC_SPACE = "\u3000"
+CR_LF = "\r\n"
+
+# (name, pieces, what it is); pieces are joined into one byte string.
+MESSAGES = [
+    # Start-up
+    ("kClearScreen", [ED], "ED alone"),
+    ("kParameterPrompt",
+     [ED, cup(8, 10), "データファイル名（パスを含む）と", cup(9, 10),
+      "検索スイッチ(/N /C)を指定して下さい。", EL],
+     "asks for a new parameter line"),
+    ("kBadFileName",
+     [ED, cup(8, 24), "ファイル名が不正です。", cup(9, 24), "何かキーを押して下さい"],
+     "the name does not end in a periodical code and .TXT"),
+    ("kOpenFailed",
+     [ED, cup(8, 10), "ファイルがオープンできません。", cup(9, 10), "何かキーを押して下さい。"],
+     "the data file cannot be opened"),
+    ("kTitleZV", [cup(8, 22), "ゾヴェルカ　総目次"], "title of periodical 1"),
+    ("kTitleMK", [cup(8, 24), "ミケルナ　総目次"], "title of periodical 2"),
+    ("kTitlePW", [cup(8, 24), "プワリム　総目次"], "title of periodical 3"),
+    ("kTitleDG", [cup(8, 24), "ドゥガネ　総目次"], "title of periodical 4"),
+    ("kTitleOM", [cup(8, 24), "オムリカ　総目次　"], "title of periodical 5"),
+    ("kTitleTail",
+     [cup(10, 30), "検索プログラム", cup(15, 24), "何かキーを押して下さい"],
+     "the rest of the title screen"),
+    # Search dialogue
+    ("kKeywordPrompt", [ED, cup(8, 24), "キーワードを入力して下さい。"], "asks for a keyword"),
+    ("kModeQuestion",
+     [cup(16, 24), spaces(37), cup(16, 24), "全角半角等を同一視しますか？［y(CR)/n］", EL],
+     "asks whether the keyword is folded"),
+    ("kSearching", [ED, cup(10, 24), "検　　索　　中　　で　　す。"], "stands during a pass"),
+    ("kNoHits", [ED, cup(10, 24), "該当レコードが存在しません"], "nothing matched"),
+    ("kResultHead", [ED, cup(8, 10), "キーワードを含むレコードは"], "before the hit count"),
+    ("kResultTail",
+     ["件です。", cup(10, 10), "検索キーワードを追加しますか？ ［y/n(CR)］", EL],
+     "after the hit count"),
+    ("kAddQuestion", [cup(10, 10), "検索キーワードを追加しますか？ ［y/n(CR)］", EL],
+     "asks for another keyword"),
+    ("kAgainQuestion",
+     [cup(22, 24), spaces(39), cup(23, 24), spaces(57), cup(23, 10),
+      "　　　　　　もう一度検索を行ないますか［y(CR)/n］"],
+     "asks whether to search again, blanking lines 22 and 23 first"),
+    # Scan
+    ("kTableFull",
+     [ED, cup(8, 5), "条件に合うデータの数が多すぎるため途中までしか検索できていません。",
+      cup(12, 10), "何かキーを押して下さい。"],
+     "the hit table is full"),
+    ("kReadFailed",
+     [ED, cup(8, 10), "データファイルを読み込めません。", cup(9, 10), "何かキーを押して下さい。"],
+     "a read of the data file keeps failing"),
+    # Record screen and printer pieces
+    ("kScreenKeywordHeading", [cup(2, 0), "検索キーワード　：　"], "opens the keyword line on screen"),
+    ("kKeywordHeading", ["検索キーワード　：　"], "opens the keyword line on paper"),
+    ("kContinuationIndent", [CR_LF, IDEOGRAPHIC_SPACE * 10], "starts a wrapped line"),
+    ("kIndentSpaces", [IDEOGRAPHIC_SPACE * 10], "the indent alone, on paper"),
+    ("kOpenQuote", ['"'], "before a keyword"),
+    ("kCloseQuote", ['" '], "after a keyword"),
+    ("kCrLf", [CR_LF], "ends a line"),
+    ("kCrLfCrLf", [CR_LF + CR_LF], "ends a record"),
+    ("kFirstFieldPosition", [cup(6, 0)], "where the first field's label stands"),
+    ("kLabelYear", ["発　　行　　年　：　"], "field 1"),
+    ("kLabelIssue", ["月　　　　　号　：　"], "field 2"),
+    ("kLabelMainTitle", ["メインタイトル　：　"], "field 3"),
+    ("kLabelSubtitle", ["　サブタイトル　：　"], "field 4"),
+    ("kLabelKind", ["種　　　　　類　：　"], "field 5"),
+    ("kLabelFirstPage", ["開　始　ページ　：　"], "field 6"),
+    ("kLabelPages", ["ペ　ー　ジ　数　：　"], "field 7"),
+    ("kLabelAuthor", ["筆　　者　　名　：　"], "field 8"),
+    ("kLabelSummary", ["概　　　　　要　：" + spaces(2)], "field 9"),
+    # Browsing
+    ("kLastRecordWarning", [cup(22, 24), "該当する最終レコードです。"], "moved past the last hit"),
+    ("kFirstRecordWarning", [cup(22, 24), "該当する先頭レコードです。"],
+     "moved back from the first hit"),
+    ("kBrowseMenu",
+     [cup(23, 10), "次の表示（n/CR）・１つ前の表示（b）・プリンター出力(p)・終了（e）"],
+     "the keys of the record screen"),
+    ("kPrintFailed", [cup(22, 24), "プリンターに出力できませんでした。"],
+     "the printer refused the record or its job failed"),
+]
+
+
+def literal(data: bytes) -> str:
+    """A C++ string literal of the bytes; printable ASCII stays readable."""
+    out = ['"']
+    after_escape = False
+    for b in data:
+        ch = chr(b)
+        printable = 0x20 <= b < 0x7F and ch not in '"\\?'
+        if printable:
+            if after_escape and ch in "0123456789abcdefABCDEF":
+                out.append('" "')
+            out.append(ch)
+            after_escape = False
+        else:
+            named = {0x1B: "\\x1b", 0x0D: "\\r", 0x0A: "\\n", 0x22: '\\"', 0x5C: "\\\\", 0x3F: "?"}
+            out.append(named.get(b, f"\\x{b:02x}"))
+            after_escape = named.get(b, "\\x").startswith("\\x")
+    out.append('"')
+    return "".join(out)
+
+
+def shown(text: str) -> str:
+    return (text.replace(ESC, "ESC").replace("\r", "\\r").replace("\n", "\\n"))
+
+
+def main():
+    print("// Every fixed text of the screen and the printer, as Shift-JIS bytes.")
+    print("//")
+    print("// Generated by tools/gen_messages.py; edit the texts there and regenerate.")
+    print("// Each message is written whole; the comment shows it decoded (ESC for 0x1B).")
+    print("#pragma once")
+    print()
+    print("#include <string_view>")
+    print()
+    print("namespace mokuji::msg {")
+    print()
+    print("using namespace std::string_view_literals;")
+    for name, pieces, what in MESSAGES:
+        text = "".join(pieces)
+        data = text.encode("cp932")
+        print()
+        print(f"// {what}: {shown(text)}")
+        print(f"inline constexpr std::string_view {name} = {literal(data)}sv;")
+    print()
+    print("}  // namespace mokuji::msg")
+
+
+if __name__ == "__main__":
+    main()
