@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/messages.hpp"
 #include "platform/scripted_platform.hpp"
 
 namespace mokuji {
@@ -24,6 +25,142 @@ TEST(PrintCountFullWidth, WritesFullWidthDigitsWithoutLeadingZeros) {
     console.printCountFullWidth(c.n);
     EXPECT_EQ(platform.screen(), c.bytes) << c.n;
   }
+}
+
+}  // namespace
+}  // namespace mokuji
+
+namespace mokuji {
+namespace {
+
+TEST(ReadAnswer, FoldsTwoByteAnswersToOneByte) {
+  const struct {
+    const char* typed;
+    std::uint8_t count;
+    char first;
+  } cases[] = {
+      {"\x82\x99\r", 1, 'Y'},  // full-width small y
+      {"\x82\x78\r", 1, 'Y'},  // full-width capital Y
+      {"\x82\x8e\r", 1, 'N'},  // full-width small n
+      {"\x82\x6d\r", 1, 'N'},  // full-width capital N
+      {"\x8a\xbf\r", 1, ' '},  // a kanji
+      {"yy\r", 1, ' '},        // two ASCII letters
+      {"n\r", 1, 'n'},         // one letter stays as typed
+      {"\r", 0, 0},
+      {"yyy\r", 1, ' '},  // the third byte is refused: capacity 3 holds two
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScriptedPlatform platform;
+    platform.typeKeys(c.typed);
+    Console console(platform);
+    const LineInput& answer = console.readAnswer();
+    EXPECT_EQ(answer.count, c.count);
+    if (c.count > 0) {
+      EXPECT_EQ(answer.text[0], static_cast<std::uint8_t>(c.first));
+    }
+  }
+}
+
+TEST(GetKey, TheByteAfterALeadByteIsNoCommand) {
+  ScriptedPlatform platform;
+  // ハ (83 6E) then ケ (83 50) then a plain n.
+  platform.typeKeys("\x83\x6e\x83\x50n");
+  Console console(platform);
+  const Key keys[] = {console.getKey(), console.getKey(), console.getKey(), console.getKey(),
+                      console.getKey()};
+  EXPECT_FALSE(keys[0].is('N'));
+  EXPECT_FALSE(keys[1].is('N'));
+  EXPECT_TRUE(keys[1].trail);
+  EXPECT_FALSE(keys[3].is('P'));
+  EXPECT_TRUE(keys[3].trail);
+  EXPECT_TRUE(keys[4].is('N'));
+  EXPECT_FALSE(keys[4].trail);
+}
+
+TEST(GetKey, LettersCompareByClearingBitFive) {
+  ScriptedPlatform platform;
+  platform.typeKeys("yY\r\x19");
+  Console console(platform);
+  EXPECT_TRUE(console.getKey().is('Y'));
+  EXPECT_TRUE(console.getKey().is('Y'));
+  const Key enter = console.getKey();
+  EXPECT_TRUE(enter.isEnter());
+  EXPECT_FALSE(enter.is('Y'));
+  EXPECT_FALSE(console.getKey().is('Y'));  // 0x19 masks to 0x19, not 0x59
+}
+
+TEST(GetKey, UnrepresentableCharactersAreSkippedSilently) {
+  ScriptedPlatform platform;
+  platform.typeUnrepresentable();
+  platform.typeKeys("e");
+  Console console(platform);
+  EXPECT_TRUE(console.getKey().is('E'));
+  EXPECT_EQ(platform.screen(), "");
+}
+
+TEST(ReadLine, EditsWholeCharactersWithinCapacity) {
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string text;    // the line's bytes afterwards
+    std::string screen;  // the echo
+  } cases[] = {
+      {"plain", "abc\r", "abc", "abc"},
+      {"backspace and delete", "ab\b\x7f" "c\r", "c", "ab\b \b\b \bc"},
+      {"backspace removes both bytes of a kanji", "a\x8a\xbf\b\r", "a",
+       "a\x8a\xbf\b\b  \b\b"},
+      {"backspace on an empty line does nothing", "\b\bz\r", "z", "z"},
+      {"over capacity beeps", std::string(22, 'k') + "\r", std::string(20, 'k'),
+       std::string(20, 'k') + "\a\a"},
+      {"a two-byte character that would pass the limit is refused whole",
+       std::string(19, 'k') + "\x8a\xbf\r", std::string(19, 'k'), std::string(19, 'k') + "\a"},
+      {"a lone lead byte before Enter is dropped", "ab\x83\r", "ab", "ab\a"},
+      {"control bytes are refused, tab is kept", "a\x1b\tb\r", "a\tb", "a\a\tb"},
+      {"a dollar sign is a byte", "$5\r", "$5", "$5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPlatform platform;
+    platform.typeKeys(c.typed);
+    Console console(platform);
+    LineInput line{kKeywordLineCapacity, 0, {}};
+    console.readLine(line);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.text), line.count), c.text);
+    EXPECT_EQ(line.text[line.count], kCR);
+    EXPECT_EQ(platform.screen(), c.screen);
+  }
+}
+
+TEST(ReadLine, AnUnrepresentableCharacterBeeps) {
+  ScriptedPlatform platform;
+  platform.typeKeys("a");
+  platform.typeUnrepresentable();
+  platform.typeKeys("b\r");
+  Console console(platform);
+  LineInput line{kKeywordLineCapacity, 0, {}};
+  console.readLine(line);
+  EXPECT_EQ(line.count, 2);
+  EXPECT_EQ(platform.screen(), "a\ab");
+}
+
+TEST(Messages, CursorSequencesAreWrittenAsListed) {
+  EXPECT_EQ(msg::kScreenKeywordHeading.substr(0, 6), "\x1b[2;0H");
+  EXPECT_EQ(msg::kClearScreen, "\x1b[2J");
+  EXPECT_EQ(msg::kParameterPrompt.substr(msg::kParameterPrompt.size() - 3), "\x1b[K");
+  EXPECT_EQ(msg::kBadFileName.substr(0, 11), "\x1b[2J\x1b[8;24H");
+}
+
+TEST(PrinterWrites, MessagesAndBytesReachThePrinterAsCounted) {
+  ScriptedPlatform platform;
+  Console console(platform);
+  const std::uint8_t dollar[] = {'$', 'x'};
+  EXPECT_TRUE(console.printToPrinter(msg::kCrLf));
+  EXPECT_TRUE(console.writeBytes(kPrinterHandle, dollar, 2));
+  EXPECT_EQ(platform.printer(), "\r\n$x");
+  EXPECT_EQ(platform.screen(), "");
+  platform.setPrinterReady(false);
+  EXPECT_FALSE(console.printToPrinter(msg::kCrLf));
 }
 
 }  // namespace

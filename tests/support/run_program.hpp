@@ -1,0 +1,40 @@
+// Runs the whole program over a scripted platform and returns its exit code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/messages.hpp"
+#include "platform/scripted_platform.hpp"
+#include "startup/startup.hpp"
+
+namespace mokuji::testing {
+
+inline int runProgram(ScriptedPlatform& platform, std::string_view commandTail) {
+  try {
+    mokuji::runProgram(platform, reinterpret_cast<const std::uint8_t*>(commandTail.data()),
+                       commandTail.size());
+  } catch (const ProgramEnded& ended) {
+    return ended.code;
+  }
+  return -1;  // runProgram never returns
+}
+
+inline std::string str(std::string_view text) { return std::string(text); }
+
+// How often `part` occurs in `text`.
+inline int occurrences(std::string_view text, std::string_view part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++n;
+  }
+  return n;
+}
+
+// The title screen of a periodical, as its bytes.
+inline std::string titleScreen(std::string_view title) {
+  return str(msg::kClearScreen) + str(title) + str(msg::kTitleTail);
+}
+
+}  // namespace mokuji::testing
