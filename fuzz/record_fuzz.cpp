@@ -1,0 +1,72 @@
+// Fuzz target: the record screen and the printed record of an arbitrary record with arbitrary
+// keywords.
+//
+// Input: a flags byte (summary shown or not, number of keywords), for each keyword a length byte
+// and its bytes, then the record. The record is drawn and printed twice, with different bytes
+// behind it in the window; both runs must write exactly the same, so no byte beyond the record is
+// ever shown or printed.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "console/console.hpp"
+#include "index/hit_table.hpp"
+#include "platform/scripted_platform.hpp"
+#include "present/browse.hpp"
+#include "present/record_screen.hpp"
+
+namespace {
+
+struct Output {
+  std::string screen;
+  std::string printer;
+};
+
+Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::uint8_t* record,
+            std::size_t length, std::uint8_t filler) {
+  mokuji::ScriptedPlatform platform;
+  mokuji::Console console(platform);
+  const auto window = std::make_unique<mokuji::ReadWindow>();
+  std::memset(window->bytes, filler, sizeof window->bytes);
+  std::memcpy(window->bytes, record, length);
+  const auto hits = std::make_unique<mokuji::HitTable>();
+  hits->clearHits();
+  hits->endHits();
+  const mokuji::RecordView view{window->bytes, length};
+  mokuji::showRecord(console, keywords, showSummary, view);
+  const mokuji::BrowseContext context{console, -1, *hits, *window, keywords, showSummary};
+  mokuji::printRecord(context, view);
+  return Output{platform.screen(), platform.printer()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const bool showSummary = (data[0] & 0x80) != 0;
+  const std::size_t wanted = data[0] % (mokuji::kMaxKeywords + 1);
+  std::size_t at = 1;
+  mokuji::KeywordList keywords;
+  for (std::size_t i = 0; i < wanted && at < size; ++i) {
+    mokuji::LineInput line{mokuji::kKeywordLineCapacity, 0, {}};
+    const std::size_t asked = data[at++] % 21u;
+    const std::size_t n = std::min<std::size_t>(asked, size - at);
+    std::memcpy(line.text, data + at, n);
+    line.count = static_cast<std::uint8_t>(n);
+    line.text[n] = mokuji::kCR;
+    at += n;
+    keywords.add(line);
+  }
+  const std::size_t length = std::min<std::size_t>(size - at, mokuji::kWindowReadBytes);
+  const Output a = draw(keywords, showSummary, data + at, length, 'A');
+  const Output b = draw(keywords, showSummary, data + at, length, 0x82);
+  if (a.screen != b.screen || a.printer != b.printer) {
+    std::fprintf(stderr, "record_fuzz: bytes beyond the record reached the output\n");
+    std::abort();
+  }
+  return 0;
+}

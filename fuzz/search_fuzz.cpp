@@ -1,0 +1,79 @@
+// Fuzz target: the whole program over arbitrary index bytes and arbitrary keys, through the
+// scripted platform (start-up, scan, narrowing, browsing, printing, new searches).
+//
+// Input: one byte choosing the command line, two bytes giving the length of the keys, the keys,
+// then the index file. What must hold besides "no crash": the program ends only through its two
+// endings, and every hit it remembers is a real record of the file.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "console/console.hpp"
+#include "dialogue/dialogue.hpp"
+#include "platform/scripted_platform.hpp"
+#include "startup/startup.hpp"
+
+namespace {
+
+void require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "search_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+// Every entry up to the EndMarker is a record of the file: it starts at 0 or after a CR, ends in
+// its first CR, and is shorter than the EndMarker's length.
+void checkHits(const mokuji::HitTable& hits, const std::string& file) {
+  std::size_t entries = 0;
+  std::uint64_t previousEnd = 0;
+  for (auto p = hits.first(); !hits.isEnd(p); p = hits.next(p)) {
+    require(++entries <= mokuji::kHitTableCapacity, "more entries than the table holds");
+    const mokuji::HitEntry& e = hits.entry(p);
+    require(e.length > 0 && e.length < mokuji::kEndMarkerLength, "bad length");
+    require(e.offset + e.length <= file.size(), "entry beyond the file");
+    require(e.offset >= previousEnd, "entries out of file order");
+    require(e.offset == 0 || file[e.offset - 1] == '\r', "entry does not start a record");
+    require(file[e.offset + e.length - 1] == '\r', "entry does not end at a CR");
+    require(std::memchr(file.data() + e.offset, '\r', e.length - 1) == nullptr,
+            "entry holds more than one record");
+    previousEnd = e.offset + e.length;
+  }
+  require(entries == hits.hitCount(), "hit count differs from the entries");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  static const char* const kTails[] = {"MK.TXT /n", "MK.TXT /c", "MK.TXT", "ZV.TXT /N",
+                                       "zv.txt /C", "DG.TXT"};
+  const char* tail = kTails[data[0] % (sizeof kTails / sizeof kTails[0])];
+  const std::size_t keyLength = std::min<std::size_t>(size - 3, data[1] | (data[2] << 8));
+  const std::string keys(reinterpret_cast<const char*>(data + 3), keyLength);
+  const std::string file(reinterpret_cast<const char*>(data + 3 + keyLength),
+                         size - 3 - keyLength);
+
+  mokuji::ScriptedPlatform platform;
+  platform.addFile(std::string(tail, std::strcspn(tail, " ")), file);
+  platform.typeKeys("t");
+  platform.typeKeys(keys);
+
+  mokuji::Console console(platform);
+  const auto state = std::make_unique<mokuji::DialogueState>();
+  mokuji::Startup startup(console, reinterpret_cast<const std::uint8_t*>(tail), std::strlen(tail));
+  int code = -1;
+  try {
+    const mokuji::SearchSetup setup = startup.run();
+    mokuji::runDialogue(console, *state, setup);
+  } catch (const mokuji::ProgramEnded& ended) {
+    code = ended.code;
+  }
+  require(code == mokuji::kExitEndOfInput || code == mokuji::kExitDeclined, "unexpected ending");
+  checkHits(state->hits, file);
+  return 0;
+}
