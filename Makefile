@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build configure run test check-messages install clean
+.PHONY: all build configure run test check-messages install clean fuzz bench
 
 all: build
 
@@ -24,6 +24,15 @@ test: build
 # The committed message header must be what its generator writes.
 check-messages:
 	python3 tools/gen_messages.py | diff -u src/console/messages.hpp -
+
+# Fuzzes every target for FUZZ_SECONDS each (findings kept in fuzz/out/).
+FUZZ_SECONDS ?= 60
+fuzz:
+	tools/fuzz.sh $(FUZZ_SECONDS)
+
+# The side-by-side benchmark (not part of make test).
+bench: build
+	bench/run.sh
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
