@@ -1,0 +1,205 @@
+// The record screen, and the fields on screen and on paper: byte-exact against the fixed texts.
+#include "present/record_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/scripted_platform.hpp"
+#include "present/browse.hpp"
+#include "present/record_bytes.hpp"
+#include "startup/periodicals.hpp"
+
+namespace mokuji {
+namespace {
+
+using test::inQuotes;
+using test::keywordsOf;
+using test::screenOf;
+using test::str;
+
+std::string times(std::size_t n, std::string_view piece) {
+  std::string bytes;
+  for (std::size_t i = 0; i < n; ++i) bytes += piece;
+  return bytes;
+}
+
+RecordView viewOf(const std::string& bytes) {
+  return RecordView{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+const std::string kIndent = str(msg::kContinuationIndent);
+const std::string kCrLf = str(msg::kCrLf);
+const std::string kPaperIndent = kCrLf + str(msg::kIndentSpaces);
+const std::string kKanji = "\x88\x9f";  // a two-byte character
+
+TEST(KeywordLine, WrapsAtSixtyColumnsTheSameOnScreenAndPaper) {
+  const std::string k20a = times(20, "a"), k20b = times(20, "b"), k20c = times(20, "c");
+  const std::string k17a = times(17, "a"), k17b = times(17, "b"), k17c = times(17, "c");
+  const std::string k10kanji = times(10, kKanji);
+  const struct {
+    const char* name;
+    std::vector<std::string> keywords;
+    std::string line;
+  } cases[] = {
+      {"three of 20 bytes",
+       {k20a, k20b, k20c},
+       inQuotes(k20a) + inQuotes(k20b) + kIndent + inQuotes(k20c)},
+      {"three of 17 bytes reach 60",
+       {k17a, k17b, k17c},
+       inQuotes(k17a) + inQuotes(k17b) + kIndent + inQuotes(k17c)},
+      {"six of 20 bytes on three lines",
+       {k20a, k20b, k20c, k20a, k20b, k10kanji},
+       inQuotes(k20a) + inQuotes(k20b) + kIndent + inQuotes(k20c) + inQuotes(k20a) + kIndent +
+           inQuotes(k20b) + inQuotes(k10kanji)},
+      {"one byte", {"x"}, "\"x\" "},
+      {"dollar signs are ordinary bytes", {"$", "a$b"}, "\"$\" \"a$b\" "},
+  };
+  for (const auto& c : cases) {
+    const KeywordList keywords = keywordsOf(c.keywords);
+    {
+      ScriptedPlatform platform;
+      Console console(platform);
+      EXPECT_TRUE(writeKeywordLine(console, keywords, Output::Screen));
+      EXPECT_EQ(platform.screen(), c.line) << c.name;
+      EXPECT_EQ(platform.printer(), "") << c.name;
+    }
+    {
+      ScriptedPlatform platform;
+      Console console(platform);
+      EXPECT_TRUE(writeKeywordLine(console, keywords, Output::Printer));
+      EXPECT_EQ(platform.printer(), c.line) << c.name;
+      EXPECT_EQ(platform.screen(), "") << c.name;
+    }
+  }
+}
+
+TEST(KeywordLine, ReportsAFailedPrinterWrite) {
+  ScriptedPlatform platform;
+  platform.setPrinterReady(false);
+  Console console(platform);
+  EXPECT_FALSE(writeKeywordLine(console, keywordsOf({"x"}), Output::Printer));
+}
+
+// One field from the start of `bytes`, on the screen (writeField) and on paper (printField).
+TEST(Field, WrapsAtFiftyEightBytesOnScreenAndPaper) {
+  const std::string a56 = times(56, "a"), a57 = times(57, "a"), a58 = times(58, "a");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string screen;
+    std::string paper;
+    std::size_t end;  // the position returned: after the comma or CR, or the bytes' end
+  } cases[] = {
+      {"57 bytes", a57 + ",x", a57 + "\r\n", a57 + kCrLf, 58},
+      {"58 bytes leave an empty indented line", a58 + ",x", a58 + kIndent + "\r\n",
+       a58 + kPaperIndent + kCrLf, 59},
+      {"59 bytes", a58 + "a,", a58 + kIndent + "a\r\n", a58 + kPaperIndent + "a" + kCrLf, 60},
+      {"a two-byte character across the limit", a57 + kKanji + "bc,",
+       a57 + kKanji + kIndent + "bc\r\n", a57 + kKanji + kPaperIndent + "bc" + kCrLf, 62},
+      {"100-byte title", times(50, kKanji) + ",",
+       times(29, kKanji) + kIndent + times(21, kKanji) + "\r\n",
+       times(29, kKanji) + kPaperIndent + times(21, kKanji) + kCrLf, 101},
+      {"130 bytes", times(130, "a") + ",", a58 + kIndent + a58 + kIndent + times(14, "a") + "\r\n",
+       a58 + kPaperIndent + a58 + kPaperIndent + times(14, "a") + kCrLf, 131},
+      {"56 bytes then the record's CR", a56 + "\r", a56 + "\r\n", a56 + kCrLf, 57},
+      {"57 bytes then the record's CR: the screen counts the CR", a57 + "\r",
+       a57 + "\r" + kIndent + "\n", a57 + kCrLf, 58},
+      {"empty, at a comma", ",x", "\r\n", kCrLf, 1},
+      {"empty, at the record's CR", "\r", "\r\n", kCrLf, 1},
+      {"a dollar sign", "a$b,c", "a$b\r\n", "a$b" + kCrLf, 4},
+      {"a comma after a lead byte is its second half", "\x88,b,", "\x88,b\r\n", "\x88,b" + kCrLf,
+       4},
+      {"a lone lead byte before the record's CR", "ab\x88\r", "ab\x88\r\n", "ab" + kCrLf, 4},
+      {"a lone lead byte before the CR at the limit", a56 + "\x88\r",
+       a56 + "\x88\r" + kIndent + "\n", a56 + kCrLf, 58},
+      {"a lead byte as the last byte read", "ab\x88", "ab\r\n", "ab" + kCrLf, 3},
+      {"the bytes read end inside the field", "ab", "ab\r\n", "ab" + kCrLf, 2},
+      {"nothing left", "", "\r\n", kCrLf, 0},
+  };
+  for (const auto& c : cases) {
+    const RecordView record = viewOf(c.bytes);
+    {
+      ScriptedPlatform platform;
+      Console console(platform);
+      EXPECT_EQ(writeField(console, record, 0), c.end) << c.name;
+      EXPECT_EQ(platform.screen(), c.screen) << c.name;
+    }
+    {
+      ScriptedPlatform platform;
+      Console console(platform);
+      EXPECT_EQ(printField(console, record, 0), c.end) << c.name;
+      EXPECT_EQ(platform.printer(), c.paper) << c.name;
+      EXPECT_EQ(platform.screen(), "") << c.name;
+    }
+  }
+}
+
+std::string shown(const KeywordList& keywords, bool showSummary, RecordView record) {
+  ScriptedPlatform platform;
+  Console console(platform);
+  showRecord(console, keywords, showSummary, record);
+  return platform.screen();
+}
+
+const std::string kRecord = "\n1995,4,$100 a day,Sub,Kind,12,3,Author,Summary\r";
+
+TEST(ShowRecord, ShowsTheSummaryOnlyForThePeriodicalsThatHaveOne) {
+  const KeywordList keywords = keywordsOf({"$1"});
+  const std::vector<std::string> eight = {"1995\r\n", "4\r\n",  "$100 a day\r\n", "Sub\r\n",
+                                          "Kind\r\n", "12\r\n", "3\r\n",          "Author\r\n"};
+  std::vector<std::string> nine = eight;
+  nine.push_back("Summary\r\n");
+
+  EXPECT_EQ(shown(keywords, periodical(4).showsSummary, viewOf(kRecord)),
+            screenOf(inQuotes("$1"), nine));
+  EXPECT_EQ(shown(keywords, periodical(2).showsSummary, viewOf(kRecord)),
+            screenOf(inQuotes("$1"), eight));
+}
+
+TEST(ShowRecord, ALeadingLineFeedIsNotShown) {
+  const KeywordList keywords = keywordsOf({"kw"});
+  const std::string withoutLf = kRecord.substr(1);
+  EXPECT_EQ(shown(keywords, true, viewOf(withoutLf)), shown(keywords, true, viewOf(kRecord)));
+  EXPECT_EQ(shown(keywords, true, viewOf("\n\n\t" + withoutLf)),
+            shown(keywords, true, viewOf(kRecord)));
+}
+
+// Fields missing before the record's end are shown empty, and nothing after that end is ever
+// shown: the views below also hold what an earlier read left behind.
+TEST(ShowRecord, ShowsMissingFieldsEmptyAndNothingAfterTheRecordsEnd) {
+  const std::string stale = "\nOLD,STALE,BYTES,1,2,3,4,5,6\r\n";
+  const std::string empty = "\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"three fields",
+       "\n1995,4,Title\r" + stale,
+       {"1995\r\n", "4\r\n", "Title\r\n", empty, empty, empty, empty, empty, empty}},
+      {"control bytes only",
+       "\n\r" + stale,
+       {empty, empty, empty, empty, empty, empty, empty, empty, empty}},
+      {"control bytes only, no CR read",
+       "\n\n\t",
+       {empty, empty, empty, empty, empty, empty, empty, empty, empty}},
+      {"the bytes read end in field 2",
+       "\n1995,4",
+       {"1995\r\n", "4\r\n", empty, empty, empty, empty, empty, empty, empty}},
+      {"a lone lead byte before the CR",
+       "\n1995,4\x88\r" + stale,
+       {"1995\r\n", "4\x88\r\n", empty, empty, empty, empty, empty, empty, empty}},
+  };
+  const KeywordList keywords = keywordsOf({"kw"});
+  for (const auto& c : cases) {
+    EXPECT_EQ(shown(keywords, true, viewOf(c.bytes)), screenOf(inQuotes("kw"), c.fields)) << c.name;
+  }
+  EXPECT_EQ(
+      shown(keywords, true, RecordView{}),
+      screenOf(inQuotes("kw"), {empty, empty, empty, empty, empty, empty, empty, empty, empty}));
+}
+
+}  // namespace
+}  // namespace mokuji
