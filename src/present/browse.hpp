@@ -26,7 +26,8 @@ void browseHits(const BrowseContext& context);
 void printRecord(const BrowseContext& context, RecordView record);
 
 // Sends one field to the printer by the chunk rule; returns the position after the comma or CR
-// that ended it (or the record's length when the record ran out first).
+// that ended it (or the record's length when the record ran out first). A lead byte whose second
+// half would be the record's CR, or is not in the record at all, is not printed.
 std::size_t printField(Console& console, RecordView record, std::size_t position);
 
 }  // namespace mokuji
