@@ -1,5 +1,7 @@
-// STUB: to be replaced by the hit table and narrowing.
+// The hit table, reading a hit's record back and the narrowing pass.
 #include "index/hit_table.hpp"
+
+#include <algorithm>
 
 namespace mokuji {
 
@@ -7,16 +9,30 @@ void HitTable::clearHits() {
   write_ = 0;
   hitCount_ = 0;
 }
+
 bool HitTable::appendHit(std::uint64_t offset, std::uint16_t length) {
+  assert(write_ < kHitTableCapacity);
+  assert(length <= kMaxRecordLength);
   entries_[write_++] = HitEntry{offset, length};
   ++hitCount_;
   return write_ == kHitTableCapacity;
 }
-void HitTable::endHits() { entries_[write_].length = kEndMarkerLength; }
-bool HitTable::isEnd(Position p) const { return entries_[p].length == kEndMarkerLength; }
-const HitEntry& HitTable::entry(Position p) const { return entries_[p]; }
 
-std::size_t readHitRecord(Console&, int, const HitEntry&, ReadWindow&) { return 0; }
-void narrowHits(Console&, int, HitTable&, ReadWindow&, const Matcher&) {}
+void HitTable::endHits() { entries_[write_].length = kEndMarkerLength; }
+
+std::size_t readHitRecord(Console& console, int dataFile, const HitEntry& entry,
+                          ReadWindow& window) {
+  const std::size_t count = std::min<std::size_t>(entry.length, kWindowCapacity);
+  const long got = readIntoWindow(console, dataFile, entry.offset, window, count);
+  return got < 0 ? 0 : static_cast<std::size_t>(got);
+}
+
+void narrowHits(Console& console, int dataFile, HitTable& hits, ReadWindow& window,
+                const Matcher& matcher) {
+  hits.narrow([&](const HitEntry& entry) {
+    const std::size_t got = readHitRecord(console, dataFile, entry, window);
+    return got > 0 && matcher.matchRecord(window.bytes, got);
+  });
+}
 
 }  // namespace mokuji

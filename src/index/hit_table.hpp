@@ -2,6 +2,7 @@
 // order, at most kHitTableCapacity of them, ended by the EndMarker. Narrowing compacts it in place.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,8 @@ inline constexpr std::size_t kHitTableCapacity = 10000;
 // The length word of the EndMarker. No record has this length: the scan passes over records of
 // 65,535 bytes or more.
 inline constexpr std::uint16_t kEndMarkerLength = 0xFFFF;
+// The longest record the scan takes, counted from the byte after the previous CR through its own.
+inline constexpr std::size_t kMaxRecordLength = kEndMarkerLength - 1;
 
 struct HitEntry {
   std::uint64_t offset = 0;  // file offset of the record's first byte
@@ -28,7 +31,8 @@ class HitTable {
 
   void clearHits();
   // Writes the entry at the write position and advances it; adds 1 to the hit count. Returns true
-  // when the entry just written was the kHitTableCapacity-th (the table is full).
+  // when the entry just written was the kHitTableCapacity-th (the table is full); the caller must
+  // then append no more.
   bool appendHit(std::uint64_t offset, std::uint16_t length);
   // Writes the EndMarker at the write position.
   void endHits();
@@ -38,11 +42,19 @@ class HitTable {
   Position first() const { return 0; }
   Position next(Position p) const { return p + 1; }
   Position previous(Position p) const { return p - 1; }
-  bool isEnd(Position p) const;
+  // Valid from first() up to and including the EndMarker's position.
+  bool isEnd(Position p) const {
+    assert(p >= 0 && static_cast<std::size_t>(p) <= kHitTableCapacity);
+    return entries_[p].length == kEndMarkerLength;
+  }
   bool isBeforeFirst(Position p) const { return p < 0; }
-  const HitEntry& entry(Position p) const;
+  const HitEntry& entry(Position p) const {
+    assert(p >= 0 && static_cast<std::size_t>(p) < kHitTableCapacity);
+    return entries_[p];
+  }
 
-  // Narrowing: keeps, in order, the entries for which keep(entry) is true.
+  // Narrowing: keeps, in order, the entries for which keep(entry) is true. The write position
+  // never passes the read position, so the table is compacted in place.
   template <typename Keep>
   void narrow(Keep keep) {
     std::size_t write = 0;
@@ -59,8 +71,8 @@ class HitTable {
 
  private:
   HitEntry entries_[kHitTableCapacity + 1] = {};  // the last slot holds a full table's EndMarker
-  std::size_t write_ = 0;
-  std::uint16_t hitCount_ = 0;
+  std::size_t write_ = 0;                         // never beyond kHitTableCapacity
+  std::uint16_t hitCount_ = 0;                    // equals write_ after every pass
 };
 
 // Positions the data file at the entry's offset and reads its length into the start of the window.
@@ -70,7 +82,8 @@ std::size_t readHitRecord(Console& console, int dataFile, const HitEntry& entry,
                           ReadWindow& window);
 
 // The narrowing pass: re-reads every remembered record and keeps those that also contain the
-// prepared keyword. Only the bytes actually read are matched.
+// prepared keyword. Only the bytes actually read are matched, so a record that can no longer be
+// read, or only in part, is judged on what is there and never on stale window bytes.
 void narrowHits(Console& console, int dataFile, HitTable& hits, ReadWindow& window,
                 const Matcher& matcher);
 

@@ -1,17 +1,31 @@
 // The ReadWindow: the one buffer the data file is read into, a window at a time by the scan and one
-// record at a time by narrowing and browsing.
+// record at a time by narrowing and browsing. Every read of the data file goes through
+// readIntoWindow, so all of them position the file the same way and retry a failure alike.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "console/console.hpp"
 
 namespace mokuji {
 
 inline constexpr std::size_t kWindowCapacity = 65536;   // bytes in the buffer
 inline constexpr std::size_t kWindowReadBytes = 65535;  // bytes one read asks for
 
+// How many times one read is tried before it counts as failed. A read that fails once or twice
+// and then succeeds is not reported at all.
+inline constexpr int kReadAttempts = 3;
+
 struct ReadWindow {
   alignas(64) std::uint8_t bytes[kWindowCapacity];
 };
+
+// Positions the data file at `offset` and reads up to `count` bytes (at most kWindowCapacity) into
+// the start of the window. Each attempt positions the file again, so a failed attempt cannot
+// leave the next one reading from elsewhere. Returns the number of bytes read (fewer than `count`
+// only at the end of the file), or -1 when all kReadAttempts attempts failed.
+long readIntoWindow(Console& console, int dataFile, std::uint64_t offset, ReadWindow& window,
+                    std::size_t count);
 
 }  // namespace mokuji
