@@ -99,6 +99,11 @@ void ScriptedPlatform::beginPrintJob() {
 }
 
 bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count) {
+  if (failingPrinterWrites_ > 0) {
+    --failingPrinterWrites_;
+    jobFailed_ = true;
+    return false;
+  }
   if (!printerReady_) {
     jobFailed_ = true;
     return false;

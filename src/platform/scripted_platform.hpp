@@ -45,6 +45,8 @@ class ScriptedPlatform final : public Platform {
   int printJobs() const { return printJobs_; }
   void setPrinterReady(bool ready) { printerReady_ = ready; }
   void setPrintJobsFail(bool fail) { printJobsFail_ = fail; }
+  // The next `count` printer writes fail; later ones succeed again.
+  void failPrinterWrites(int count) { failingPrinterWrites_ = count; }
 
   // Files.
   void addFile(const std::string& name, std::string contents);
@@ -98,6 +100,7 @@ class ScriptedPlatform final : public Platform {
   int printJobs_ = 0;
   bool printerReady_ = true;
   bool printJobsFail_ = false;
+  int failingPrinterWrites_ = 0;
   bool jobFailed_ = false;
 
   std::map<std::string, File> files_;

@@ -129,16 +129,21 @@ TEST_F(Browse, SaysOnceWhenThePrintFailedAndGoesOn) {
     const char* name;
     bool ready;
     bool jobsFail;
+    int failingWrites;
     std::string printed;
   } cases[] = {
-      {"printer not ready", false, false, ""},
-      {"the job reports its failure", true, true, paper(0)},
+      {"printer not ready", false, false, 0, ""},
+      {"the job reports its failure", true, true, 0, paper(0)},
+      // The first write decides: once it fails, nothing more is sent to a printer that is ready
+      // (the printer still holds only the record of the case before).
+      {"only the first write fails", true, false, 1, paper(0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform_.clearScreenLog();
     platform_.setPrinterReady(c.ready);
     platform_.setPrintJobsFail(c.jobsFail);
+    platform_.failPrinterWrites(c.failingWrites);
     hits_->clearHits();
     hitsOn({0, 1});
     browse("pne");
