@@ -1,0 +1,23 @@
+// The encodings the terminal and the printer can speak, and how a locale's codeset selects one.
+//
+// The program itself speaks Shift-JIS only; these names say what the bytes become on the way out
+// and what typed text is on the way in.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/posix_platform.hpp"
+
+namespace mokuji {
+
+enum class Encoding : std::uint8_t { Utf8, ShiftJis, EucJp };
+
+// A Shift-JIS codeset passes bytes through, EUC-JP is translated to, and every other codeset
+// (UTF-8, but also the C locale's ASCII) gets UTF-8. `codeset` may be null.
+Encoding resolveEncoding(EncodingChoice choice, const char* codeset);
+
+// The iconv name of the encoding. Shift-JIS is CP932, whose table keeps 0x5C a backslash and
+// knows the vendor rows; EUC-JP is its counterpart with the same vendor rows.
+const char* iconvName(Encoding encoding);
+
+}  // namespace mokuji

@@ -1,0 +1,74 @@
+// Shift-JIS on its way to the terminal or the printer: a streaming translation into the output
+// encoding that keeps the screen's columns and never lets data act as a command.
+//
+// The program writes a two-byte character as two one-byte writes, so a lead byte waits for its
+// trail byte across calls. Every character comes out in the columns its Shift-JIS form takes:
+// a two-byte character in two (an unknown one as the geta mark, U+3013), a one-byte character
+// in one (an unknown one, and a lead byte without a possible trail, as '?').
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/encoding.hpp"
+#include "platform/platform.hpp"
+
+namespace mokuji {
+
+// Where translated bytes go.
+class ByteSink {
+ public:
+  virtual void put(const std::uint8_t* bytes, std::size_t count) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+// The one-column stand-in: ASCII, so it exists in every encoding.
+inline constexpr std::uint8_t kStandIn = '?';
+
+// The program's lead-byte rule: 0x80-0x9F and 0xE0-0xFF begin a two-byte character.
+constexpr bool isSjisLead(std::uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
+// The bytes that can follow a lead byte in a real character.
+constexpr bool isSjisTrail(std::uint8_t b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+class SjisOutputStream {
+ public:
+  // Builds the translation of every character for the encoding (iconv is used here only).
+  // Returns false with a one-line reason when the system cannot convert to it.
+  bool setUp(Encoding encoding, std::string& error);
+
+  // Translates bytes to the sink. Data shows every control byte except CR, LF and BEL as the
+  // stand-in; messages keep their escape sequences.
+  void write(const std::uint8_t* bytes, std::size_t count, OutputKind kind, ByteSink& sink);
+
+  // A lead byte still waiting for its trail is shown as the stand-in (at the end of output, or
+  // before the screen is cleared).
+  void endCharacter(ByteSink& sink);
+
+  // Forgets a waiting lead byte (at the start of a print job).
+  void reset() { leadWaiting_ = false; }
+
+ private:
+  struct Glyph {
+    std::uint8_t length = 0;
+    std::uint8_t bytes[3] = {};
+  };
+  static constexpr std::size_t kLeadCount = 64;  // 0x80-0x9F and 0xE0-0xFF
+
+  static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) {
+    const std::size_t row = lead < 0xE0 ? lead - 0x80u : lead - 0xE0u + 32u;
+    return row * 256u + trail;
+  }
+  static void put(const Glyph& glyph, ByteSink& sink) { sink.put(glyph.bytes, glyph.length); }
+
+  Glyph single_[256];
+  Glyph pair_[kLeadCount * 256];
+  std::uint8_t lead_ = 0;
+  bool leadWaiting_ = false;
+};
+
+}  // namespace mokuji

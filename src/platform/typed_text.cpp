@@ -1,0 +1,94 @@
+// Collecting typed characters and converting each, once complete, to Shift-JIS.
+#include "platform/typed_text.hpp"
+
+#include <iconv.h>
+
+#include "platform/sjis_stream.hpp"
+
+namespace mokuji {
+
+TypedTextDecoder::~TypedTextDecoder() {
+  if (cd_ != nullptr) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+bool TypedTextDecoder::setUp(Encoding typed, std::string& error) {
+  typed_ = typed;
+  have_ = need_ = 0;
+  const iconv_t cd = iconv_open("CP932", iconvName(typed));
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    error = std::string("cannot translate typed ") + iconvName(typed) + " to Shift-JIS (CP932)";
+    return false;
+  }
+  cd_ = cd;
+  return true;
+}
+
+std::size_t TypedTextDecoder::sequenceLength(std::uint8_t first) const {
+  if (first < 0x80) return 1;
+  if (typed_ == Encoding::EucJp) {
+    if (first == 0x8E) return 2;  // half-width katakana
+    if (first == 0x8F) return 3;  // the supplementary kanji plane
+    return first >= 0xA1 && first <= 0xFE ? 2 : 0;
+  }
+  if (first >= 0xC2 && first <= 0xDF) return 2;
+  if (first >= 0xE0 && first <= 0xEF) return 3;
+  if (first >= 0xF0 && first <= 0xF4) return 4;
+  return 0;
+}
+
+bool TypedTextDecoder::isContinuation(std::uint8_t b) const {
+  if (typed_ == Encoding::EucJp) return b >= 0xA1 && b <= 0xFE;
+  return (b & 0xC0) == 0x80;
+}
+
+TypedKeys TypedTextDecoder::feed(std::uint8_t byte) {
+  TypedKeys keys;
+  if (need_ > 0) {
+    if (isContinuation(byte)) {
+      pending_[have_++] = byte;
+      if (have_ == need_) convertPending(keys);
+      return keys;
+    }
+    have_ = need_ = 0;
+    keys.add(kUnrepresentableKey);
+  }
+  const std::size_t length = sequenceLength(byte);
+  if (length == 1) {
+    keys.add(byte);
+  } else if (length == 0) {
+    keys.add(kUnrepresentableKey);
+  } else {
+    pending_[0] = byte;
+    have_ = 1;
+    need_ = length;
+  }
+  return keys;
+}
+
+void TypedTextDecoder::convertPending(TypedKeys& keys) {
+  const iconv_t cd = static_cast<iconv_t>(cd_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char source[4];
+  for (std::size_t i = 0; i < have_; ++i) source[i] = static_cast<char>(pending_[i]);
+  char target[4];
+  char* inPtr = source;
+  std::size_t inLeft = have_;
+  char* outPtr = target;
+  std::size_t outLeft = sizeof target;
+  const bool converted =
+      iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+  have_ = need_ = 0;
+  const std::size_t produced = sizeof target - outLeft;
+  const auto first = static_cast<std::uint8_t>(target[0]);
+  // One byte must be a one-byte character and two a lead and its trail, or the program would
+  // take the key for half a character.
+  const bool fits = converted && inLeft == 0 &&
+                    ((produced == 1 && !isSjisLead(first)) || (produced == 2 && isSjisLead(first)));
+  if (!fits) {
+    keys.add(kUnrepresentableKey);
+    return;
+  }
+  for (std::size_t i = 0; i < produced; ++i) keys.add(static_cast<std::uint8_t>(target[i]));
+}
+
+}  // namespace mokuji

@@ -1,0 +1,50 @@
+// Typed text on its way in: the terminal's UTF-8 (or EUC-JP), IME input included, collected byte
+// by byte and handed to the program as Shift-JIS key bytes.
+//
+// A complete character becomes one Shift-JIS byte, or two (lead byte first). A character that
+// Shift-JIS cannot hold, and a broken sequence, become kUnrepresentableKey; the byte that broke a
+// sequence is then taken again on its own, so a typed letter is never lost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/encoding.hpp"
+#include "platform/platform.hpp"
+
+namespace mokuji {
+
+// What one typed byte gives the program: up to three key values, in order.
+struct TypedKeys {
+  int values[3] = {};
+  int count = 0;
+
+  void add(int value) { values[count++] = value; }
+};
+
+class TypedTextDecoder {
+ public:
+  TypedTextDecoder() = default;
+  TypedTextDecoder(const TypedTextDecoder&) = delete;
+  TypedTextDecoder& operator=(const TypedTextDecoder&) = delete;
+  ~TypedTextDecoder();
+
+  // The encoding of typed text: UTF-8 or EUC-JP (Shift-JIS needs no decoder).
+  bool setUp(Encoding typed, std::string& error);
+
+  TypedKeys feed(std::uint8_t byte);
+
+ private:
+  // How many bytes a character starting with this byte takes; 0 when no character starts so.
+  std::size_t sequenceLength(std::uint8_t first) const;
+  bool isContinuation(std::uint8_t b) const;
+  void convertPending(TypedKeys& keys);
+
+  Encoding typed_ = Encoding::Utf8;
+  void* cd_ = nullptr;  // iconv_t, to CP932
+  std::uint8_t pending_[4] = {};
+  std::size_t have_ = 0;
+  std::size_t need_ = 0;
+};
+
+}  // namespace mokuji
