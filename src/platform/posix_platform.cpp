@@ -1,16 +1,357 @@
-// STUB: to be replaced by the POSIX platform.
+// The POSIX platform: the terminal (or a pipe of keys) in the console's encoding, the data file,
+// the printer, and the end of the program with the terminal restored.
+//
+// Screen output is translated to the console's encoding and buffered; the buffer goes out before
+// every blocking key read and at the end. While standard output is a terminal, the bytes written
+// since the last screen clear are kept as well, so that the screen can be drawn again when the
+// program is continued after Ctrl-Z.
 #include "platform/posix_platform.hpp"
 
-namespace mokuji {
-
-PosixPlatform* startPosixPlatform(const PosixOptions&, std::string& error) {
-  error = "not built yet";
-  return nullptr;
-}
-
-}  // namespace mokuji
+#include <errno.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <limits.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/encoding.hpp"
+#include "platform/printer.hpp"
+#include "platform/sjis_stream.hpp"
+#include "platform/terminal.hpp"
+#include "platform/typed_text.hpp"
+
 namespace mokuji {
-Platform& asPlatform(PosixPlatform&) { std::abort(); }
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kCR = 0x0D;
+constexpr std::uint8_t kLF = 0x0A;
+// How long the rest of a special key's escape sequence may take to arrive; an ESC with nothing
+// after it for this long is the Escape key, which the program ignores.
+constexpr int kEscapeWaitMs = 50;
+constexpr std::size_t kKeptScreenBytes = 256 * 1024;
+constexpr char kClearScreen[] = "\x1b[2J";
+
+const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+
+}  // namespace
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform() : screen_(*this) {}
+
+  bool start(const PosixOptions& options, std::string& error);
+
+  void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
+  int readKeyByte() override;
+  int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
+  long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
+  bool seekFile(int handle, std::uint64_t offset) override;
+  void beginPrintJob() override { printer_.beginJob(); }
+  bool writePrinter(const std::uint8_t* bytes, std::size_t count) override {
+    return printer_.write(bytes, count);
+  }
+  bool endPrintJob() override { return printer_.endJob(); }
+  [[noreturn]] void terminate(int code) override;
+
+ private:
+  // Translated screen bytes: into the output buffer, and into the kept screen.
+  class Screen final : public ByteSink {
+   public:
+    explicit Screen(PosixPlatform& platform) : platform_(platform) {}
+    void put(const std::uint8_t* bytes, std::size_t count) override;
+
+   private:
+    PosixPlatform& platform_;
+  };
+
+  // The next byte of standard input, or -1 when none came within timeoutMs (-1: wait for one).
+  // When the input has ended the program ends.
+  int nextInputByte(int timeoutMs);
+  void swallowEscapeSequence();
+  void pushKeys(const TypedKeys& keys);
+  // Writes the output buffer; after the program was continued, redraws the kept screen instead.
+  void flushOutput();
+  static void writeAll(const std::uint8_t* bytes, std::size_t count);
+
+  Encoding console_ = Encoding::Utf8;
+  SjisOutputStream screenStream_;
+  Screen screen_;
+  bool decodeTyped_ = false;
+  TypedTextDecoder decoder_;
+  iconv_t nameConversion_ = kNoConversion;  // Shift-JIS to the console's encoding, for typed names
+  Printer printer_;
+
+  bool keysFromTerminal_ = false;
+  bool keepScreen_ = false;
+  bool afterCR_ = false;  // from a pipe, an LF right after a CR belongs to that Enter
+
+  std::uint8_t input_[256] = {};
+  std::size_t inputPos_ = 0;
+  std::size_t inputEnd_ = 0;
+  int keys_[4] = {};  // keys decoded but not yet delivered
+  std::size_t keyHead_ = 0;
+  std::size_t keyCount_ = 0;
+
+  std::uint8_t output_[16 * 1024] = {};
+  std::size_t outputUsed_ = 0;
+  std::uint8_t kept_[kKeptScreenBytes] = {};
+  std::size_t keptUsed_ = 0;
+
+  char path_[PATH_MAX] = {};
+};
+
+bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
+  setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  console_ = resolveEncoding(options.encoding, codeset);
+  const Encoding printerEncoding =
+      options.printerEncodingGiven ? resolveEncoding(options.printerEncoding, codeset) : console_;
+
+  if (!screenStream_.setUp(console_, error)) return false;
+  decodeTyped_ = console_ != Encoding::ShiftJis;
+  if (decodeTyped_) {
+    if (!decoder_.setUp(console_, error)) return false;
+    nameConversion_ = iconv_open(iconvName(console_), "CP932");
+    if (nameConversion_ == kNoConversion) {
+      error = std::string("cannot convert file names to ") + iconvName(console_);
+      return false;
+    }
+  }
+  if (!printer_.setUp(options.printerGiven ? options.printer : std::string(), printerEncoding,
+                      error)) {
+    return false;
+  }
+
+  keysFromTerminal_ = isatty(STDIN_FILENO) == 1;
+  // The handlers come first, so that no signal can leave the terminal raw.
+  terminal::installSignalHandlers(keysFromTerminal_);
+  if (keysFromTerminal_ && !terminal::enterRawMode(STDIN_FILENO, error)) return false;
+  keepScreen_ = keysFromTerminal_ && isatty(STDOUT_FILENO) == 1;
+  return true;
+}
+
+void PosixPlatform::Screen::put(const std::uint8_t* bytes, std::size_t count) {
+  PosixPlatform& p = platform_;
+  if (p.keepScreen_) {
+    // Past the end of the kept screen the redraw shows what fits.
+    const std::size_t room = kKeptScreenBytes - p.keptUsed_;
+    const std::size_t kept = count < room ? count : room;
+    std::memcpy(p.kept_ + p.keptUsed_, bytes, kept);
+    p.keptUsed_ += kept;
+  }
+  while (count > 0) {
+    if (p.outputUsed_ == sizeof p.output_) p.flushOutput();
+    const std::size_t room = sizeof p.output_ - p.outputUsed_;
+    const std::size_t n = count < room ? count : room;
+    std::memcpy(p.output_ + p.outputUsed_, bytes, n);
+    p.outputUsed_ += n;
+    bytes += n;
+    count -= n;
+  }
+}
+
+void PosixPlatform::writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
+  if (kind == OutputKind::Message && count >= 4 && std::memcmp(bytes, kClearScreen, 4) == 0) {
+    screenStream_.endCharacter(screen_);
+    keptUsed_ = 0;
+  }
+  screenStream_.write(bytes, count, kind, screen_);
+}
+
+void PosixPlatform::writeAll(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(STDOUT_FILENO, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+      poll(&ready, 1, -1);
+      continue;
+    }
+    if (n <= 0) return;  // nobody reads the screen any more; the program goes on
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+void PosixPlatform::flushOutput() {
+  if (terminal::takeResumed()) {
+    terminal::reenterRawMode();
+    if (keepScreen_) {
+      // The kept bytes include the buffered ones, and start with the clear of the screen.
+      outputUsed_ = 0;
+      writeAll(kept_, keptUsed_);
+      return;
+    }
+  }
+  writeAll(output_, outputUsed_);
+  outputUsed_ = 0;
+}
+
+int PosixPlatform::nextInputByte(int timeoutMs) {
+  for (;;) {
+    if (inputPos_ < inputEnd_) return input_[inputPos_++];
+    if (timeoutMs < 0) flushOutput();
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    const int polled = poll(&ready, 1, timeoutMs);
+    if (polled < 0 && errno == EINTR) continue;  // a redraw after Ctrl-Z waits in flushOutput
+    if (polled == 0) return -1;
+    ssize_t n = -1;
+    if (polled > 0) n = read(STDIN_FILENO, input_, sizeof input_);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) terminate(kExitEndOfInput);  // end of file, a hang-up (EIO), a closed input
+    inputPos_ = 0;
+    inputEnd_ = static_cast<std::size_t>(n);
+  }
+}
+
+// The keys that terminals send as escape sequences (arrows, function keys, Alt with a key) are
+// no keys of the program: none of their bytes may act as a letter.
+void PosixPlatform::swallowEscapeSequence() {
+  for (;;) {
+    const int next = nextInputByte(kEscapeWaitMs);
+    if (next < 0) return;  // the Escape key alone
+    if (next == '[') {
+      int b = nextInputByte(kEscapeWaitMs);
+      if (b == '[') {  // the Linux console's function keys: ESC [ [ A
+        (void)nextInputByte(kEscapeWaitMs);
+        return;
+      }
+      while (b >= 0x20 && b <= 0x3F) b = nextInputByte(kEscapeWaitMs);  // up to the final byte
+      return;
+    }
+    if (next == 'O') {
+      (void)nextInputByte(kEscapeWaitMs);
+      return;
+    }
+    if (next == kEsc) continue;  // Alt with a special key: ESC ESC [ A
+    // Alt with a key; a typed multi-byte character goes whole.
+    if (next >= 0xC0) {
+      while (inputPos_ < inputEnd_ && (input_[inputPos_] & 0xC0) == 0x80) ++inputPos_;
+    }
+    return;
+  }
+}
+
+void PosixPlatform::pushKeys(const TypedKeys& keys) {
+  for (int i = 0; i < keys.count; ++i) {
+    keys_[(keyHead_ + keyCount_) % 4] = keys.values[i];
+    ++keyCount_;
+  }
+}
+
+int PosixPlatform::readKeyByte() {
+  for (;;) {
+    if (keyCount_ > 0) {
+      const int key = keys_[keyHead_];
+      keyHead_ = (keyHead_ + 1) % 4;
+      --keyCount_;
+      return key;
+    }
+    int b = nextInputByte(-1);
+    if (keysFromTerminal_) {
+      if (b == kEsc) {
+        swallowEscapeSequence();
+        continue;
+      }
+    } else {
+      if (afterCR_ && b == kLF) {
+        afterCR_ = false;
+        continue;
+      }
+      afterCR_ = b == kCR;
+    }
+    if (b == kLF) b = kCR;
+    if (!decodeTyped_) return b;
+    pushKeys(decoder_.feed(static_cast<std::uint8_t>(b)));
+  }
+}
+
+int PosixPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
+  if (std::memchr(name, 0, length) != nullptr) return -1;
+  if (origin == NameOrigin::Typed && nameConversion_ != kNoConversion) {
+    // A typed name is Shift-JIS; the file system has it in the terminal's encoding.
+    iconv(nameConversion_, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(name));
+    std::size_t inLeft = length;
+    char* out = path_;
+    std::size_t outLeft = sizeof path_ - 1;
+    if (iconv(nameConversion_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+      return -1;
+    }
+    *out = '\0';
+  } else {
+    if (length >= sizeof path_) return -1;  // longer than any path the system opens
+    std::memcpy(path_, name, length);
+    path_[length] = '\0';
+  }
+
+  // Not blocking, so that a FIFO does not wait for a writer before it is refused.
+  int fd;
+  do {
+    fd = open(path_, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat info;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+long PosixPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count) {
+  if (handle < 0) return -1;
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = read(handle, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+bool PosixPlatform::seekFile(int handle, std::uint64_t offset) {
+  if (handle < 0 || offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  return lseek(handle, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+void PosixPlatform::terminate(int code) {
+  screenStream_.endCharacter(screen_);
+  writeAll(output_, outputUsed_);
+  outputUsed_ = 0;
+  terminal::restore();
+  std::exit(code);
+}
+
+PosixPlatform* startPosixPlatform(const PosixOptions& options, std::string& error) {
+  static PosixPlatform* started = nullptr;
+  if (started != nullptr) {
+    error = "the platform is already set up";
+    return nullptr;
+  }
+  // The one allocation of the platform, for the whole run.
+  auto* platform = new PosixPlatform();
+  if (!platform->start(options, error)) {
+    terminal::restore();
+    delete platform;
+    return nullptr;
+  }
+  started = platform;
+  return platform;
+}
+
+Platform& asPlatform(PosixPlatform& platform) { return platform; }
+
 }  // namespace mokuji

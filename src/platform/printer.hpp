@@ -1,0 +1,66 @@
+// The printer behind handle 4: nothing, a file or device appended to, or a command run once for
+// every printed record with the record on its standard input.
+//
+// A job is one printed record. A command starts at the job's first write, in its own process
+// group (Ctrl-C at the program must not kill a job in progress) with its output kept off the
+// screen; the job succeeds when every write went through and the command exited with status 0.
+// Text goes through the same translation as the screen's data: control bytes other than CR, LF
+// and BEL become '?'.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/encoding.hpp"
+#include "platform/sjis_stream.hpp"
+
+namespace mokuji {
+
+class Printer {
+ public:
+  // `target`: empty for the default ("|lp" when lp is on PATH, otherwise no printer), a path, or
+  // "|COMMAND". Returns false with a reason when the encoding cannot be set up.
+  bool setUp(const std::string& target, Encoding encoding, std::string& error);
+
+  void beginJob();
+  // Whether these bytes went out; the first write of a job also says whether it could start.
+  bool write(const std::uint8_t* bytes, std::size_t count);
+  // Whether the whole job went out: every write, and the command's exit status.
+  bool endJob();
+
+  // For the tests: whether there is a printer, and the command or path it uses.
+  bool present() const { return kind_ != Kind::None; }
+  const std::string& target() const { return target_; }
+
+ private:
+  enum class Kind : std::uint8_t { None, File, Command };
+
+  class Sink final : public ByteSink {
+   public:
+    explicit Sink(Printer& printer) : printer_(printer) {}
+    void put(const std::uint8_t* bytes, std::size_t count) override;
+
+   private:
+    Printer& printer_;
+  };
+
+  bool startJob();
+  bool drain();  // writes the buffer to the file or the command
+
+  Kind kind_ = Kind::None;
+  std::string target_;
+  SjisOutputStream stream_;
+  int fd_ = -1;  // the file (kept for the run) or the command's pipe (for one job)
+  pid_t child_ = -1;
+  bool started_ = false;  // this job's first write came
+  bool ready_ = false;    // and the file or command could take it
+  bool failed_ = false;   // something in this job did not go out
+  bool writeFailed_ = false;
+  std::uint8_t buffer_[4096] = {};
+  std::size_t used_ = 0;
+};
+
+}  // namespace mokuji

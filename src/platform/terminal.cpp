@@ -1,0 +1,129 @@
+// Raw mode, its restoration on every way out, and the signal handlers that see to it.
+#include "platform/terminal.hpp"
+
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace mokuji::terminal {
+
+namespace {
+
+int ttyFd = -1;
+struct termios saved;
+struct termios raw;
+volatile sig_atomic_t rawActive = 0;
+volatile sig_atomic_t resumed = 0;
+
+// With SIGTTOU blocked a process outside the foreground may still set the modes, so a program
+// ended while in the background does not stop again on its way out.
+void setModes(const struct termios& modes) {
+  sigset_t block;
+  sigset_t old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  while (tcsetattr(ttyFd, TCSANOW, &modes) != 0 && errno == EINTR) {
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void setHandler(int signal, void (*handler)(int)) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking key read returns with EINTR
+  sigaction(signal, &action, nullptr);
+}
+
+// Re-raises the signal with its default action once the handler's mask no longer holds it.
+void raiseDefault(int signal) {
+  setHandler(signal, SIG_DFL);
+  raise(signal);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+void onFatalSignal(int signal) {
+  restore();
+  raiseDefault(signal);
+}
+
+void onStop(int signal) {
+  const int savedErrno = errno;
+  restore();
+  raiseDefault(signal);  // stops here until SIGCONT
+  setHandler(SIGTSTP, onStop);
+  // Also when the system dropped the stop (a process group without a job-control shell above
+  // it): the terminal was given back either way and must be taken again.
+  resumed = 1;
+  errno = savedErrno;
+}
+
+void onContinue(int) { resumed = 1; }
+
+}  // namespace
+
+bool enterRawMode(int fd, std::string& error) {
+  if (tcgetattr(fd, &saved) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + strerror(errno);
+    return false;
+  }
+  raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ttyFd = fd;
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    error = std::string("cannot set the terminal's modes: ") + strerror(errno);
+    return false;
+  }
+  rawActive = 1;
+  return true;
+}
+
+void reenterRawMode() {
+  if (ttyFd < 0) return;
+  // Not through setModes: a program continued in the background must wait for the foreground
+  // before it takes the terminal again.
+  while (tcsetattr(ttyFd, TCSANOW, &raw) != 0 && errno == EINTR) {
+  }
+  rawActive = 1;
+}
+
+void restore() {
+  if (rawActive == 0) return;
+  rawActive = 0;
+  const int savedErrno = errno;
+  setModes(saved);
+  errno = savedErrno;
+}
+
+void installSignalHandlers(bool rawTerminal) {
+  setHandler(SIGPIPE, SIG_IGN);
+  setHandler(SIGCHLD, SIG_DFL);
+  if (!rawTerminal) return;
+  // A signal ignored by whoever started the program (nohup, a background job) stays ignored.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    struct sigaction old;
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    setHandler(signal, signal == SIGTSTP ? onStop : onFatalSignal);
+  }
+  setHandler(SIGCONT, onContinue);
+}
+
+bool takeResumed() {
+  if (resumed == 0) return false;
+  resumed = 0;
+  return true;
+}
+
+}  // namespace mokuji::terminal

@@ -1,0 +1,34 @@
+// The terminal's modes and the signals that must leave it as it was found.
+//
+// While the program runs the terminal is raw: no echo, no line editing, no output processing,
+// Enter as CR, no flow control, but Ctrl-C, Ctrl-\ and Ctrl-Z keep their meaning. Every way out
+// restores the saved modes: the normal end, and SIGINT, SIGTERM, SIGHUP and SIGQUIT, whose
+// handlers restore the terminal and re-raise the signal with its default action. Ctrl-Z restores
+// the terminal and stops; after SIGCONT the key loop re-enters raw mode and redraws the screen.
+//
+// The state lives in this file's statics because the signal handlers need it.
+#pragma once
+
+#include <string>
+
+namespace mokuji::terminal {
+
+// Saves the modes of the terminal on `fd` and makes it raw. Returns false with a reason.
+bool enterRawMode(int fd, std::string& error);
+
+// Makes the terminal raw again after the program was stopped and continued.
+void reenterRawMode();
+
+// Puts back the saved modes; does nothing when the terminal is not raw. Async-signal-safe.
+void restore();
+
+// SIGPIPE ignored (a printer command that stops reading is a failed write, not the end) and
+// SIGCHLD at its default (the printer command's status must be collectable). When the terminal
+// is raw, also the fatal signals and the stop and resume handling above.
+void installSignalHandlers(bool rawTerminal);
+
+// Whether the program was continued since the last call: the caller re-enters raw mode and
+// redraws.
+bool takeResumed();
+
+}  // namespace mokuji::terminal
