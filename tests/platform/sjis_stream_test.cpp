@@ -1,0 +1,130 @@
+// The Shift-JIS output translation. Expected bytes come from Python's cp932, utf-8 and euc_jp
+// codecs, written here as literals.
+#include "platform/sjis_stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mokuji {
+namespace {
+
+class StringSink final : public ByteSink {
+ public:
+  void put(const std::uint8_t* bytes, std::size_t count) override {
+    text.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  std::string text;
+};
+
+struct TranslationCase {
+  const char* what;
+  Encoding encoding;
+  OutputKind kind;
+  std::vector<std::string> writes;  // one write call each
+  std::string expected;
+};
+
+std::string translate(Encoding encoding, OutputKind kind, const std::vector<std::string>& writes) {
+  auto stream = std::make_unique<SjisOutputStream>();
+  std::string error;
+  EXPECT_TRUE(stream->setUp(encoding, error)) << error;
+  StringSink sink;
+  for (const std::string& piece : writes) {
+    stream->write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), kind, sink);
+  }
+  stream->endCharacter(sink);
+  return sink.text;
+}
+
+constexpr Encoding kUtf8 = Encoding::Utf8;
+constexpr Encoding kEuc = Encoding::EucJp;
+constexpr Encoding kSjis = Encoding::ShiftJis;
+constexpr OutputKind kData = OutputKind::Data;
+constexpr OutputKind kMessage = OutputKind::Message;
+
+TEST(SjisOutputStream, TranslatesKeepingColumnsAndSafety) {
+  const TranslationCase cases[] = {
+      {"ascii", kUtf8, kData, {"Abc 123,/"}, "Abc 123,/"},
+      {"0x5C stays a backslash, 0x7E a tilde", kUtf8, kData, {"\\~"}, "\\~"},
+      {"kanji", kUtf8, kData, {"\x8c\x9f\x8d\xf5"}, "\xe6\xa4\x9c\xe7\xb4\xa2"},
+      {"half-width katakana", kUtf8, kData, {"\xb1\xb6"}, "\xef\xbd\xb1\xef\xbd\xb6"},
+      {"lead byte and trail byte in two writes", kUtf8, kData, {"\x82", "\xa0"}, "\xe3\x81\x82"},
+      {"copy of ! is the full-width !", kUtf8, kData, {"\x85\x40"}, "\xef\xbc\x81"},
+      {"copy of A is the full-width A", kUtf8, kData, {"\x85\x60"}, "\xef\xbc\xa1"},
+      {"after the skipped 0x857F the copy of `", kUtf8, kData, {"\x85\x80"}, "\xef\xbd\x80"},
+      {"copy of ~ is the full-width tilde", kUtf8, kData, {"\x85\x9e"}, "\xef\xbd\x9e"},
+      {"copy of the half-width full stop", kUtf8, kData, {"\x85\x9f"}, "\xe3\x80\x82"},
+      {"copy of half-width a is full-width a", kUtf8, kData, {"\x85\xaf"}, "\xe3\x82\xa2"},
+      {"copy of the half-width semi-voiced mark", kUtf8, kData, {"\x85\xdd"}, "\xe3\x82\x9c"},
+      {"past the copies: geta", kUtf8, kData, {"\x85\xde"}, "\xe3\x80\x93"},
+      {"unassigned code: geta", kUtf8, kData, {"\x81\xad"}, "\xe3\x80\x93"},
+      {"user-defined area: geta", kUtf8, kData, {"\xf0\x40"}, "\xe3\x80\x93"},
+      {"lead 0x80 and 0xFD are two columns of geta",
+       kUtf8,
+       kData,
+       {"\x80\x40\xfd\xfc"},
+       "\xe3\x80\x93\xe3\x80\x93"},
+      {"0xA0 alone is one column", kUtf8, kData, {"\xa0"}, "?"},
+      {"lead byte then CR", kUtf8, kData, {"\x82\r\n"}, "?\r\n"},
+      {"lead byte then CR, split", kUtf8, kData, {"\x82", "\r"}, "?\r"},
+      {"lead byte then a space", kUtf8, kData, {"\x82 A"}, "? A"},
+      {"lead byte then 0x7F, which is no trail", kUtf8, kData, {"\x82\x7f"}, "??"},
+      {"a lead byte can be a trail byte", kUtf8, kData, {"\x82\x82\xa0"}, "\xef\xbd\x82?"},
+      {"lone lead byte at the end", kUtf8, kData, {"A\x82"}, "A?"},
+      {"data: CR, LF and BEL act", kUtf8, kData, {"\r\n\a"}, "\r\n\a"},
+      {"data: other control bytes are stand-ins",
+       kUtf8,
+       kData,
+       {"\x1b[2J\x01\t\b\x7f\x0c"},
+       "?[2J?????"},
+      {"messages keep their sequences",
+       kUtf8,
+       kMessage,
+       {"\x1b[8;24H\x83\x41\x1b[K"},
+       "\x1b[8;24H\xe3\x82\xa2\x1b[K"},
+      {"euc-jp: kanji, half-width kana, geta",
+       kEuc,
+       kData,
+       {"\x8c\x9f\x8d\xf5\xb1\x81\xad"},
+       "\xb8\xa1\xba\xf7\x8e\xb1\xa2\xae"},
+      {"euc-jp: copies of A and of half-width a",
+       kEuc,
+       kData,
+       {"\x85\x60\x85\xaf"},
+       "\xa3\xc1\xa5\xa2"},
+      {"euc-jp: backslash", kEuc, kData, {"\\"}, "\\"},
+      {"shift_jis passes characters through",
+       kSjis,
+       kData,
+       {"\x8c\x9f\xb1\x85\x60\\"},
+       "\x8c\x9f\xb1\x85\x60\\"},
+      {"shift_jis still makes data safe", kSjis, kData, {"\x1b[2J\x01\r\n\a"}, "?[2J?\r\n\a"},
+      {"shift_jis: lead byte then CR", kSjis, kData, {"\x82", "\r"}, "?\r"},
+      {"shift_jis: messages pass", kSjis, kMessage, {"\x1b[2J\x83", "\x41"}, "\x1b[2J\x83\x41"},
+  };
+  for (const TranslationCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(translate(c.encoding, c.kind, c.writes), c.expected);
+  }
+}
+
+// A lead byte written as data and a trail written as a message still make one character; the
+// kind only decides control bytes.
+TEST(SjisOutputStream, KindOnlyDecidesControlBytes) {
+  auto stream = std::make_unique<SjisOutputStream>();
+  std::string error;
+  ASSERT_TRUE(stream->setUp(Encoding::Utf8, error));
+  StringSink sink;
+  const std::uint8_t lead = 0x82;
+  const std::uint8_t trailAndEsc[] = {0xa0, 0x1b};
+  stream->write(&lead, 1, OutputKind::Data, sink);
+  stream->write(trailAndEsc, 2, OutputKind::Message, sink);
+  stream->write(trailAndEsc + 1, 1, OutputKind::Data, sink);
+  EXPECT_EQ(sink.text, "\xe3\x81\x82\x1b?");
+}
+
+}  // namespace
+}  // namespace mokuji
