@@ -10,6 +10,8 @@
 #
 # The exit status is 0 when the measurements were made, whether or not the goals hold; it is
 # non-zero only when something breaks (a tool missing, a session that does not end with status 78).
+# The plan names the keyword and key variables, which run_entry reads indirectly.
+# shellcheck disable=SC2034
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -54,7 +56,14 @@ STARTED=$EPOCHREALTIME
 # every other record, so grep -c (which may also match from a trail byte) and the program count
 # the same records; the warm-up round checks that.
 
-hex_bytes() { printf '%b' "$(sed 's/../\\x&/g' <<< "$1")"; }
+hex_bytes() {
+  local hex=$1 escaped=""
+  while [[ -n $hex ]]; do
+    escaped+="\\x${hex:0:2}"
+    hex=${hex:2}
+  done
+  printf '%b' "$escaped"
+}
 
 RARE_HEX=8350838b837283808354815b834b     # ケルビムサーガ, planted once per 5 MiB
 ABSENT_HEX=837a838d834f83898380           # ホログラム, planted 0 times: in no record
@@ -93,8 +102,8 @@ generate() {
   local size=$1 plants=$2
   local dir=$OUT/$size-s$SEED
   local file=$dir/$PERIODICAL.TXT
-  local options=(--periodical=$PERIODICAL --bytes=$size --seed=$SEED --kana-heavy
-    --plant-hex=$RARE_HEX:$plants --plant-hex=$ABSENT_HEX:0)
+  local options=("--periodical=$PERIODICAL" "--bytes=$size" "--seed=$SEED" --kana-heavy
+    "--plant-hex=$RARE_HEX:$plants" "--plant-hex=$ABSENT_HEX:0")
   local stamp source
   source=$(git hash-object tools/gen_index.cpp 2> /dev/null || sha1sum < tools/gen_index.cpp)
   stamp="${options[*]} $source"
@@ -274,13 +283,15 @@ BASELINE=$OUT/baseline
 [[ "$(readelf -d "$BASELINE" | grep NEEDED)" == "$(readelf -d "$MOKUJI" | grep NEEDED)" ]] ||
   echo "bench: note: the baseline program links other libraries than $MOKUJI" >&2
 
-printf 'nproc\t%s\n' "$(nproc)" >> "$META"
-printf 'cpu\t%s\n' "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)" >> "$META"
-printf 'runs\t%s\n' "$RUNS" >> "$META"
-printf 'compiler\t%s\n' "$("$CXX" --version | head -n 1) $CXX_FLAGS ($BUILD_TYPE)" >> "$META"
-printf 'grep\t%s\n' "$(grep --version | head -n 1)" >> "$META"
-printf 'nkf\t%s\n' "$(nkf --version | head -n 1 | sed 's/ *$//')" >> "$META"
-printf 'commit\t%s\n' "$(git rev-parse --short HEAD 2> /dev/null || echo unknown)" >> "$META"
+{
+  printf 'nproc\t%s\n' "$(nproc)"
+  printf 'cpu\t%s\n' "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+  printf 'runs\t%s\n' "$RUNS"
+  printf 'compiler\t%s\n' "$("$CXX" --version | head -n 1) $CXX_FLAGS ($BUILD_TYPE)"
+  printf 'grep\t%s\n' "$(grep --version | head -n 1)"
+  printf 'nkf\t%s\n' "$(nkf --version | head -n 1 | sed 's/ *$//')"
+  printf 'commit\t%s\n' "$(git rev-parse --short HEAD 2> /dev/null || echo unknown)"
+} >> "$META"
 
 bench_file 5M 1
 bench_file 200M 40
