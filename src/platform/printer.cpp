@@ -3,8 +3,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,10 +109,39 @@ bool Printer::startJob() {
     _exit(127);
   }
   setpgid(pid, pid);  // also here, so the group exists before any Ctrl-C can reach it
-  close(pipeFds[0]);
+  // Our read end means a write never meets EPIPE, so writes do not block: a full pipe is waited
+  // on while the command lives.
+  unread_ = pipeFds[0];
   fd_ = pipeFds[1];
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   child_ = pid;
+  reaped_ = false;
+  childOk_ = false;
   return true;
+}
+
+bool Printer::reap(bool wait) {
+  if (reaped_) return childOk_;
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(child_, &status, wait ? 0 : WNOHANG);
+  } while (waited < 0 && errno == EINTR);
+  if (waited == 0) return false;  // still running
+  reaped_ = true;
+  childOk_ = waited == child_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return childOk_;
+}
+
+bool Printer::waitWritable() {
+  for (;;) {
+    pollfd ready{fd_, POLLOUT, 0};
+    const int polled = poll(&ready, 1, 50);
+    if (polled > 0) return true;
+    if (polled < 0 && errno != EINTR) return false;
+    (void)reap(false);
+    if (reaped_) return false;  // nobody will read the rest
+  }
 }
 
 bool Printer::drain() {
@@ -118,6 +149,7 @@ bool Printer::drain() {
   while (done < used_) {
     const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && child_ > 0 && waitWritable()) continue;
     if (n <= 0) {
       writeFailed_ = true;
       break;
@@ -155,12 +187,11 @@ bool Printer::endJob() {
   if (child_ > 0) {
     close(fd_);
     fd_ = -1;
-    int status = 0;
-    pid_t waited;
-    do {
-      waited = waitpid(child_, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    ok = ok && waited == child_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ok = reap(true) && ok;
+    int left = 0;
+    if (ioctl(unread_, FIONREAD, &left) != 0 || left > 0) ok = false;  // stopped reading early
+    close(unread_);
+    unread_ = -1;
     child_ = -1;
   }
   started_ = false;

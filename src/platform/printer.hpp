@@ -3,7 +3,10 @@
 //
 // A job is one printed record. A command starts at the job's first write, in its own process
 // group (Ctrl-C at the program must not kill a job in progress) with its output kept off the
-// screen; the job succeeds when every write went through and the command exited with status 0.
+// screen; the job succeeds when every write went through, the command read all of it and exited
+// with status 0. The program keeps a read end of the command's pipe of its own, so that what the
+// command left unread can be counted when it has ended (a command such as `head -c 10` that stops
+// reading early fails the job even when all the record fitted in the pipe).
 // Text goes through the same translation as the screen's data: control bytes other than CR, LF
 // and BEL become '?'.
 #pragma once
@@ -49,12 +52,19 @@ class Printer {
 
   bool startJob();
   bool drain();  // writes the buffer to the file or the command
+  // Waits until the command's pipe can take more; false when the command has ended meanwhile.
+  bool waitWritable();
+  // Reaps the command (at once, or waiting for it); true when it exited with status 0.
+  bool reap(bool wait);
 
   Kind kind_ = Kind::None;
   std::string target_;
   SjisOutputStream stream_;
   int fd_ = -1;  // the file (kept for the run) or the command's pipe (for one job)
   pid_t child_ = -1;
+  int unread_ = -1;        // our own read end of the command's pipe
+  bool reaped_ = false;    // the command has ended and its status is in childOk_
+  bool childOk_ = false;
   bool started_ = false;  // this job's first write came
   bool ready_ = false;    // and the file or command could take it
   bool failed_ = false;   // something in this job did not go out
