@@ -1,28 +1,193 @@
-// STUB: to be replaced by keyword preparation and the matchers.
+// Keyword preparation and the matchers.
+//
+// A position is tested only where the candidate filter names it, and there by the attempt rules
+// in full; the filter never leaves out a position where an attempt succeeds, so the first success
+// found is the first there is. Whether a position starts a character is settled only at
+// candidates, by counting the lead bytes before it: a byte that is no lead byte always ends a
+// character (as a one-byte character or as a trail byte), and the lead bytes after it pair off.
 #include "match/matcher.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "match/fold.hpp"
+
 namespace mokuji {
+namespace {
+
+// Whether x starts a character, given that known (at or before x) does.
+inline bool isCharacterStart(const std::uint8_t* known, const std::uint8_t* x) {
+  const std::uint8_t* q = x;
+  while (q > known && isLeadByte(q[-1])) --q;
+  return ((x - q) & 1) == 0;
+}
+
+inline std::size_t characterLength(const std::uint8_t* p, const std::uint8_t* end) {
+  return isLeadByte(*p) && end - p >= 2 ? 2 : 1;
+}
+
+// How much of the first run a search sees is counted to tune its plan.
+constexpr std::size_t kTuningSample = 65536;
+
+// Blocks of candidates one kernel call tests: at first, and at most (4 KB with 32-byte blocks).
+constexpr std::size_t kFirstScanBlocks = 8;
+constexpr std::size_t kMaxScanBlocks = 128;
+
+}  // namespace
 
 bool Matcher::prepareKeyword(LineInput& keywordLine, MatchMode mode) {
   mode_ = mode;
   keyword_ = keywordLine.text;
-  keywordLength_ = keywordLine.count;
-  return keywordLength_ > 0;
+  keywordLength_ = 0;
+  std::uint8_t* text = keywordLine.text;
+  // The typed bytes, as many as the count says and the text holds before its CR. Line entry puts
+  // no CR among them; one that is there anyway ends the keyword.
+  const std::size_t typed = std::min<std::size_t>(keywordLine.count, sizeof keywordLine.text - 1);
+  std::size_t read = 0;
+  std::size_t write = 0;  // never past read: no unit is longer than its character
+  while (read < typed && text[read] != kCR) {
+    const std::size_t length = isLeadByte(text[read]) ? 2 : 1;
+    // A lead byte with no trail byte before the end is dropped. Line entry never leaves one
+    // (it refuses half a character before Enter), so only a direct caller meets this; a keyword
+    // that was nothing else is then empty and asked for again.
+    if (read + length > typed || (length == 2 && text[read + 1] == kCR)) break;
+    if (mode == MatchMode::Folded) {
+      const PackedFold fold = foldPacked(text + read, length);
+      if (isTwoByteUnit(fold.unit)) {
+        text[write++] = static_cast<std::uint8_t>(fold.unit >> 8);
+        text[write++] = static_cast<std::uint8_t>(fold.unit & 0xFF);
+      } else {
+        text[write++] = static_cast<std::uint8_t>(fold.unit);
+      }
+    } else {
+      write += length;  // the typed bytes stay where they are
+    }
+    read += length;
+  }
+  if (write == 0) return false;
+  text[write] = kCR;
+  keywordLine.count = static_cast<std::uint8_t>(write);
+  keywordLength_ = write;
+
+  if (mode == MatchMode::Exact) {
+    planExact(plan_, keyword_, keywordLength_, nullptr, 0);
+  } else {
+    planFolded(plan_, keyword_, keywordLength_, nullptr, 0);
+  }
+  kernel_ = selectKernel(plan_);
+  planTuned_ = false;
+  return true;
 }
 
-bool Matcher::matchRecord(const std::uint8_t*, std::size_t) const { return false; }
+bool Matcher::attemptAt(const std::uint8_t* p, const std::uint8_t* end) const {
+  const std::uint8_t* k = keyword_;
+  const std::size_t n = keywordLength_;
+  if (mode_ == MatchMode::Exact) {
+    // The rest of K and the closing CR must lie ahead. Comparing bytes alone is the rule: a
+    // one-byte K never begins with a lead byte, so a two-byte character never equals it.
+    if (static_cast<std::size_t>(end - p) <= n) return false;
+    return p[0] == k[0] && std::memcmp(p, k, n) == 0;
+  }
+  std::size_t used = 0;
+  while (p < end) {
+    const PackedFold fold = foldPacked(p, static_cast<std::size_t>(end - p));
+    if (isTwoByteUnit(fold.unit)) {
+      if (n - used < 2 || k[used] != (fold.unit >> 8) || k[used + 1] != (fold.unit & 0xFF)) {
+        return false;
+      }
+      used += 2;
+    } else {
+      if (k[used] != fold.unit) return false;
+      used += 1;
+    }
+    if (used == n) return true;
+    p += fold.sourceLength;
+  }
+  return false;
+}
+
+const std::uint8_t* Matcher::findFirstMatch(const std::uint8_t* begin,
+                                            const std::uint8_t* end) const {
+  const std::size_t reachBack = 2 * std::size_t{plan_.anchor};
+  // Character starts at or before every position still to be settled: known for candidates,
+  // tried for the first position an attempt is made from.
+  const std::uint8_t* known = begin;
+  const std::uint8_t* tried = begin;
+  CandidateBlock found[kMaxScanBlocks];
+  // Scans start short, since the first hit often comes soon, and grow while none does.
+  std::size_t blocks = kFirstScanBlocks;
+  const std::uint8_t* p = begin;
+  for (;;) {
+    std::size_t tested = 0;
+    const std::size_t count = kernel_.scan(plan_, p, end, blocks, found, &tested);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::uint32_t mask = found[i].mask; mask != 0; mask &= mask - 1) {
+        const std::uint8_t* y = p + found[i].offset + std::countr_zero(mask);
+        const bool start = isCharacterStart(known, y);
+        known = start ? y : y - 1;  // a position that starts no character follows a lead byte
+        if (!start) continue;
+        if (reachBack == 0) {
+          if (attemptAt(y, end)) return y;
+          continue;
+        }
+        // An attempt through the anchor at y starts between y - 2 * anchor and y - anchor.
+        const std::uint8_t* x =
+            static_cast<std::size_t>(y - begin) > reachBack ? y - reachBack : begin;
+        if (x < tried) x = tried;
+        if (!isCharacterStart(tried, x)) ++x;
+        tried = x;
+        for (const std::uint8_t* last = y - plan_.anchor; x <= last; x += characterLength(x, end)) {
+          if (attemptAt(x, end)) return x;
+        }
+      }
+    }
+    p += tested;
+    if (tested < blocks * kernel_.width) break;
+    blocks = std::min(2 * blocks, kMaxScanBlocks);
+  }
+  // The positions too near the end for the kernel, and the attempts whose anchor would lie
+  // there: every character start from there on.
+  const std::uint8_t* x = static_cast<std::size_t>(p - begin) > reachBack ? p - reachBack : begin;
+  const std::uint8_t* sync = reachBack == 0 ? known : tried;
+  if (x < sync) x = sync;
+  if (x < end && !isCharacterStart(sync, x)) ++x;
+  for (; x < end; x += characterLength(x, end)) {
+    if (attemptAt(x, end)) return x;
+  }
+  return nullptr;
+}
+
+bool Matcher::matchRecord(const std::uint8_t* record, std::size_t length) const {
+  if (keywordLength_ == 0 || length == 0) return false;
+  return findFirstMatch(record, record + length) != nullptr;
+}
 
 const std::uint8_t* Matcher::findMatchingRecord(const std::uint8_t* begin,
                                                 const std::uint8_t* end) const {
-  while (begin < end) {
-    const auto* cr = static_cast<const std::uint8_t*>(std::memchr(begin, 0x0D, end - begin));
-    if (cr == nullptr) return nullptr;
-    if (matchRecord(begin, cr + 1 - begin)) return begin;
-    begin = cr + 1;
+  // Bytes after the last CR belong to no record.
+  while (end > begin && end[-1] != kCR) --end;
+  if (keywordLength_ == 0 || end == begin) return nullptr;
+
+  if (!planTuned_) {
+    const std::size_t sampleLength = std::min<std::size_t>(end - begin, kTuningSample);
+    if (mode_ == MatchMode::Exact) {
+      planExact(plan_, keyword_, keywordLength_, begin, sampleLength);
+    } else {
+      planFolded(plan_, keyword_, keywordLength_, begin, sampleLength);
+    }
+    kernel_ = selectKernel(plan_);
+    planTuned_ = true;
   }
-  return nullptr;
+
+  // Every record ends in CR, and no byte of K is CR, so a match found in the whole run lies
+  // inside one record and needs nothing of the run beyond it; CR is no lead byte, so the
+  // character starts of the run are those of its records.
+  const std::uint8_t* match = findFirstMatch(begin, end);
+  if (match == nullptr) return nullptr;
+  const std::uint8_t* start = match;
+  while (start > begin && start[-1] != kCR) --start;
+  return start;
 }
 
 }  // namespace mokuji

@@ -1,10 +1,15 @@
 // Keyword preparation and the two matchers: does a record contain the working keyword?
+//
+// A match is an attempt that succeeds at a character start of the record. Both entry points find
+// the attempts worth making with the candidate filter (many positions at a time) and make them by
+// the full rules, so the answers are those of trying every character start in turn.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "console/console.hpp"
+#include "match/candidate_filter.hpp"
 
 namespace mokuji {
 
@@ -31,9 +36,21 @@ class Matcher {
   MatchMode mode() const { return mode_; }
 
  private:
+  // A character start in [begin, end) (begin being one) where an attempt succeeds with the text
+  // ending at end, or nullptr. When the anchor is not K's start it may pass over an earlier
+  // success, but only one that lies before it in the same stretch free of CR.
+  const std::uint8_t* findFirstMatch(const std::uint8_t* begin, const std::uint8_t* end) const;
+  bool attemptAt(const std::uint8_t* p, const std::uint8_t* end) const;
+
   const std::uint8_t* keyword_ = nullptr;  // K: the WorkingKeyword without its CR
   std::size_t keywordLength_ = 0;
   MatchMode mode_ = MatchMode::Folded;
+
+  // How to find candidates for K. The first search over a run retunes the plan to the byte
+  // counts of the text it is given; the plan only ever changes how fast an answer comes.
+  mutable CandidatePlan plan_;
+  mutable CandidateKernel kernel_{nullptr, 1};
+  mutable bool planTuned_ = false;
 };
 
 }  // namespace mokuji

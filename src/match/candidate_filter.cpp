@@ -1,0 +1,252 @@
+// Building the candidate plan from a keyword, the SSE2 (or plain) instantiation of the kernels, and
+// the choice of kernel for the processor.
+#include "match/candidate_filter.hpp"
+
+#include <bit>
+#include <cassert>
+
+#include "console/console.hpp"
+#include "match/fold.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "match/candidate_kernels.hpp"
+
+namespace mokuji {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MOKUJI_HAVE_AVX2_KERNELS 1
+// candidate_filter_avx2.cpp; to be called only where the processor runs AVX2.
+CandidateKernel selectAvx2Kernel(const CandidatePlan& plan);
+#endif
+
+namespace {
+
+#if defined(__SSE2__)
+struct Sse2 {
+  using Reg = __m128i;
+  static constexpr std::size_t kWidth = 16;
+  static Reg load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const Reg*>(p));
+  }
+  static Reg splat(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+  static Reg eq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
+  static Reg either(Reg a, Reg b) { return _mm_or_si128(a, b); }
+  static Reg both(Reg a, Reg b) { return _mm_and_si128(a, b); }
+  static Reg zero() { return _mm_setzero_si128(); }
+  static Reg all() { return _mm_set1_epi8(-1); }
+  static std::uint32_t bits(Reg a) { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
+};
+using Portable = Sse2;
+#else
+// One position at a time, for processors without the vector kernels.
+struct Bytewise {
+  using Reg = std::uint8_t;
+  static constexpr std::size_t kWidth = 1;
+  static Reg load(const std::uint8_t* p) { return *p; }
+  static Reg splat(std::uint8_t b) { return b; }
+  static Reg eq(Reg a, Reg b) { return a == b ? 0xFF : 0; }
+  static Reg either(Reg a, Reg b) { return a | b; }
+  static Reg both(Reg a, Reg b) { return a & b; }
+  static Reg zero() { return 0; }
+  static Reg all() { return 0xFF; }
+  static std::uint32_t bits(Reg a) { return a & 1u; }
+};
+using Portable = Bytewise;
+#endif
+
+// The forms of a unit number at most 2 one-byte and 4 two-byte characters, and a set gathers
+// those of at most one one-byte and one two-byte unit, which always fits; the flags only make a
+// miscount cost speed instead of a match.
+[[nodiscard]] bool addByte(ByteForms& forms, std::uint8_t byte) {
+  for (std::size_t i = 0; i < forms.count; ++i) {
+    if (forms.bytes[i] == byte) return true;
+  }
+  if (forms.count == kMaxForms) return false;
+  forms.bytes[forms.count++] = byte;
+  return true;
+}
+
+[[nodiscard]] bool addPair(PairForms& forms, unsigned code) {
+  const auto lead = static_cast<std::uint8_t>(code >> 8);
+  const auto trail = static_cast<std::uint8_t>(code & 0xFF);
+  for (std::size_t i = 0; i < forms.count; ++i) {
+    if (forms.lead[i] == lead && forms.trail[i] == trail) return true;
+  }
+  if (forms.count == kMaxForms) return false;
+  forms.lead[forms.count] = lead;
+  forms.trail[forms.count] = trail;
+  ++forms.count;
+  return true;
+}
+
+// The one-byte characters that fold to the one-byte unit `value`.
+[[nodiscard]] bool addOneByteForms(ByteForms& forms, std::uint8_t value) {
+  bool fits = true;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (!isLeadByte(static_cast<std::uint8_t>(byte)) && kFoldOneByte[byte] == value) {
+      fits = addByte(forms, static_cast<std::uint8_t>(byte)) && fits;
+    }
+  }
+  return fits;
+}
+
+// The two-byte characters that fold to `unit`.
+[[nodiscard]] bool addTwoByteForms(PairForms& forms, PackedUnit unit) {
+  bool fits = true;
+  for (unsigned code = kFoldTableFirstCode; code < kFoldIdentityFrom; ++code) {
+    if (kFoldLowCodes[code - kFoldTableFirstCode] == unit) fits = addPair(forms, code) && fits;
+  }
+  if (unit >= kFoldIdentityFrom && isLeadByte(static_cast<std::uint8_t>(unit >> 8))) {
+    fits = addPair(forms, unit) && fits;  // a code from here on folds to itself, its only form
+  }
+  return fits;
+}
+
+// The characters that can stand for keyword[k..] first: those folding to the one-byte unit
+// keyword[k], and those folding to the two-byte unit keyword[k], keyword[k + 1]. The two-byte
+// forms of the one-byte unit go to pairsOfOne, or with the others when it is null.
+[[nodiscard]] bool addForms(ByteForms& one, PairForms* pairsOfOne, PairForms& pairsOfTwo,
+                            const std::uint8_t* keyword, std::size_t length, std::size_t k) {
+  bool fits = true;
+  if (!isLeadByte(keyword[k])) {
+    fits = addOneByteForms(one, keyword[k]) && fits;
+    fits = addTwoByteForms(pairsOfOne != nullptr ? *pairsOfOne : pairsOfTwo, keyword[k]) && fits;
+  }
+  // No two-byte unit begins with 0x00.
+  if (k + 1 < length && keyword[k] != 0) {
+    fits = addTwoByteForms(pairsOfTwo, static_cast<PackedUnit>(keyword[k] << 8 | keyword[k + 1])) &&
+           fits;
+  }
+  return fits;
+}
+
+// The plan that anchors at byte `anchor` of K.
+void planFoldedAt(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t length,
+                  std::size_t anchor) {
+  plan = CandidatePlan{};
+  plan.kind = FilterKind::Folded;
+  plan.anchor = static_cast<std::uint8_t>(anchor);
+  bool fits =
+      addForms(plan.anchorOne, &plan.anchorPairs[0], plan.anchorPairs[1], keyword, length, anchor);
+  for (std::size_t u = 0; u < 2; ++u) {
+    const std::size_t k = anchor + u + 1;  // where K goes on after an anchor unit of u + 1 bytes
+    if (k >= length) {
+      plan.nextAny[u] = true;
+    } else {
+      fits = addForms(plan.nextOne[u], nullptr, plan.nextPairs[u], keyword, length, k) && fits;
+    }
+  }
+  plan.everyPosition = !fits;
+}
+
+struct SampleScan {
+  std::size_t blocks = 0;      // blocks tested
+  std::size_t hitBlocks = 0;   // blocks with a candidate
+  std::size_t candidates = 0;  // positions
+};
+
+SampleScan scanSample(const CandidatePlan& plan, const std::uint8_t* sample, std::size_t length) {
+  constexpr std::size_t kBlocks = 64;
+  const CandidateKernel kernel = selectKernel(plan);
+  CandidateBlock found[kBlocks];
+  SampleScan result;
+  const std::uint8_t* p = sample;
+  const std::uint8_t* end = sample + length;
+  for (;;) {
+    std::size_t tested = 0;
+    const std::size_t count = kernel.scan(plan, p, end, kBlocks, found, &tested);
+    result.blocks += tested / kernel.width;
+    result.hitBlocks += count;
+    for (std::size_t i = 0; i < count; ++i) result.candidates += std::popcount(found[i].mask);
+    p += tested;
+    if (tested < kBlocks * kernel.width) return result;
+  }
+}
+
+// A rough rarity for keywords with no sample to go by: the lead bytes of kana and punctuation are
+// everywhere in Japanese text, the other lead bytes and the ASCII of the fields (digits, commas,
+// line ends) often.
+std::uint64_t guessedCount(std::uint8_t byte) {
+  if (byte >= 0x81 && byte <= 0x83) return 100;
+  if (isLeadByte(byte) || (byte >= '0' && byte <= '9') || byte == ',' || byte == ' ' ||
+      byte == kCR || byte == kLF) {
+    return 30;
+  }
+  return 10;
+}
+
+}  // namespace
+
+void planExact(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t length,
+               const std::uint8_t* sample, std::size_t sampleLength) {
+  assert(length >= 1);
+  plan = CandidatePlan{};
+  plan.kind = FilterKind::Exact;
+  std::uint32_t counts[256] = {};
+  for (std::size_t i = 0; i < sampleLength; ++i) ++counts[sample[i]];
+  auto count = [&](std::size_t i) -> std::uint64_t {
+    return sampleLength != 0 ? counts[keyword[i]] + 1u : guessedCount(keyword[i]);
+  };
+  std::size_t best0 = 0;
+  std::size_t best1 = length - 1;
+  for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t j = i + 1; j < length; ++j) {
+      const std::uint64_t score = count(i) * count(j);
+      const std::uint64_t bestScore = count(best0) * count(best1);
+      // On a tie the wider pair: bytes far apart depend less on each other.
+      if (score < bestScore || (score == bestScore && j - i > best1 - best0)) {
+        best0 = i;
+        best1 = j;
+      }
+    }
+  }
+  plan.probeOffset[0] = static_cast<std::uint8_t>(best0);
+  plan.probeOffset[1] = static_cast<std::uint8_t>(best1);
+  plan.probeByte[0] = keyword[best0];
+  plan.probeByte[1] = keyword[best1];
+}
+
+void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t length,
+                const std::uint8_t* sample, std::size_t sampleLength) {
+  assert(length >= 1);
+  planFoldedAt(plan, keyword, length, 0);
+  if (sampleLength == 0) return;
+  // Rough costs in cycles: testing a block for the anchor character (per form tested), going on
+  // to the character after it, and the attempts a candidate costs.
+  auto cost = [&](const CandidatePlan& trial) {
+    CandidatePlan anchorOnly = trial;
+    anchorOnly.nextAny[0] = anchorOnly.nextAny[1] = true;
+    const SampleScan anchors = scanSample(anchorOnly, sample, sampleLength);
+    const SampleScan candidates = scanSample(trial, sample, sampleLength);
+    const double forms =
+        trial.anchorOne.count + 2.0 * (trial.anchorPairs[0].count + trial.anchorPairs[1].count);
+    return 0.5 * forms * static_cast<double>(anchors.blocks) +
+           12.0 * static_cast<double>(anchors.hitBlocks) +
+           (40.0 + 10.0 * trial.anchor) * static_cast<double>(candidates.candidates);
+  };
+  double best = cost(plan);
+  CandidatePlan trial;
+  for (std::size_t k = isLeadByte(keyword[0]) ? 2 : 1; k < length;
+       k += isLeadByte(keyword[k]) ? 2 : 1) {
+    // A mark may be the second byte of a record's two-byte unit: no character starts there.
+    if (keyword[k] == 0xDE || keyword[k] == 0xDF) continue;
+    planFoldedAt(trial, keyword, length, k);
+    const double c = cost(trial);
+    if (c < best) {
+      best = c;
+      plan = trial;
+    }
+  }
+}
+
+CandidateKernel selectKernel(const CandidatePlan& plan) {
+#if defined(MOKUJI_HAVE_AVX2_KERNELS)
+  if (__builtin_cpu_supports("avx2")) return selectAvx2Kernel(plan);
+#endif
+  return {scanFor<Portable>(plan), Portable::kWidth};
+}
+
+}  // namespace mokuji

@@ -1,0 +1,95 @@
+// The candidate filter: a quick test, many positions at a time, of where in a run of bytes the
+// matcher should look for a match of the working keyword K. It may name positions where there is
+// none (the matcher applies the full rules there), but it never misses one where there is.
+//
+// Exact mode probes two bytes of K at their offsets: a match starting at x has them at x plus
+// those offsets. Folded mode looks for the anchor: the character of a match that stands for the
+// anchor byte of K, and the character after it. The record units that make up K start wherever
+// K's own characters start (only a half-width katakana and its voiced or semi-voiced mark may
+// come as one two-byte unit), so a match starting at x has, at some y with
+// anchor <= y - x <= 2 * anchor, a character that folds to a unit beginning K at the anchor,
+// followed by one that folds to a unit going on from there. Characters are recognised by their
+// forms: the one-byte characters and the two-byte codes that fold to the unit.
+//
+// This header is plain data and declarations only: the kernels are compiled once for SSE2 and
+// once for AVX2 (chosen at run time), and nothing inline here may end up compiled for AVX2.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mokuji {
+
+// Enough for the forms of any unit, or of a one-byte and a two-byte unit together.
+inline constexpr std::size_t kMaxForms = 5;
+
+// One-byte characters.
+struct ByteForms {
+  std::uint8_t count = 0;
+  std::uint8_t bytes[kMaxForms] = {};
+};
+
+// Two-byte characters: lead[i] followed by trail[i].
+struct PairForms {
+  std::uint8_t count = 0;
+  std::uint8_t lead[kMaxForms] = {};
+  std::uint8_t trail[kMaxForms] = {};
+};
+
+enum class FilterKind : std::uint8_t { Exact, Folded };
+
+struct CandidatePlan {
+  FilterKind kind = FilterKind::Exact;
+
+  // Exact: a match at x has x[probeOffset[i]] == probeByte[i]; probeOffset[0] <= probeOffset[1].
+  std::uint8_t probeOffset[2] = {0, 0};
+  std::uint8_t probeByte[2] = {0, 0};
+
+  // Folded: a byte offset in K where a character of K starts (never a voiced or semi-voiced
+  // mark). Candidates are the positions where the anchor character may start.
+  std::uint8_t anchor = 0;
+  // The anchor character: anchorOne folds to the one-byte unit K[anchor]; anchorPairs[u] fold
+  // to a unit of u + 1 bytes from there.
+  ByteForms anchorOne;
+  PairForms anchorPairs[2];
+  // The character after an anchor unit of u + 1 bytes, when K goes on (else nextAny[u]).
+  ByteForms nextOne[2];
+  PairForms nextPairs[2];
+  bool nextAny[2] = {false, false};
+
+  // Set when the forms did not fit: then every position is a candidate.
+  bool everyPosition = false;
+};
+
+// Builds the plan for a keyword: in Exact mode the typed bytes, in Folded mode the folded units.
+// A sample of the text to be searched, when given, lets the plan go for what is rare there: the
+// rarest bytes of K for Exact, and for Folded the anchor that leaves the fewest candidates in the
+// sample. Without one, Exact probes K's first and last bytes and Folded anchors at K's start.
+void planExact(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t length,
+               const std::uint8_t* sample, std::size_t sampleLength);
+void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t length,
+                const std::uint8_t* sample, std::size_t sampleLength);
+
+// A block of positions with candidates: bit i of mask marks the position offset + i from where
+// the scan began.
+struct CandidateBlock {
+  std::uint32_t offset;
+  std::uint32_t mask;
+};
+
+// Tests the positions from `from` on, a block of `width` at a time, at most maxBlocks blocks and
+// only as far as the test reads no byte at or past end. Writes the blocks holding candidates to
+// found (room for maxBlocks) and returns how many; *tested is how many positions were tested.
+using CandidateScan = std::size_t (*)(const CandidatePlan& plan, const std::uint8_t* from,
+                                      const std::uint8_t* end, std::size_t maxBlocks,
+                                      CandidateBlock* found, std::size_t* tested);
+
+struct CandidateKernel {
+  CandidateScan scan;
+  std::size_t width;  // positions per block
+};
+
+// The fastest kernel this processor runs for the plan.
+CandidateKernel selectKernel(const CandidatePlan& plan);
+
+}  // namespace mokuji
