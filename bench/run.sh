@@ -274,11 +274,11 @@ bench_file() {
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt" | head -n 1; }
 CXX=$(cache_value CMAKE_CXX_COMPILER)
 BUILD_TYPE=$(cache_value CMAKE_BUILD_TYPE)
-CXX_FLAGS="$(cache_value CMAKE_CXX_FLAGS) $(cache_value "CMAKE_CXX_FLAGS_${BUILD_TYPE^^}")"
+FLAGS_TEXT="$(cache_value CMAKE_CXX_FLAGS) $(cache_value "CMAKE_CXX_FLAGS_${BUILD_TYPE^^}")"
+read -r -a CXX_FLAGS <<< "$FLAGS_TEXT"
 [[ -n $CXX ]] || CXX=g++
 BASELINE=$OUT/baseline
-# shellcheck disable=SC2086 # the flags are words
-"$CXX" $CXX_FLAGS -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Werror bench/baseline.cpp \
+"$CXX" "${CXX_FLAGS[@]}" -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Werror bench/baseline.cpp \
   -o "$BASELINE" || die "cannot build the baseline program"
 [[ "$(readelf -d "$BASELINE" | grep NEEDED)" == "$(readelf -d "$MOKUJI" | grep NEEDED)" ]] ||
   echo "bench: note: the baseline program links other libraries than $MOKUJI" >&2
@@ -287,10 +287,13 @@ BASELINE=$OUT/baseline
   printf 'nproc\t%s\n' "$(nproc)"
   printf 'cpu\t%s\n' "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
   printf 'runs\t%s\n' "$RUNS"
-  printf 'compiler\t%s\n' "$("$CXX" --version | head -n 1) $CXX_FLAGS ($BUILD_TYPE)"
+  printf 'compiler\t%s\n' "$("$CXX" --version | head -n 1) ${CXX_FLAGS[*]} ($BUILD_TYPE)"
   printf 'grep\t%s\n' "$(grep --version | head -n 1)"
   printf 'nkf\t%s\n' "$(nkf --version | head -n 1 | sed 's/ *$//')"
-  printf 'commit\t%s\n' "$(git rev-parse --short HEAD 2> /dev/null || echo unknown)"
+  commit=$(git rev-parse --short HEAD 2> /dev/null || echo unknown)
+  [[ -z $(git status --porcelain -- src tools CMakeLists.txt 2> /dev/null) ]] ||
+    commit+=" with uncommitted changes in src/ or tools/"
+  printf 'commit\t%s\n' "$commit"
 } >> "$META"
 
 bench_file 5M 1
