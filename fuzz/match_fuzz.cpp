@@ -1,0 +1,73 @@
+// Fuzz target: folding, keyword preparation and both matchers on arbitrary keyword and record
+// bytes.
+//
+// Input: a flags byte (mode), the keyword's length (up to 20) and bytes, then the text. The text is
+// matched as one record and, cut after every CR, as a run of records; both answers must equal the
+// plain reference matchers', and every byte is read from an allocation of exactly its size, so a
+// read beyond the record or the keyword is caught.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "console/console.hpp"
+#include "match/fold.hpp"
+#include "match/matcher.hpp"
+#include "match/reference_matcher.hpp"  // tests/match
+
+namespace {
+
+void require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "match_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const mokuji::MatchMode mode = (data[0] & 1) ? mokuji::MatchMode::Exact : mokuji::MatchMode::Folded;
+  const std::size_t typed = std::min<std::size_t>(data[1] % 21u, size - 2);
+  const std::uint8_t* text = data + 2 + typed;
+  const std::size_t length = size - 2 - typed;
+
+  mokuji::LineInput line{mokuji::kKeywordLineCapacity, static_cast<std::uint8_t>(typed), {}};
+  std::memcpy(line.text, data + 2, typed);
+  line.text[typed] = mokuji::kCR;
+  mokuji::Matcher matcher;
+  if (!matcher.prepareKeyword(line, mode)) return 0;
+  const auto* cr = static_cast<const std::uint8_t*>(std::memchr(line.text, mokuji::kCR, typed + 1));
+  require(cr != nullptr, "the working keyword has no CR");
+  const std::size_t keywordLength = static_cast<std::size_t>(cr - line.text);
+  require(keywordLength > 0 && keywordLength <= typed, "the working keyword grew or is empty");
+
+  // The text in an allocation of its own size.
+  const auto record = std::make_unique<std::uint8_t[]>(length == 0 ? 1 : length);
+  std::memcpy(record.get(), text, length);
+  const bool fast = matcher.matchRecord(record.get(), length);
+  const bool plain =
+      mokuji::reference::matchRecord(mode, line.text, keywordLength, record.get(), length);
+  require(fast == plain, "matchRecord differs from the reference");
+
+  // The whole records of the text, as the scan hands them over.
+  std::size_t whole = length;
+  while (whole > 0 && record[whole - 1] != mokuji::kCR) --whole;
+  const std::uint8_t* end = record.get() + whole;
+  const std::uint8_t* expected =
+      mokuji::reference::findMatchingRecord(mode, line.text, keywordLength, record.get(), end);
+  require(matcher.findMatchingRecord(record.get(), end) == expected,
+          "findMatchingRecord differs from the reference");
+
+  // Folding walks the text without passing its end and gives units of one or two bytes.
+  for (std::size_t at = 0; at < length;) {
+    const mokuji::FoldResult folded = mokuji::foldUnit(record.get() + at, length - at);
+    require(folded.sourceLength == 1 || folded.sourceLength == 2, "bad source length");
+    require(folded.unit.size == 1 || folded.unit.size == 2, "bad unit size");
+    at += folded.sourceLength;
+  }
+  return 0;
+}
