@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -212,34 +211,60 @@ TEST_F(Session, AnOverLongLineIsPassedOver) {
   EXPECT_NE(run.out.find(countScreen("\x82\x51")), std::string::npos);  // ２, not ３
 }
 
+// The program on pipes, its keys written a part at a time, so that a test can act between them.
+class PipedProgram {
+ public:
+  explicit PipedProgram(const Invocation& run) {
+    if (pipe(in_) != 0 || pipe(out_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in_[0], STDIN_FILENO);
+      dup2(out_[1], STDOUT_FILENO);
+      close(in_[1]);
+      close(out_[0]);
+      testing::execProgram(run);
+    }
+    close(in_[0]);
+    close(out_[1]);
+  }
+  ~PipedProgram() {
+    if (in_[1] >= 0) close(in_[1]);
+    if (out_[0] >= 0) close(out_[0]);
+  }
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  void type(std::string_view keys) { testing::writeAllTo(in_[1], keys); }
+  // What arrived since the last call, once `until` is among it.
+  bool readUntil(std::string_view until, std::string& got, int timeoutMs = testing::kDeadlineMs) {
+    got.clear();
+    return testing::readFor(out_[0], got, until, timeoutMs);
+  }
+  // Ends the input, collects the rest of the output and returns the exit code.
+  int finish(std::string& rest, int timeoutMs = testing::kDeadlineMs) {
+    close(in_[1]);
+    in_[1] = -1;
+    rest.clear();
+    testing::readFor(out_[0], rest, "", timeoutMs);
+    return testing::exitCode(testing::waitForExit(pid_, timeoutMs));
+  }
+
+ private:
+  int in_[2] = {-1, -1};
+  int out_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 // A data file truncated while its hits are browsed: nothing stale is shown, browsing goes on.
 TEST_F(Session, ADataFileTruncatedWhileBrowsing) {
-  int in[2];
-  int out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  const Invocation run =
-      invocation({"--encoding=shift_jis", "--printer=" + dir.file("paper"), "MK.TXT", "/n"});
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    close(in[1]);
-    close(out[0]);
-    testing::execProgram(run);
-  }
-  close(in[0]);
-  close(out[1]);
+  PipedProgram program(
+      invocation({"--encoding=shift_jis", "--printer=" + dir.file("paper"), "MK.TXT", "/n"}));
   std::string got;
-  testing::writeAllTo(in[1], "tsub\r\r");  // three hits; the first record on the screen
-  ASSERT_TRUE(testing::readFor(out[0], got, msg::kBrowseMenu, testing::kDeadlineMs));
+  program.type("tsub\r\r");  // three hits; the first record on the screen
+  ASSERT_TRUE(program.readUntil(msg::kBrowseMenu, got));
   ASSERT_EQ(truncate(dir.file("MK.TXT").c_str(), 40), 0);  // within the first record
-  got.clear();
-  testing::writeAllTo(in[1], "nnnpbben");
-  close(in[1]);
-  testing::readFor(out[0], got, "", testing::kDeadlineMs);
-  close(out[0]);
-  EXPECT_EQ(testing::exitCode(testing::waitForExit(pid)), 78);
+  program.type("nnnpbben");
+  EXPECT_EQ(program.finish(got), 78);
   EXPECT_EQ(got.find("Suzuki"), std::string::npos);  // the second record is gone from the file
   EXPECT_EQ(got.find("Tanaka"), std::string::npos);
   EXPECT_NE(got.find(str(msg::kLastRecordWarning)), std::string::npos);
@@ -249,40 +274,18 @@ TEST_F(Session, ADataFileTruncatedWhileBrowsing) {
 TEST_F(Session, AHitBeyondFourGibIsShownRight) {
   const std::string path = dir.file("MK.TXT");
   const std::uint64_t far = (std::uint64_t{1} << 32) + 12345;
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << kIndex;
-  }
   const int fd = open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   const std::string record = "\r\n2001,1,faraway,sub,kind,1,2,Far\r\n";
-  if (pwrite(fd, record.data(), record.size(), static_cast<off_t>(far)) !=
-      static_cast<ssize_t>(record.size())) {
-    close(fd);
-    GTEST_SKIP() << "no room for a sparse file here";
-  }
+  const bool written = pwrite(fd, record.data(), record.size(), static_cast<off_t>(far)) ==
+                       static_cast<ssize_t>(record.size());
   close(fd);
-  int in[2];
-  int out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  const Invocation run = invocation({"--encoding=shift_jis", "MK.TXT", "/c"});
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    close(in[1]);
-    close(out[0]);
-    testing::execProgram(run);
-  }
-  close(in[0]);
-  close(out[1]);
-  testing::writeAllTo(in[1], "tfaraway\r\ren");
-  close(in[1]);
+  if (!written) GTEST_SKIP() << "no room for a sparse file here";
+
+  PipedProgram program(invocation({"--encoding=shift_jis", "MK.TXT", "/c"}));
+  program.type("tfaraway\r\ren");
   std::string got;
-  testing::readFor(out[0], got, msg::kAgainQuestion, 60000);  // 4 GiB of zeros to scan
-  close(out[0]);
-  EXPECT_EQ(testing::exitCode(testing::waitForExit(pid, 60000)), 78);
+  EXPECT_EQ(program.finish(got, 60000), 78);  // 4 GiB of zeros to scan
   EXPECT_NE(got.find(countScreen("\x82\x50")), std::string::npos);
   EXPECT_NE(got.find(str(msg::kLabelMainTitle) + "faraway\r\n"), std::string::npos);
   EXPECT_NE(got.find(str(msg::kLabelAuthor) + "Far\r"), std::string::npos);
