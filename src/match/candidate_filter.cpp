@@ -82,6 +82,27 @@ using Portable = Bytewise;
   return true;
 }
 
+[[nodiscard]] bool addEnd(EndBytes& ends, std::uint8_t byte) {
+  for (std::size_t i = 0; i < ends.count; ++i) {
+    if (ends.bytes[i] == byte) return true;
+  }
+  if (ends.count == kMaxEndBytes) return false;
+  ends.bytes[ends.count++] = byte;
+  return true;
+}
+
+[[nodiscard]] bool addEnds(EndBytes& ends, const ByteForms& forms) {
+  bool fits = true;
+  for (std::size_t i = 0; i < forms.count; ++i) fits = addEnd(ends, forms.bytes[i]) && fits;
+  return fits;
+}
+
+[[nodiscard]] bool addEnds(EndBytes& ends, const PairForms& forms) {
+  bool fits = true;
+  for (std::size_t i = 0; i < forms.count; ++i) fits = addEnd(ends, forms.trail[i]) && fits;
+  return fits;
+}
+
 // The one-byte characters that fold to the one-byte unit `value`.
 [[nodiscard]] bool addOneByteForms(ByteForms& forms, std::uint8_t value) {
   bool fits = true;
@@ -139,12 +160,20 @@ void planFoldedAt(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t 
       fits = addForms(plan.nextOne[u], nullptr, plan.nextPairs[u], keyword, length, k) && fits;
     }
   }
+
+  fits = addEnds(plan.quickEnd, plan.anchorOne) && fits;
+  for (std::size_t u = 0; u < 2; ++u) {
+    if (plan.anchorPairs[u].count == 0 && (u == 1 || plan.anchorOne.count == 0)) continue;
+    fits = addEnds(plan.quickEnd, plan.anchorPairs[u]) && fits;
+    plan.quickNextAny = plan.quickNextAny || plan.nextAny[u];
+    fits = addEnds(plan.quickNextOne, plan.nextOne[u]) && fits;
+    fits = addEnds(plan.quickNextTrail, plan.nextPairs[u]) && fits;
+  }
   plan.everyPosition = !fits;
 }
 
 struct SampleScan {
   std::size_t blocks = 0;      // blocks tested
-  std::size_t hitBlocks = 0;   // blocks with a candidate
   std::size_t candidates = 0;  // positions
 };
 
@@ -159,11 +188,40 @@ SampleScan scanSample(const CandidatePlan& plan, const std::uint8_t* sample, std
     std::size_t tested = 0;
     const std::size_t count = kernel.scan(plan, p, end, kBlocks, found, &tested);
     result.blocks += tested / kernel.width;
-    result.hitBlocks += count;
     for (std::size_t i = 0; i < count; ++i) result.candidates += std::popcount(found[i].mask);
     p += tested;
     if (tested < kBlocks * kernel.width) return result;
   }
+}
+
+// How many blocks of `width` positions of the sample the folded kernels' quick test lets
+// through to the full test.
+std::size_t quickPasses(const CandidatePlan& plan, const std::uint8_t* sample, std::size_t length,
+                        std::size_t width) {
+  bool isEnd[256] = {};
+  bool isNextOne[256] = {};
+  bool isNextTrail[256] = {};
+  for (std::size_t i = 0; i < plan.quickEnd.count; ++i) isEnd[plan.quickEnd.bytes[i]] = true;
+  for (std::size_t i = 0; i < plan.quickNextOne.count; ++i) {
+    isNextOne[plan.quickNextOne.bytes[i]] = true;
+  }
+  for (std::size_t i = 0; i < plan.quickNextTrail.count; ++i) {
+    isNextTrail[plan.quickNextTrail.bytes[i]] = true;
+  }
+  std::size_t passes = 0;
+  std::size_t lastBlock = length;  // none yet
+  for (std::size_t e = 0; e + 2 < length; ++e) {
+    if (!isEnd[sample[e]]) continue;
+    if (!plan.quickNextAny && !isNextOne[sample[e + 1]] && !isNextTrail[sample[e + 2]]) continue;
+    // e lets y = e and y = e - 1 through.
+    for (std::size_t y = e > 0 ? e - 1 : 0; y <= e; ++y) {
+      if (y / width != lastBlock) {
+        lastBlock = y / width;
+        ++passes;
+      }
+    }
+  }
+  return passes;
 }
 
 // A rough rarity for keywords with no sample to go by: the lead bytes of kana and punctuation are
@@ -214,18 +272,17 @@ void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t le
   assert(length >= 1);
   planFoldedAt(plan, keyword, length, 0);
   if (sampleLength == 0) return;
-  // Rough costs in cycles: testing a block for the anchor character (per form tested), going on
-  // to the character after it, and the attempts a candidate costs.
+  // Rough costs in cycles: the quick test of a block (per byte value it compares), the full test
+  // of a block the quick test lets through (with the branch it usually mispredicts), and the
+  // attempts a candidate costs.
   auto cost = [&](const CandidatePlan& trial) {
-    CandidatePlan anchorOnly = trial;
-    anchorOnly.nextAny[0] = anchorOnly.nextAny[1] = true;
-    const SampleScan anchors = scanSample(anchorOnly, sample, sampleLength);
-    const SampleScan candidates = scanSample(trial, sample, sampleLength);
-    const double forms =
-        trial.anchorOne.count + 2.0 * (trial.anchorPairs[0].count + trial.anchorPairs[1].count);
-    return 0.5 * forms * static_cast<double>(anchors.blocks) +
-           12.0 * static_cast<double>(anchors.hitBlocks) +
-           (40.0 + 10.0 * trial.anchor) * static_cast<double>(candidates.candidates);
+    const SampleScan scan = scanSample(trial, sample, sampleLength);
+    const std::size_t width = selectKernel(trial).width;
+    const double compares =
+        trial.quickEnd.count + trial.quickNextOne.count + trial.quickNextTrail.count;
+    return 0.5 * compares * static_cast<double>(scan.blocks) +
+           30.0 * static_cast<double>(quickPasses(trial, sample, sampleLength, width)) +
+           (40.0 + 10.0 * trial.anchor) * static_cast<double>(scan.candidates);
   };
   double best = cost(plan);
   CandidatePlan trial;

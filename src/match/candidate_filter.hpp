@@ -22,6 +22,8 @@ namespace mokuji {
 
 // Enough for the forms of any unit, or of a one-byte and a two-byte unit together.
 inline constexpr std::size_t kMaxForms = 5;
+// Enough for the end bytes of the forms of two such sets.
+inline constexpr std::size_t kMaxEndBytes = 2 * kMaxForms;
 
 // One-byte characters.
 struct ByteForms {
@@ -34,6 +36,12 @@ struct PairForms {
   std::uint8_t count = 0;
   std::uint8_t lead[kMaxForms] = {};
   std::uint8_t trail[kMaxForms] = {};
+};
+
+// Bytes that may end a character: one-byte forms and trail bytes of two-byte forms.
+struct EndBytes {
+  std::uint8_t count = 0;
+  std::uint8_t bytes[kMaxEndBytes] = {};
 };
 
 enum class FilterKind : std::uint8_t { Exact, Folded };
@@ -56,6 +64,15 @@ struct CandidatePlan {
   ByteForms nextOne[2];
   PairForms nextPairs[2];
   bool nextAny[2] = {false, false};
+
+  // The first, quicker test, made where the anchor character would end: there stands one of
+  // quickEnd (its one-byte forms and the trail bytes of its two-byte forms), and after it a
+  // character ends in quickNextOne one byte later or in quickNextTrail two bytes later (the
+  // same for the characters after either size of anchor unit), unless quickNextAny.
+  EndBytes quickEnd;
+  EndBytes quickNextOne;
+  EndBytes quickNextTrail;
+  bool quickNextAny = false;
 
   // Set when the forms did not fit: then every position is a candidate.
   bool everyPosition = false;

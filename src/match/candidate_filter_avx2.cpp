@@ -8,10 +8,11 @@
 
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
 #endif
 
 #include "match/candidate_kernels.hpp"
@@ -44,7 +45,8 @@ CandidateKernel selectAvx2Kernel(const CandidatePlan& plan) {
 
 #if defined(__clang__)
 #pragma clang attribute pop
-#endif
+#else
 #pragma GCC pop_options
+#endif
 
 #endif

@@ -60,6 +60,7 @@ FormRegs<V, kSize, kPadded> splatPairs(const PairForms& forms) {
 template <class V, std::size_t kSize, bool kPadded>
 inline typename V::Reg isByteForm(typename V::Reg at0, const FormRegs<V, kSize, kPadded>& f) {
   typename V::Reg r = V::zero();
+#pragma GCC unroll 8
   for (std::size_t i = 0; i < kSize; ++i) r = V::either(r, V::eq(at0, f.lead[i]));
   if constexpr (kPadded) r = V::both(r, f.enabled);
   return r;
@@ -70,11 +71,19 @@ template <class V, std::size_t kSize, bool kPadded>
 inline typename V::Reg isPairForm(typename V::Reg at0, typename V::Reg at1,
                                   const FormRegs<V, kSize, kPadded>& f) {
   typename V::Reg r = V::zero();
+#pragma GCC unroll 8
   for (std::size_t i = 0; i < kSize; ++i) {
     r = V::either(r, V::both(V::eq(at0, f.lead[i]), V::eq(at1, f.trail[i])));
   }
   if constexpr (kPadded) r = V::both(r, f.enabled);
   return r;
+}
+
+// Lanes x of the block at p with x[offset0] == first and x[offset1] == second.
+template <class V>
+inline typename V::Reg probe(const std::uint8_t* p, std::size_t offset0, typename V::Reg first,
+                             std::size_t offset1, typename V::Reg second) {
+  return V::both(V::eq(V::load(p + offset0), first), V::eq(V::load(p + offset1), second));
 }
 
 template <class V>
@@ -87,25 +96,26 @@ std::size_t scanExact(const CandidatePlan& plan, const std::uint8_t* from, const
   const std::uint8_t* p = from;
   std::size_t blocks = 0;
   std::size_t count = 0;
-  // Two blocks a round: most rounds find nothing.
-  while (blocks + 2 <= maxBlocks && static_cast<std::size_t>(end - p) >= 2 * V::kWidth + offset1) {
-    const typename V::Reg a =
-        V::both(V::eq(V::load(p + offset0), first), V::eq(V::load(p + offset1), second));
-    const typename V::Reg b = V::both(V::eq(V::load(p + V::kWidth + offset0), first),
-                                      V::eq(V::load(p + V::kWidth + offset1), second));
-    if (V::bits(V::either(a, b)) != 0) {
-      const std::uint32_t maskA = V::bits(a);
-      const std::uint32_t maskB = V::bits(b);
-      const auto offset = static_cast<std::uint32_t>(p - from);
-      if (maskA != 0) found[count++] = {offset, maskA};
-      if (maskB != 0) found[count++] = {offset + static_cast<std::uint32_t>(V::kWidth), maskB};
+  // Four blocks a round: most rounds find nothing.
+  while (blocks + 4 <= maxBlocks && static_cast<std::size_t>(end - p) >= 4 * V::kWidth + offset1) {
+    const typename V::Reg a = probe<V>(p, offset0, first, offset1, second);
+    const typename V::Reg b = probe<V>(p + V::kWidth, offset0, first, offset1, second);
+    const typename V::Reg c = probe<V>(p + 2 * V::kWidth, offset0, first, offset1, second);
+    const typename V::Reg d = probe<V>(p + 3 * V::kWidth, offset0, first, offset1, second);
+    if (V::bits(V::either(V::either(a, b), V::either(c, d))) != 0) {
+      const typename V::Reg round[4] = {a, b, c, d};
+      for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint32_t mask = V::bits(round[i]);
+        if (mask != 0) {
+          found[count++] = {static_cast<std::uint32_t>(p - from + i * V::kWidth), mask};
+        }
+      }
     }
-    p += 2 * V::kWidth;
-    blocks += 2;
+    p += 4 * V::kWidth;
+    blocks += 4;
   }
   while (blocks < maxBlocks && static_cast<std::size_t>(end - p) >= V::kWidth + offset1) {
-    const std::uint32_t mask =
-        V::bits(V::both(V::eq(V::load(p + offset0), first), V::eq(V::load(p + offset1), second)));
+    const std::uint32_t mask = V::bits(probe<V>(p, offset0, first, offset1, second));
     if (mask != 0) found[count++] = {static_cast<std::uint32_t>(p - from), mask};
     p += V::kWidth;
     ++blocks;
@@ -136,42 +146,149 @@ inline typename V::Reg isNext(typename V::Reg at0, typename V::Reg at1, const Ne
                    V::either(isByteForm<V>(at0, next.one), isPairForm<V>(at0, at1, next.pairs)));
 }
 
-// kOnes, kPairs1, kPairs2: how many forms of each kind the anchor character has (anchorOne,
-// anchorPairs[0], anchorPairs[1]). The anchor character is tested first, and only a block that
-// holds one goes on to the character after it, at y + 1 after a one-byte anchor character and at
-// y + 2 after a two-byte one.
-template <class V, std::size_t kOnes, std::size_t kPairs1, std::size_t kPairs2>
+// The full test of the folded plan, for the blocks the quick test lets through.
+template <class V>
+struct FullRegs {
+  FormRegs<V, kMaxOneForms, true> one;
+  FormRegs<V, kMaxPairForms1, true> pairs1;
+  FormRegs<V, kMaxPairForms2, true> pairs2;
+  NextRegs<V> next1;
+  NextRegs<V> next2;
+};
+
+template <class V>
+FullRegs<V> splatFull(const CandidatePlan& plan) {
+  return {splatBytes<V, kMaxOneForms, true>(plan.anchorOne),
+          splatPairs<V, kMaxPairForms1, true>(plan.anchorPairs[0]),
+          splatPairs<V, kMaxPairForms2, true>(plan.anchorPairs[1]), splatNext<V>(plan, 0),
+          splatNext<V>(plan, 1)};
+}
+
+// Lanes y of the block at p whose anchor character and the one after it have forms that fold
+// as the plan needs: after a one-byte anchor character the next starts at y + 1, after a
+// two-byte one at y + 2. Reads p[0] to p[kWidth + 2].
+template <class V>
+[[gnu::noinline]] std::uint32_t fullTest(const FullRegs<V>& regs, const std::uint8_t* p) {
+  const typename V::Reg b0 = V::load(p);
+  const typename V::Reg b1 = V::load(p + 1);
+  const typename V::Reg b2 = V::load(p + 2);
+  const typename V::Reg b3 = V::load(p + 3);
+  const typename V::Reg one = V::both(isByteForm<V>(b0, regs.one), isNext<V>(b1, b2, regs.next1));
+  const typename V::Reg two1 =
+      V::both(isPairForm<V>(b0, b1, regs.pairs1), isNext<V>(b2, b3, regs.next1));
+  const typename V::Reg two2 =
+      V::both(isPairForm<V>(b0, b1, regs.pairs2), isNext<V>(b2, b3, regs.next2));
+  return V::bits(V::either(one, V::either(two1, two2)));
+}
+
+// Sizes of the quick test's sets after the anchor (one-byte forms, trail bytes), smallest first:
+// no test (any character will do), a kanji, a kana, a voiced kana, the signs, and the rest.
+struct NextSizes {
+  std::size_t ones;
+  std::size_t trails;
+};
+inline constexpr NextSizes kNextSizes[] = {{0, 0}, {1, 1}, {1, 3},           {1, 5},
+                                           {2, 3}, {2, 5}, {4, kMaxEndBytes}};
+inline constexpr std::size_t kNextClasses = std::size(kNextSizes);
+
+template <class V, std::size_t kSize, bool kPadded>
+struct EndRegs {
+  typename V::Reg bytes[kSize == 0 ? 1 : kSize];  // only the first kSize are used
+  typename V::Reg enabled;
+};
+
+template <class V, std::size_t kSize, bool kPadded>
+EndRegs<V, kSize, kPadded> splatEnds(const EndBytes& ends) {
+  EndRegs<V, kSize, kPadded> regs;
+  for (std::size_t i = 0; i < kSize; ++i)
+    regs.bytes[i] = V::splat(ends.bytes[i < ends.count ? i : 0]);
+  regs.enabled = ends.count != 0 ? V::all() : V::zero();
+  return regs;
+}
+
+template <class V, std::size_t kSize, bool kPadded>
+inline typename V::Reg isEnd(typename V::Reg at, const EndRegs<V, kSize, kPadded>& ends) {
+  typename V::Reg r = V::zero();
+#pragma GCC unroll 16
+  for (std::size_t i = 0; i < kSize; ++i) r = V::either(r, V::eq(at, ends.bytes[i]));
+  if constexpr (kPadded) r = V::both(r, ends.enabled);
+  return r;
+}
+
+template <class V, std::size_t kEnds, std::size_t kNextOnes, std::size_t kNextTrails>
+struct QuickRegs {
+  EndRegs<V, kEnds, false> ends;
+  EndRegs<V, kNextOnes, true> nextOnes;
+  EndRegs<V, kNextTrails, true> nextTrails;
+};
+
+// Lanes e of the block at q where the anchor character may end: q[0] is one of its end bytes,
+// and (kNext) a character after it ends in a one-byte form at e + 1 or a two-byte form at e + 2.
+template <class V, bool kNext, std::size_t kEnds, std::size_t kNextOnes, std::size_t kNextTrails>
+inline std::uint32_t quickTest(const QuickRegs<V, kEnds, kNextOnes, kNextTrails>& regs,
+                               const std::uint8_t* q) {
+  typename V::Reg r = isEnd<V>(V::load(q), regs.ends);
+  if constexpr (kNext) {
+    r = V::both(r, V::either(isEnd<V>(V::load(q + 1), regs.nextOnes),
+                             isEnd<V>(V::load(q + 2), regs.nextTrails)));
+  }
+  return V::bits(r);
+}
+
+// kEnds: how many bytes may end the anchor character; kNextClass: the sizes (kNextSizes) of the
+// sets for the character after it.
+//
+// The quick test runs on lanes e, the position where the anchor character would end; a
+// candidate y passes it when e = y (a one-byte anchor character) or e = y + 1 (a two-byte one)
+// does, so each block of lanes y waits for the quick test of the next block's first lane. Only
+// blocks with a lane through go on to the full test.
+template <class V, std::size_t kEnds, std::size_t kNextClass>
 std::size_t scanFolded(const CandidatePlan& plan, const std::uint8_t* from, const std::uint8_t* end,
                        std::size_t maxBlocks, CandidateBlock* found, std::size_t* tested) {
-  using Reg = typename V::Reg;
-  const auto ones = splatBytes<V, kOnes, false>(plan.anchorOne);
-  const auto pairs1 = splatPairs<V, kPairs1, false>(plan.anchorPairs[0]);
-  const auto pairs2 = splatPairs<V, kPairs2, false>(plan.anchorPairs[1]);
-  const NextRegs<V> next1 = splatNext<V>(plan, 0);
-  const NextRegs<V> next2 = splatNext<V>(plan, 1);
+  constexpr NextSizes kNext = kNextSizes[kNextClass];
+  constexpr std::uint64_t kLanes = (std::uint64_t{1} << V::kWidth) - 1;
+  const QuickRegs<V, kEnds, kNext.ones, kNext.trails> regs = {
+      splatEnds<V, kEnds, false>(plan.quickEnd), splatEnds<V, kNext.ones, true>(plan.quickNextOne),
+      splatEnds<V, kNext.trails, true>(plan.quickNextTrail)};
+  FullRegs<V> fullRegs;  // made when a block first gets through
+  bool fullReady = false;
 
   const std::uint8_t* p = from;
   std::size_t blocks = 0;
   std::size_t count = 0;
-  // Lanes are candidate positions y; lane i of b<j> holds y[j].
-  while (blocks < maxBlocks && static_cast<std::size_t>(end - p) >= V::kWidth + 3) {
-    const Reg b0 = V::load(p);
-    const Reg b1 = V::load(p + 1);
-    const Reg one = isByteForm<V>(b0, ones);
-    const Reg two1 = isPairForm<V>(b0, b1, pairs1);
-    const Reg two2 = isPairForm<V>(b0, b1, pairs2);
-    if (V::bits(V::either(one, V::either(two1, two2))) != 0) {
-      const Reg b2 = V::load(p + 2);
-      const Reg b3 = V::load(p + 3);
-      Reg hit = V::zero();
-      if constexpr (kOnes != 0) hit = V::both(one, isNext<V>(b1, b2, next1));
-      if constexpr (kPairs1 != 0) hit = V::either(hit, V::both(two1, isNext<V>(b2, b3, next1)));
-      if constexpr (kPairs2 != 0) hit = V::either(hit, V::both(two2, isNext<V>(b2, b3, next2)));
-      const std::uint32_t mask = V::bits(hit);
-      if (mask != 0) found[count++] = {static_cast<std::uint32_t>(p - from), mask};
+  auto quick = [&regs](const std::uint8_t* q) { return quickTest<V, kNextClass != 0>(regs, q); };
+  auto full = [&](const std::uint8_t* q) {
+    if (!fullReady) {
+      fullRegs = splatFull<V>(plan);
+      fullReady = true;
     }
-    p += V::kWidth;
-    ++blocks;
+    const std::uint32_t mask = fullTest<V>(fullRegs, q);
+    if (mask != 0) found[count++] = {static_cast<std::uint32_t>(q - from), mask};
+  };
+  // Two blocks a round, then one at a time for the rest.
+  constexpr std::size_t kPair = 2 * V::kWidth;
+  if (static_cast<std::size_t>(end - p) >= 2 * kPair + 2 && maxBlocks >= 2) {
+    std::uint64_t current = quick(p) | std::uint64_t{quick(p + V::kWidth)} << V::kWidth;
+    while (blocks + 2 <= maxBlocks && static_cast<std::size_t>(end - p) >= 2 * kPair + 2) {
+      const std::uint64_t following = quick(p + kPair) | std::uint64_t{quick(p + kPair + V::kWidth)}
+                                                             << V::kWidth;
+      const std::uint64_t through = current | current >> 1 | following << (kPair - 1);
+      if ((through & kLanes) != 0) full(p);
+      if ((through >> V::kWidth & kLanes) != 0) full(p + V::kWidth);
+      current = following;
+      p += kPair;
+      blocks += 2;
+    }
+  }
+  if (blocks < maxBlocks && static_cast<std::size_t>(end - p) >= 2 * V::kWidth + 2) {
+    std::uint32_t current = quick(p);
+    while (blocks < maxBlocks && static_cast<std::size_t>(end - p) >= 2 * V::kWidth + 2) {
+      const std::uint32_t following = quick(p + V::kWidth);
+      if (((current | current >> 1 | following << (V::kWidth - 1)) & kLanes) != 0) full(p);
+      current = following;
+      p += V::kWidth;
+      ++blocks;
+    }
   }
   *tested = static_cast<std::size_t>(p - from);
   return count;
@@ -198,32 +315,39 @@ inline std::size_t scanNothing(const CandidatePlan&, const std::uint8_t* from,
   return 0;
 }
 
-inline constexpr std::size_t kFoldedShapes =
-    (kMaxOneForms + 1) * (kMaxPairForms1 + 1) * (kMaxPairForms2 + 1);
+inline constexpr std::size_t kFoldedShapes = kMaxEndBytes * kNextClasses;
 
 template <class V, std::size_t... kShape>
 constexpr std::array<CandidateScan, kFoldedShapes> foldedKernels(std::index_sequence<kShape...>) {
-  return {&scanFolded<V, kShape / ((kMaxPairForms1 + 1) * (kMaxPairForms2 + 1)),
-                      kShape / (kMaxPairForms2 + 1) % (kMaxPairForms1 + 1),
-                      kShape % (kMaxPairForms2 + 1)>...};
+  return {&scanFolded<V, kShape / kNextClasses + 1, kShape % kNextClasses>...};
+}
+
+// The smallest class of kNextSizes the quick sets after the anchor fit.
+inline std::size_t nextClass(const CandidatePlan& plan) {
+  if (plan.quickNextAny) return 0;
+  for (std::size_t c = 1; c < kNextClasses; ++c) {
+    if (plan.quickNextOne.count <= kNextSizes[c].ones &&
+        plan.quickNextTrail.count <= kNextSizes[c].trails) {
+      return c;
+    }
+  }
+  return kNextClasses;
 }
 
 // The kernel for a plan, from the instantiations for V.
 template <class V>
 CandidateScan scanFor(const CandidatePlan& plan) {
   if (plan.kind == FilterKind::Exact) return &scanExact<V>;
-  const std::size_t ones = plan.anchorOne.count;
-  const std::size_t pairs1 = plan.anchorPairs[0].count;
-  const std::size_t pairs2 = plan.anchorPairs[1].count;
-  if (plan.everyPosition || ones > kMaxOneForms || pairs1 > kMaxPairForms1 ||
-      pairs2 > kMaxPairForms2 || plan.nextOne[0].count > kMaxOneForms ||
-      plan.nextOne[1].count > kMaxOneForms) {
+  const std::size_t next = nextClass(plan);
+  if (plan.everyPosition || next == kNextClasses || plan.anchorOne.count > kMaxOneForms ||
+      plan.anchorPairs[0].count > kMaxPairForms1 || plan.anchorPairs[1].count > kMaxPairForms2 ||
+      plan.nextOne[0].count > kMaxOneForms || plan.nextOne[1].count > kMaxOneForms) {
     return &scanEverything<V>;
   }
-  if (ones + pairs1 + pairs2 == 0) return &scanNothing;
+  if (plan.quickEnd.count == 0) return &scanNothing;
   static constexpr std::array<CandidateScan, kFoldedShapes> kKernels =
       foldedKernels<V>(std::make_index_sequence<kFoldedShapes>{});
-  return kKernels[(ones * (kMaxPairForms1 + 1) + pairs1) * (kMaxPairForms2 + 1) + pairs2];
+  return kKernels[(plan.quickEnd.count - 1) * kNextClasses + next];
 }
 
 }  // namespace

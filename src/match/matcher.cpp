@@ -30,9 +30,9 @@ inline std::size_t characterLength(const std::uint8_t* p, const std::uint8_t* en
 // How much of the first run a search sees is counted to tune its plan.
 constexpr std::size_t kTuningSample = 65536;
 
-// Blocks of candidates one kernel call tests: at first, and at most (4 KB with 32-byte blocks).
+// Blocks of candidates one kernel call tests: at first, and at most (16 KB with 32-byte blocks).
 constexpr std::size_t kFirstScanBlocks = 8;
-constexpr std::size_t kMaxScanBlocks = 128;
+constexpr std::size_t kMaxScanBlocks = 512;
 
 }  // namespace
 
