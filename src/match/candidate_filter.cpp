@@ -299,9 +299,13 @@ void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t le
   }
 }
 
-CandidateKernel selectKernel(const CandidatePlan& plan) {
+CandidateKernel selectKernel(const CandidatePlan& plan, KernelChoice choice) {
 #if defined(MOKUJI_HAVE_AVX2_KERNELS)
-  if (__builtin_cpu_supports("avx2")) return selectAvx2Kernel(plan);
+  if (choice == KernelChoice::Fastest && __builtin_cpu_supports("avx2")) {
+    return selectAvx2Kernel(plan);
+  }
+#else
+  static_cast<void>(choice);
 #endif
   return {scanFor<Portable>(plan), Portable::kWidth};
 }

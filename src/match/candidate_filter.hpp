@@ -106,7 +106,11 @@ struct CandidateKernel {
   std::size_t width;  // positions per block
 };
 
-// The fastest kernel this processor runs for the plan.
-CandidateKernel selectKernel(const CandidatePlan& plan);
+// Fastest: the widest kernels this processor runs; Portable: those every processor of the
+// build's architecture runs (for tests, which hold the two to the same candidates).
+enum class KernelChoice : std::uint8_t { Fastest, Portable };
+
+CandidateKernel selectKernel(const CandidatePlan& plan,
+                             KernelChoice choice = KernelChoice::Fastest);
 
 }  // namespace mokuji
