@@ -29,6 +29,9 @@ class HitTable {
   // A place in the table for browsing: 0 is the first entry, -1 the place just before it.
   using Position = int;
 
+  // A table that no scan has filled yet is empty and ended.
+  HitTable() { endHits(); }
+
   void clearHits();
   // Writes the entry at the write position and advances it; adds 1 to the hit count. Returns true
   // when the entry just written was the kHitTableCapacity-th (the table is full); the caller must
