@@ -67,29 +67,39 @@ struct PreparedKeyword {
 };
 
 // Bytes with an unreadable page right after them (Against::End) or right before them
-// (Against::Start).
+// (Against::Start). place() puts other bytes there, up to the capacity it was made with.
 class GuardedBytes {
  public:
   enum class Against { End, Start };
 
-  GuardedBytes(const std::string& bytes, Against against) : size_(bytes.size()) {
+  GuardedBytes(const std::string& bytes, Against against) : GuardedBytes(bytes.size()) {
+    place(bytes, against);
+  }
+  explicit GuardedBytes(std::size_t capacity) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t dataPages = (bytes.size() + page - 1) / page + 1;
+    const std::size_t dataPages = (capacity + page - 1) / page + 1;
     mappedSize_ = (dataPages + 2) * page;
     void* map =
         mmap(nullptr, mappedSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) throw std::runtime_error("mmap failed");
     mapped_ = static_cast<std::uint8_t*>(map);
-    std::uint8_t* first = mapped_ + page;
-    std::uint8_t* last = mapped_ + (dataPages + 1) * page;  // the guard after the data pages
+    first_ = mapped_ + page;
+    last_ = mapped_ + (dataPages + 1) * page;  // the guard after the data pages
     mprotect(mapped_, page, PROT_NONE);
-    mprotect(last, page, PROT_NONE);
-    data_ = against == Against::End ? last - bytes.size() : first;
-    std::memcpy(data_, bytes.data(), bytes.size());
+    mprotect(last_, page, PROT_NONE);
   }
   ~GuardedBytes() { munmap(mapped_, mappedSize_); }
   GuardedBytes(const GuardedBytes&) = delete;
   GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+  void place(const std::string& bytes, Against against) {
+    if (bytes.size() > static_cast<std::size_t>(last_ - first_)) {
+      throw std::length_error("more bytes than the guarded room");
+    }
+    data_ = against == Against::End ? last_ - bytes.size() : first_;
+    size_ = bytes.size();
+    std::memcpy(data_, bytes.data(), bytes.size());
+  }
 
   const std::uint8_t* data() const { return data_; }
   const std::uint8_t* end() const { return data_ + size_; }
@@ -98,6 +108,8 @@ class GuardedBytes {
  private:
   std::uint8_t* mapped_ = nullptr;
   std::size_t mappedSize_ = 0;
+  std::uint8_t* first_ = nullptr;
+  std::uint8_t* last_ = nullptr;
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
 };

@@ -1,0 +1,357 @@
+// Differential tests: the matcher's fast paths (matchRecord, findMatchingRecord and the candidate
+// kernels under them) against the plain reference matchers, over generated keywords and records.
+//
+// The text is made of characters from every fold row (every two-byte code below 0x8600 that
+// folds to something else, the half-width katakana, ASCII, control bytes) and of two-byte
+// characters whose trail bytes look like ASCII or are lead bytes themselves. Keywords are made of
+// such characters, cut out of generated text at any byte (so that they may begin with a trail
+// byte or end in half a character), or random bytes; matches are planted in other written forms.
+// Records come whole, as the first record of a file, cut short, ending in a lead byte, as random
+// bytes, and as window-sized runs like those of the scan. Everything comes from a fixed seed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "match/candidate_filter.hpp"
+#include "match/fold.hpp"
+#include "match/match_support.hpp"
+#include "match/matcher.hpp"
+#include "match/reference_matcher.hpp"
+
+namespace mokuji {
+namespace {
+
+using test::bytesOf;
+using test::GuardedBytes;
+using test::PreparedKeyword;
+
+// splitmix64: the same numbers on every platform and library.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+  bool percent(unsigned p) { return below(100) < p; }
+  template <class T>
+  const T& pick(const std::vector<T>& v) {
+    return v[below(v.size())];
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::string code(unsigned c) {
+  return std::string{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+}
+
+PackedUnit unitOf(const std::string& character) {
+  const PackedFold f = foldPacked(bytesOf(character), character.size());
+  return f.unit;
+}
+
+// The characters text is made of, by kind, and the written forms of each unit.
+struct Alphabet {
+  std::vector<std::string> kana;       // hiragana and full-width katakana
+  std::vector<std::string> halfWidth;  // one-byte 0xA0 to 0xDF
+  std::vector<std::string> ascii;      // 0x20 to 0x7E
+  std::vector<std::string> controls;   // below 0x20, CR left out
+  std::vector<std::string> folding;    // every other two-byte code below 0x8600 that changes
+  std::vector<std::string> unchanged;  // kanji and other two-byte characters that stay
+  std::map<PackedUnit, std::vector<std::string>> forms;
+
+  Alphabet() {
+    for (unsigned c = 0x8000; c < 0x8600; ++c) {
+      if (!isLeadByte(static_cast<std::uint8_t>(c >> 8))) continue;
+      const std::string character = code(c);
+      const bool changes = unitOf(character) != c;
+      if ((c >= 0x829F && c <= 0x82F1) || (c >= 0x8340 && c <= 0x8396)) {
+        kana.push_back(character);
+      } else if (changes) {
+        folding.push_back(character);
+      }
+    }
+    for (unsigned b = 0xA0; b <= 0xDF; ++b) halfWidth.push_back(std::string(1, char(b)));
+    for (unsigned b = 0x20; b <= 0x7E; ++b) ascii.push_back(std::string(1, char(b)));
+    for (unsigned b = 0x00; b < 0x20; ++b) {
+      if (b != kCR) controls.push_back(std::string(1, char(b)));
+    }
+    // Kanji (some with trail bytes that look like ASCII or are lead bytes), punctuation, the
+    // katakana that keep their full width, and codes at the edges of the lead-byte ranges.
+    for (unsigned c : {0x889Fu, 0x88A0u, 0x8941u, 0x8A61u, 0x8C4Au, 0x9F80u, 0x9FFCu, 0xE040u,
+                       0xEAA4u, 0xFC4Bu, 0x8142u, 0x8149u, 0x8396u, 0x8390u, 0x8041u, 0x80FFu,
+                       0xFF41u, 0x85DEu, 0x85FFu, 0x8680u, 0x9F9Fu, 0xE0E0u, 0x888Du}) {
+      unchanged.push_back(code(c));
+    }
+    for (const auto* kind : {&kana, &halfWidth, &ascii, &controls, &folding, &unchanged}) {
+      for (const std::string& character : *kind) forms[unitOf(character)].push_back(character);
+    }
+  }
+
+  const std::string& character(Random& random) const {
+    const unsigned kind = static_cast<unsigned>(random.below(100));
+    if (kind < 35) return random.pick(kana);
+    if (kind < 50) return random.pick(halfWidth);
+    if (kind < 65) return random.pick(ascii);
+    if (kind < 70) return random.pick(controls);
+    if (kind < 85) return random.pick(folding);
+    return random.pick(unchanged);
+  }
+
+  // Another written form of the character: one folding to the same unit, or for a voiced or
+  // semi-voiced syllable its half-width base and mark as two characters.
+  std::string otherForm(const std::string& character, Random& random) const {
+    const PackedUnit unit = unitOf(character);
+    const bool baseAndMark =
+        isTwoByteUnit(unit) && !isLeadByte(static_cast<std::uint8_t>(unit >> 8));
+    if (baseAndMark && random.percent(40)) {
+      return std::string{static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+    }
+    const auto it = forms.find(unit);
+    return it == forms.end() ? character : random.pick(it->second);
+  }
+};
+
+const Alphabet& alphabet() {
+  static const Alphabet a;
+  return a;
+}
+
+// Characters up to about `length` bytes.
+std::string text(Random& random, std::size_t length, std::vector<std::string>* characters) {
+  std::string t;
+  while (t.size() < length) {
+    const std::string& c = alphabet().character(random);
+    t += c;
+    if (characters != nullptr) characters->push_back(c);
+  }
+  return t;
+}
+
+// A keyword as typed, with the characters it was made of when it was made of characters.
+struct Keyword {
+  std::string typed;
+  std::vector<std::string> characters;
+};
+
+Keyword keyword(Random& random) {
+  Keyword k;
+  const unsigned kind = static_cast<unsigned>(random.below(10));
+  if (kind < 6) {  // whole characters
+    const std::size_t count = 1 + random.below(kind < 3 ? 3 : 8);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& c = alphabet().character(random);
+      if (k.typed.size() + c.size() > 20) break;
+      k.typed += c;
+      k.characters.push_back(c);
+    }
+    if (k.typed.empty()) k.typed = "a";
+  } else if (kind < 9) {  // cut out of text at any byte
+    const std::string source = text(random, 40, nullptr);
+    const std::size_t from = random.below(source.size());
+    k.typed = source.substr(from, 1 + random.below(20));
+  } else {  // random bytes
+    const std::size_t length = 1 + random.below(20);
+    for (std::size_t i = 0; i < length; ++i) k.typed += static_cast<char>(random.below(256));
+  }
+  // Line entry puts no CR among the typed bytes.
+  for (char& c : k.typed) {
+    if (c == '\r') c = 'r';
+  }
+  return k;
+}
+
+// The keyword in some written form: another form of each character, or the typed bytes.
+std::string plantable(const Keyword& k, MatchMode mode, Random& random) {
+  if (mode == MatchMode::Exact || k.characters.empty() || random.percent(20)) return k.typed;
+  std::string planted;
+  for (const std::string& c : k.characters) planted += alphabet().otherForm(c, random);
+  return planted;
+}
+
+// A record's text, with the keyword planted in it now and then.
+std::string recordText(const Keyword& k, MatchMode mode, Random& random, std::size_t length) {
+  std::string t = text(random, length, nullptr);
+  if (random.percent(30)) {
+    const std::size_t at = random.below(t.size() + 1);
+    t.insert(at, plantable(k, mode, random));
+  }
+  return t;
+}
+
+std::string leadByte(Random& random) {
+  static const std::vector<std::string> leads = {"\x80", "\x81", "\x82", "\x83", "\x88",
+                                                 "\x9F", "\xE0", "\xFC", "\xFF"};
+  return random.pick(leads);
+}
+
+// The records matchRecord may be handed: whole, first in the file, cut short, ending in a lead
+// byte (with and without its CR), random bytes, and long.
+std::vector<std::string> records(const Keyword& k, MatchMode mode, Random& random) {
+  std::vector<std::string> r;
+  for (int i = 0; i < 4; ++i) {
+    const std::string t = recordText(k, mode, random, random.below(120));
+    r.push_back("\n" + t + "\r");
+    r.push_back(t + "\r");
+    r.push_back("\n" + t);
+    r.push_back("\n" + t + leadByte(random) + "\r");
+    r.push_back("\n" + t + leadByte(random));
+  }
+  std::string noise;
+  const std::size_t length = random.below(200);
+  for (std::size_t i = 0; i < length; ++i) noise += static_cast<char>(random.below(256));
+  r.push_back(noise);
+  r.push_back("\n" + recordText(k, mode, random, 300 + random.below(700)) + "\r");
+  r.push_back("\n\r");
+  return r;
+}
+
+void expectMatchRecordAgrees(const PreparedKeyword& k, MatchMode mode, const std::string& r,
+                             const char* when) {
+  const std::string working = k.working();
+  const bool expected =
+      reference::matchRecord(mode, bytesOf(working), working.size(), bytesOf(r), r.size());
+  static GuardedBytes guarded(1 << 16);
+  for (const auto against : {GuardedBytes::Against::End, GuardedBytes::Against::Start}) {
+    guarded.place(r, against);
+    ASSERT_EQ(k.matcher.matchRecord(guarded.data(), guarded.size()), expected)
+        << when << ": keyword " << ::testing::PrintToString(working) << " record "
+        << ::testing::PrintToString(r);
+  }
+}
+
+// A run of whole records as one window of the scan holds them. With `skewed`, most records are
+// made of the keyword's first characters, so that many attempts get past them.
+std::string run(const Keyword& k, MatchMode mode, Random& random, bool fromFileStart, bool skewed) {
+  std::string r;
+  const std::size_t size = 1000 + random.below(64000);
+  while (r.size() < size) {
+    std::string t;
+    if (skewed && !k.characters.empty() && random.percent(80)) {
+      const std::size_t count = 1 + random.below(6);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t prefix = 1 + random.below(k.characters.size());
+        for (std::size_t j = 0; j < prefix; ++j) {
+          t += alphabet().otherForm(k.characters[j], random);
+        }
+        t += text(random, random.below(6), nullptr);
+      }
+      if (random.percent(3)) t += plantable(k, mode, random);
+    } else {
+      t = recordText(k, mode, random, random.below(250));
+    }
+    if (random.percent(2)) t += leadByte(random);  // a lead byte right before the CR
+    r += (r.empty() && fromFileStart ? "" : "\n") + t + "\r";
+  }
+  return r;
+}
+
+void expectRunAgrees(PreparedKeyword& k, MatchMode mode, const std::string& bytes) {
+  const std::string working = k.working();
+  const GuardedBytes window(bytes, GuardedBytes::Against::End);
+  const std::uint8_t* p = window.data();
+  const std::uint8_t* end = window.end();
+  std::size_t hits = 0;
+  for (;;) {
+    const std::uint8_t* found = k.matcher.findMatchingRecord(p, end);
+    const std::uint8_t* expected =
+        reference::findMatchingRecord(mode, bytesOf(working), working.size(), p, end);
+    ASSERT_EQ(found == nullptr ? -1 : found - window.data(),
+              expected == nullptr ? -1 : expected - window.data())
+        << "keyword " << ::testing::PrintToString(working) << " after " << hits << " hits";
+    if (found == nullptr) return;
+    ++hits;
+    p = static_cast<const std::uint8_t*>(std::memchr(found, kCR, end - found)) + 1;
+  }
+}
+
+TEST(MatcherDifferentialTest, MatchRecordAgreesWithTheReference) {
+  Random random(20240601);
+  for (int i = 0; i < 1000; ++i) {
+    const Keyword k = keyword(random);
+    for (const MatchMode mode : {MatchMode::Folded, MatchMode::Exact}) {
+      PreparedKeyword prepared(k.typed, mode);
+      if (!prepared.prepared) continue;
+      for (const std::string& r : records(k, mode, random)) {
+        expectMatchRecordAgrees(prepared, mode, r, "as prepared");
+      }
+      // After a search has tuned the plan to a sample of text.
+      const std::string sample = run(k, mode, random, true, random.percent(50));
+      prepared.matcher.findMatchingRecord(bytesOf(sample), bytesOf(sample) + sample.size());
+      for (const std::string& r : records(k, mode, random)) {
+        expectMatchRecordAgrees(prepared, mode, r, "tuned");
+      }
+    }
+  }
+}
+
+TEST(MatcherDifferentialTest, FindMatchingRecordAgreesOverWindows) {
+  Random random(19871001);
+  for (int i = 0; i < 400; ++i) {
+    const Keyword k = keyword(random);
+    for (const MatchMode mode : {MatchMode::Folded, MatchMode::Exact}) {
+      PreparedKeyword prepared(k.typed, mode);
+      if (!prepared.prepared) continue;
+      expectRunAgrees(prepared, mode, run(k, mode, random, i % 2 == 0, i % 3 != 0));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The portable kernels name the same candidates as the fastest, wherever both have tested.
+TEST(MatcherDifferentialTest, KernelsAgree) {
+  Random random(555);
+  std::vector<CandidateBlock> found(1 << 12);
+  auto candidates = [&](const CandidatePlan& plan, KernelChoice choice, const std::string& bytes,
+                        std::size_t* tested) {
+    const CandidateKernel kernel = selectKernel(plan, choice);
+    std::vector<std::size_t> positions;
+    const std::uint8_t* from = bytesOf(bytes);
+    const std::size_t count =
+        kernel.scan(plan, from, from + bytes.size(), found.size(), found.data(), tested);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::uint32_t m = found[i].mask; m != 0; m &= m - 1) {
+        positions.push_back(found[i].offset + static_cast<std::size_t>(__builtin_ctz(m)));
+      }
+    }
+    return positions;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const Keyword k = keyword(random);
+    for (const MatchMode mode : {MatchMode::Folded, MatchMode::Exact}) {
+      PreparedKeyword prepared(k.typed, mode);
+      if (!prepared.prepared) continue;
+      const std::string working = prepared.working();
+      const std::string bytes = run(k, mode, random, true, random.percent(50)).substr(0, 60000);
+      CandidatePlan plan;
+      const bool sampled = random.percent(70);
+      if (mode == MatchMode::Exact) {
+        planExact(plan, bytesOf(working), working.size(), bytesOf(bytes), sampled ? 4096 : 0);
+      } else {
+        planFolded(plan, bytesOf(working), working.size(), bytesOf(bytes), sampled ? 4096 : 0);
+      }
+      std::size_t testedFast = 0;
+      std::size_t testedPortable = 0;
+      std::vector<std::size_t> fast = candidates(plan, KernelChoice::Fastest, bytes, &testedFast);
+      std::vector<std::size_t> portable =
+          candidates(plan, KernelChoice::Portable, bytes, &testedPortable);
+      const std::size_t common = std::min(testedFast, testedPortable);
+      std::erase_if(fast, [&](std::size_t p) { return p >= common; });
+      std::erase_if(portable, [&](std::size_t p) { return p >= common; });
+      ASSERT_EQ(fast, portable) << ::testing::PrintToString(working);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mokuji
