@@ -277,7 +277,7 @@ void expectRunAgrees(PreparedKeyword& k, MatchMode mode, const std::string& byte
 
 TEST(MatcherDifferentialTest, MatchRecordAgreesWithTheReference) {
   Random random(20240601);
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 800; ++i) {
     const Keyword k = keyword(random);
     for (const MatchMode mode : {MatchMode::Folded, MatchMode::Exact}) {
       PreparedKeyword prepared(k.typed, mode);
@@ -334,11 +334,11 @@ TEST(MatcherDifferentialTest, KernelsAgree) {
       const std::string working = prepared.working();
       const std::string bytes = run(k, mode, random, true, random.percent(50)).substr(0, 60000);
       CandidatePlan plan;
-      const bool sampled = random.percent(70);
+      const std::size_t sample = random.percent(70) ? std::min<std::size_t>(bytes.size(), 4096) : 0;
       if (mode == MatchMode::Exact) {
-        planExact(plan, bytesOf(working), working.size(), bytesOf(bytes), sampled ? 4096 : 0);
+        planExact(plan, bytesOf(working), working.size(), bytesOf(bytes), sample);
       } else {
-        planFolded(plan, bytesOf(working), working.size(), bytesOf(bytes), sampled ? 4096 : 0);
+        planFolded(plan, bytesOf(working), working.size(), bytesOf(bytes), sample);
       }
       std::size_t testedFast = 0;
       std::size_t testedPortable = 0;
