@@ -200,8 +200,9 @@ struct EndRegs {
 template <class V, std::size_t kSize, bool kPadded>
 EndRegs<V, kSize, kPadded> splatEnds(const EndBytes& ends) {
   EndRegs<V, kSize, kPadded> regs;
-  for (std::size_t i = 0; i < kSize; ++i)
+  for (std::size_t i = 0; i < kSize; ++i) {
     regs.bytes[i] = V::splat(ends.bytes[i < ends.count ? i : 0]);
+  }
   regs.enabled = ends.count != 0 ? V::all() : V::zero();
   return regs;
 }

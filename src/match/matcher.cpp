@@ -132,8 +132,9 @@ const std::uint8_t* Matcher::findFirstMatch(const std::uint8_t* begin,
           continue;
         }
         // An attempt through the anchor at y starts between y - 2 * anchor and y - anchor.
-        const std::uint8_t* x =
-            static_cast<std::size_t>(y - begin) > reachBack ? y - reachBack : begin;
+        const auto before = static_cast<std::size_t>(y - begin);
+        if (before < plan_.anchor) continue;
+        const std::uint8_t* x = before > reachBack ? y - reachBack : begin;
         if (x < tried) x = tried;
         if (!isCharacterStart(tried, x)) ++x;
         tried = x;
