@@ -236,8 +236,8 @@ inline std::uint32_t quickTest(const QuickRegs<V, kEnds, kNextOnes, kNextTrails>
   return V::bits(r);
 }
 
-// kEnds: how many bytes may end the anchor character; kNextClass: the sizes (kNextSizes) of the
-// sets for the character after it.
+// kEnds: the size of the set of bytes that may end the anchor character (padded with its first);
+// kNextClass: the sizes (kNextSizes) of the sets for the character after it.
 //
 // The quick test runs on lanes e, the position where the anchor character would end; a
 // candidate y passes it when e = y (a one-byte anchor character) or e = y + 1 (a two-byte one)
@@ -316,11 +316,22 @@ inline std::size_t scanNothing(const CandidatePlan&, const std::uint8_t* from,
   return 0;
 }
 
-inline constexpr std::size_t kFoldedShapes = kMaxEndBytes * kNextClasses;
+// Sizes of the quick test's set of end bytes of the anchor character, smallest first (a kanji,
+// a digit, a letter or kana, a sign or voiced kana, and wider sets); a set is padded to the
+// smallest that holds it.
+inline constexpr std::size_t kEndSizes[] = {1, 2, 4, 6, 8, kMaxEndBytes};
+inline constexpr std::size_t kEndClasses = std::size(kEndSizes);
+inline constexpr std::size_t kFoldedShapes = kEndClasses * kNextClasses;
 
 template <class V, std::size_t... kShape>
 constexpr std::array<CandidateScan, kFoldedShapes> foldedKernels(std::index_sequence<kShape...>) {
-  return {&scanFolded<V, kShape / kNextClasses + 1, kShape % kNextClasses>...};
+  return {&scanFolded<V, kEndSizes[kShape / kNextClasses], kShape % kNextClasses>...};
+}
+
+inline std::size_t endClass(const CandidatePlan& plan) {
+  std::size_t c = 0;
+  while (c + 1 < kEndClasses && kEndSizes[c] < plan.quickEnd.count) ++c;
+  return c;
 }
 
 // The smallest class of kNextSizes the quick sets after the anchor fit.
@@ -348,7 +359,7 @@ CandidateScan scanFor(const CandidatePlan& plan) {
   if (plan.quickEnd.count == 0) return &scanNothing;
   static constexpr std::array<CandidateScan, kFoldedShapes> kKernels =
       foldedKernels<V>(std::make_index_sequence<kFoldedShapes>{});
-  return kKernels[(plan.quickEnd.count - 1) * kNextClasses + next];
+  return kKernels[endClass(plan) * kNextClasses + next];
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ inline std::size_t characterLength(const std::uint8_t* p, const std::uint8_t* en
 }
 
 // How much of the first run a search sees is counted to tune its plan.
-constexpr std::size_t kTuningSample = 65536;
+constexpr std::size_t kTuningSample = 32768;
 
 // Blocks of candidates one kernel call tests: at first, and at most (16 KB with 32-byte blocks).
 constexpr std::size_t kFirstScanBlocks = 8;
