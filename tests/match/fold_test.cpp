@@ -1,4 +1,4 @@
-// The fold over every one-byte value and every two-byte code, against the named cases and against
+// The fold over every one-byte value and every two-byte code, against a table of cases and against
 // expectations worked out from what the characters are (fold_expectations.inc, made from
 // Python's cp932 codec and Unicode's compatibility forms by make_fold_expectations.py).
 #include "match/fold.hpp"

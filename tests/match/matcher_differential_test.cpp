@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -321,7 +322,7 @@ TEST(MatcherDifferentialTest, KernelsAgree) {
         kernel.scan(plan, from, from + bytes.size(), found.size(), found.data(), tested);
     for (std::size_t i = 0; i < count; ++i) {
       for (std::uint32_t m = found[i].mask; m != 0; m &= m - 1) {
-        positions.push_back(found[i].offset + static_cast<std::size_t>(__builtin_ctz(m)));
+        positions.push_back(found[i].offset + static_cast<std::size_t>(std::countr_zero(m)));
       }
     }
     return positions;
