@@ -18,8 +18,9 @@ enum class MatchMode : std::uint8_t { Folded, Exact };
 class Matcher {
  public:
   // Builds the WorkingKeyword in place in the keyword line's text (folded units or the typed
-  // bytes, then CR) and remembers the mode. Returns false when the keyword holds no byte to match
-  // (the caller then asks for the keyword again).
+  // bytes, then CR; count becomes its length) and remembers the mode. A last typed lead byte
+  // without its trail byte is dropped. Returns false when the keyword holds no byte to match (the
+  // caller then asks for the keyword again). Writes nothing past the typed bytes and their CR.
   bool prepareKeyword(LineInput& keywordLine, MatchMode mode);
 
   // Whether the record (its bytes from the one after the previous CR through its own CR) contains
