@@ -106,6 +106,11 @@ class PosixPlatform final : public Platform {
   std::size_t keptUsed_ = 0;
 
   char path_[PATH_MAX] = {};
+
+  // The data file is read with positioned reads: seekFile only records where the next read
+  // starts, which saves a system call for every window the scan repositions.
+  int positioned_ = -1;
+  std::uint64_t position_ = 0;
 };
 
 bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
@@ -306,25 +311,32 @@ int PosixPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOr
     close(fd);
     return -1;
   }
+  positioned_ = fd;
+  position_ = 0;
   return fd;
 }
 
 long PosixPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count) {
-  if (handle < 0) return -1;
+  if (handle < 0 || handle != positioned_) return -1;
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = read(handle, buffer + done, count - done);
+    const ssize_t n = pread(handle, buffer + done, count - done,
+                            static_cast<off_t>(position_ + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
-    if (n == 0) break;
+    if (n < 0 && done == 0) return -1;
+    if (n <= 0) break;  // the end of the file, or an error after some bytes: those bytes count
     done += static_cast<std::size_t>(n);
   }
+  position_ += done;
   return static_cast<long>(done);
 }
 
 bool PosixPlatform::seekFile(int handle, std::uint64_t offset) {
-  if (handle < 0 || offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-  return lseek(handle, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  if (handle < 0 || handle != positioned_ || offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    return false;
+  }
+  position_ = offset;
+  return true;
 }
 
 void PosixPlatform::terminate(int code) {
