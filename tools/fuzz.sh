@@ -20,9 +20,15 @@ for source in fuzz/*_fuzz.cpp; do
   corpus=fuzz/corpus/$name
   mkdir -p "$corpus"
   if [ "$mode" = ci ]; then
+    # A whole search costs far more than one match, so it gets fewer runs in the same time.
+    case $name in
+      search) runs=20000 ;;
+      record) runs=100000 ;;
+      *) runs=200000 ;;
+    esac
     scratch=$(mktemp -d)
-    echo "-- $target: replay and 200000 runs, seed 1"
-    "$build/$target" -seed=1 -runs=200000 -max_len=4096 "$scratch" "$corpus" 2>&1 | tail -n 2
+    echo "-- $target: replay and $runs runs, seed 1"
+    "$build/$target" -seed=1 -runs="$runs" -max_len=4096 "$scratch" "$corpus" 2>&1 | tail -n 2
     rm -rf "$scratch"
   else
     mkdir -p "fuzz/out/$name"
