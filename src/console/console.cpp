@@ -52,7 +52,12 @@ Key Console::getKey() {
 void Console::waitKey() { (void)getKey(); }
 
 void Console::readLine(LineInput& line) {
-  afterLead_ = false;
+  // A single key that was a lead byte (a full-width key dismissing a notice) still owes its trail
+  // byte, which is no part of the line.
+  if (afterLead_) {
+    afterLead_ = false;
+    (void)platform_.readKeyByte();
+  }
   const std::size_t limit = line.capacity > 0 ? line.capacity - 1u : 0u;
   std::size_t count = 0;
   auto beep = [this] { putChar(kBEL); };

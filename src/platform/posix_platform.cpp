@@ -77,8 +77,9 @@ class PosixPlatform final : public Platform {
   int nextInputByte(int timeoutMs);
   void swallowEscapeSequence();
   void pushKeys(const TypedKeys& keys);
-  // Writes the output buffer; after the program was continued, redraws the kept screen instead.
-  void flushOutput();
+  // Writes the output buffer; after the program was continued, redraws the kept screen instead
+  // (and returns true: the kept screen already holds everything written so far).
+  bool flushOutput();
   static void writeAll(const std::uint8_t* bytes, std::size_t count);
 
   Encoding console_ = Encoding::Utf8;
@@ -153,7 +154,8 @@ void PosixPlatform::Screen::put(const std::uint8_t* bytes, std::size_t count) {
     p.keptUsed_ += kept;
   }
   while (count > 0) {
-    if (p.outputUsed_ == sizeof p.output_) p.flushOutput();
+    // A redraw has written the whole piece already, from the kept screen.
+    if (p.outputUsed_ == sizeof p.output_ && p.flushOutput()) return;
     const std::size_t room = sizeof p.output_ - p.outputUsed_;
     const std::size_t n = count < room ? count : room;
     std::memcpy(p.output_ + p.outputUsed_, bytes, n);
@@ -186,18 +188,19 @@ void PosixPlatform::writeAll(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
-void PosixPlatform::flushOutput() {
+bool PosixPlatform::flushOutput() {
   if (terminal::takeResumed()) {
     terminal::reenterRawMode();
     if (keepScreen_) {
       // The kept bytes include the buffered ones, and start with the clear of the screen.
       outputUsed_ = 0;
       writeAll(kept_, keptUsed_);
-      return;
+      return true;
     }
   }
   writeAll(output_, outputUsed_);
   outputUsed_ = 0;
+  return false;
 }
 
 int PosixPlatform::nextInputByte(int timeoutMs) {
@@ -318,6 +321,8 @@ int PosixPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOr
 
 long PosixPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count) {
   if (handle < 0 || handle != positioned_) return -1;
+  // What the screen should show while the file is read (the searching message) goes out first.
+  if (outputUsed_ > 0) flushOutput();
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = pread(handle, buffer + done, count - done,

@@ -75,8 +75,10 @@ bool Printer::startJob() {
       // Kept for the run once open; a printer that could not be opened is tried again next time.
       if (fd_ < 0) {
         do {
-          fd_ = open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+          // Not blocking, so that a FIFO with no reader fails the print instead of hanging.
+          fd_ = open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
         } while (fd_ < 0 && errno == EINTR);
+        if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
       }
       return fd_ >= 0;
     case Kind::Command:

@@ -132,6 +132,18 @@ TEST(ReadLine, EditsWholeCharactersWithinCapacity) {
   }
 }
 
+// A full-width key that dismisses a notice is one key: its trail byte never reaches the next line.
+TEST(ReadLine, TheTrailOfAKeyThatDismissedANoticeIsNoPartOfTheLine) {
+  ScriptedPlatform platform;
+  platform.typeKeys("\x82\xa0" "AB\r");  // あ, then the keyword
+  Console console(platform);
+  console.waitKey();
+  LineInput line{kKeywordLineCapacity, 0, {}};
+  console.readLine(line);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.text), line.count), "AB");
+  EXPECT_EQ(platform.screen(), "AB");
+}
+
 TEST(ReadLine, AnUnrepresentableCharacterBeeps) {
   ScriptedPlatform platform;
   platform.typeKeys("a");

@@ -133,8 +133,12 @@ TEST_F(Session, APrinterCommandRunsOncePerRecordInThePrinterEncoding) {
 
 // A printer command that fails or stops reading: the program says so and goes on.
 TEST_F(Session, AFailedPrintIsSaidAndBrowsingGoesOn) {
-  for (const char* printer : {"--printer=|false", "--printer=|head -c 10 > /dev/null",
-                              "--printer=|/nonexistent/command"}) {
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The last is a FIFO that nobody reads: the print fails at once instead of hanging.
+  for (const std::string& printer :
+       {std::string("--printer=|false"), std::string("--printer=|head -c 10 > /dev/null"),
+        std::string("--printer=|/nonexistent/command"), "--printer=" + fifo}) {
     SCOPED_TRACE(printer);
     const PipedResult run = runSjis({printer, "MK.TXT", "/n"}, "tapple\r\rpnen");
     EXPECT_EQ(run.code, 78);
@@ -283,9 +287,13 @@ TEST_F(Session, AHitBeyondFourGibIsShownRight) {
   if (!written) GTEST_SKIP() << "no room for a sparse file here";
 
   PipedProgram program(invocation({"--encoding=shift_jis", "MK.TXT", "/c"}));
-  program.type("tfaraway\r\ren");
+  program.type("tfaraway\r");
   std::string got;
-  EXPECT_EQ(program.finish(got, 60000), 78);  // 4 GiB of zeros to scan
+  // The searching message stands while the 4 GiB are read, before the count comes.
+  ASSERT_TRUE(program.readUntil(msg::kSearching, got));
+  EXPECT_EQ(got.find(str(msg::kResultHead)), std::string::npos);
+  program.type("\ren");
+  EXPECT_EQ(program.finish(got, 60000), 78);
   EXPECT_NE(got.find(countScreen("\x82\x50")), std::string::npos);
   EXPECT_NE(got.find(str(msg::kLabelMainTitle) + "faraway\r\n"), std::string::npos);
   EXPECT_NE(got.find(str(msg::kLabelAuthor) + "Far\r"), std::string::npos);
