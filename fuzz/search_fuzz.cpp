@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "console/console.hpp"
@@ -64,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.typeKeys(keys);
 
   mokuji::Console console(platform);
-  const auto state = std::make_unique<mokuji::DialogueState>();
+  // One block for every run, made afresh in place: a fresh allocation of its size each run would
+  // cost more than the run.
+  static auto* const storage = new mokuji::DialogueState();
+  storage->~DialogueState();
+  auto* const state = new (storage) mokuji::DialogueState();
   mokuji::Startup startup(console, reinterpret_cast<const std::uint8_t*>(tail), std::strlen(tail));
   int code = -1;
   try {
