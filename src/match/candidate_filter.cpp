@@ -2,6 +2,8 @@
 // the choice of kernel for the processor.
 #include "match/candidate_filter.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 
@@ -114,12 +116,37 @@ using Portable = Bytewise;
   return fits;
 }
 
+// The two-byte codes below kFoldIdentityFrom ordered by the unit they fold to (then by code), so
+// that a plan finds a unit's forms without walking every code.
+struct FormEntry {
+  PackedUnit unit;
+  std::uint16_t code;
+};
+using FormIndex = std::array<FormEntry, kFoldIdentityFrom - kFoldTableFirstCode>;
+
+const FormIndex& formsByUnit() {
+  static const FormIndex index = [] {
+    FormIndex entries{};
+    for (unsigned code = kFoldTableFirstCode; code < kFoldIdentityFrom; ++code) {
+      entries[code - kFoldTableFirstCode] = {kFoldLowCodes[code - kFoldTableFirstCode],
+                                             static_cast<std::uint16_t>(code)};
+    }
+    std::sort(entries.begin(), entries.end(), [](const FormEntry& a, const FormEntry& b) {
+      return a.unit != b.unit ? a.unit < b.unit : a.code < b.code;
+    });
+    return entries;
+  }();
+  return index;
+}
+
 // The two-byte characters that fold to `unit`.
 [[nodiscard]] bool addTwoByteForms(PairForms& forms, PackedUnit unit) {
   bool fits = true;
-  for (unsigned code = kFoldTableFirstCode; code < kFoldIdentityFrom; ++code) {
-    if (kFoldLowCodes[code - kFoldTableFirstCode] == unit) fits = addPair(forms, code) && fits;
-  }
+  const FormIndex& index = formsByUnit();
+  const auto [first, last] = std::equal_range(
+      index.begin(), index.end(), FormEntry{unit, 0},
+      [](const FormEntry& a, const FormEntry& b) { return a.unit < b.unit; });
+  for (auto entry = first; entry != last; ++entry) fits = addPair(forms, entry->code) && fits;
   if (unit >= kFoldIdentityFrom && isLeadByte(static_cast<std::uint8_t>(unit >> 8))) {
     fits = addPair(forms, unit) && fits;  // a code from here on folds to itself, its only form
   }
