@@ -30,12 +30,11 @@ Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::ui
             std::size_t length, std::uint8_t filler) {
   mokuji::ScriptedPlatform platform;
   mokuji::Console console(platform);
-  const auto window = std::make_unique<mokuji::ReadWindow>();
+  // Made once: allocating these each run would cost more than the run.
+  static auto* const window = new mokuji::ReadWindow();
+  static auto* const hits = new mokuji::HitTable();
   std::memset(window->bytes, filler, sizeof window->bytes);
   std::memcpy(window->bytes, record, length);
-  const auto hits = std::make_unique<mokuji::HitTable>();
-  hits->clearHits();
-  hits->endHits();
   const mokuji::RecordView view{window->bytes, length};
   mokuji::showRecord(console, keywords, showSummary, view);
   const mokuji::BrowseContext context{console, -1, *hits, *window, keywords, showSummary};
