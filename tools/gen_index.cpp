@@ -262,7 +262,7 @@ class ShiftJisEncoder {
 
 enum Theme : unsigned { kZV = 1, kMK = 2, kPW = 4, kDG = 8, kOM = 16 };
 
-struct WordSpec {
+struct WordEntry {
   const char* text;
   unsigned weight;
   unsigned themes = 0;
@@ -270,7 +270,7 @@ struct WordSpec {
 
 // Nouns of titles, subtitles and summaries. The first few are common, so that a search for them
 // fills the hit table in a large file; those of weight 1 to 3 are rare.
-constexpr WordSpec kNouns[] = {
+constexpr WordEntry kNouns[] = {
     // common
     {"コンピュータ", 9000},
     {"データ", 6000},
@@ -432,50 +432,50 @@ constexpr WordSpec kNouns[] = {
 };
 
 // Joins between two noun phrases.
-constexpr WordSpec kParticles[] = {
+constexpr WordEntry kParticles[] = {
     {"の", 40}, {"と", 15}, {"で", 10}, {"による", 8}, {"から", 6}, {"への", 6}, {"における", 5},
 };
 
 // Counted things after a number ("16ビット").
-constexpr WordSpec kCounters[] = {
+constexpr WordEntry kCounters[] = {
     {"ビット", 30}, {"色", 10}, {"インチ", 8}, {"KB", 10},        {"倍", 6},
     {"ドット", 8},  {"MHz", 8}, {"音", 6},     {"チャンネル", 6},
 };
 constexpr unsigned kNumbers[] = {2, 3, 4, 8, 10, 12, 16, 24, 32, 64, 100, 128, 256, 512, 640};
 
 // The title and summary pieces come in two sets: ordinary, and mostly kana for --kana-heavy.
-constexpr WordSpec kTitleEndings[] = {
+constexpr WordEntry kTitleEndings[] = {
     {"入門", 10},        {"講座", 6},     {"の基礎", 6},     {"の応用", 5},   {"を作る", 6},
     {"を使いこなす", 4}, {"徹底解説", 4}, {"活用法", 5},     {"のすすめ", 4}, {"最前線", 3},
     {"事情", 3},         {"の世界", 5},   {"を考える", 4},   {"製作記", 3},   {"比較テスト", 3},
     {"大研究", 3},       {"のしくみ", 4}, {"テクニック", 4}, {"ガイド", 4},   {"実践", 2},
 };
-constexpr WordSpec kKanaTitleEndings[] = {
+constexpr WordEntry kKanaTitleEndings[] = {
     {"のしくみ", 8},     {"をつくろう", 8}, {"をつかいこなす", 5}, {"のすすめ", 5},
     {"をためす", 5},     {"であそぼう", 5}, {"のはなし", 5},       {"について", 6},
     {"をたのしむ", 4},   {"のひみつ", 4},   {"ってなに", 3},       {"はこわくない", 3},
     {"をはじめよう", 4}, {"ガイド", 3},     {"テクニック", 3},     {"にっき", 2},
 };
-constexpr WordSpec kTitlePrefixes[] = {
+constexpr WordEntry kTitlePrefixes[] = {
     {"新", 4},       {"最新", 4}, {"はじめての", 6}, {"実践", 3}, {"図解", 3},
     {"やさしい", 5}, {"速報", 2}, {"続・", 2},       {"本格", 2},
 };
-constexpr WordSpec kKanaTitlePrefixes[] = {
+constexpr WordEntry kKanaTitlePrefixes[] = {
     {"はじめての", 8},       {"やさしい", 6}, {"たのしい", 5}, {"よくわかる", 5}, {"すぐできる", 4},
     {"いまさらきけない", 3}, {"みんなの", 4}, {"ぼくらの", 3}, {"おもしろ", 3},
 };
-constexpr WordSpec kVerbs[] = {
+constexpr WordEntry kVerbs[] = {
     {"を解説する", 8},   {"を紹介する", 8},     {"を検証した", 4}, {"を試作した", 3},
     {"を比較した", 4},   {"を考察する", 3},     {"をまとめた", 3}, {"を報告する", 3},
     {"を取り上げる", 3}, {"の実験を行った", 2},
 };
-constexpr WordSpec kKanaVerbs[] = {
+constexpr WordEntry kKanaVerbs[] = {
     {"をかいせつする", 6}, {"をしょうかいします", 6}, {"をためしてみた", 5},
     {"をくらべてみた", 4}, {"をまとめてみました", 4}, {"をつくってみよう", 4},
     {"をかんがえる", 3},   {"をとりあげる", 3},       {"であそんでみた", 3},
     {"をしらべてみた", 3},
 };
-constexpr WordSpec kOpeners[] = {
+constexpr WordEntry kOpeners[] = {
     {"初心者にもわかるように", 3},
     {"具体例を挙げて", 3},
     {"実際に", 4},
@@ -485,19 +485,19 @@ constexpr WordSpec kOpeners[] = {
     {"最新の", 3},
     {"今月は", 3},
 };
-constexpr WordSpec kKanaOpeners[] = {
+constexpr WordEntry kKanaOpeners[] = {
     {"わかりやすく", 4}, {"くわしく", 4},   {"ていねいに", 3}, {"いろいろな", 3},
     {"あたらしい", 3},   {"かんたんな", 3}, {"たのしく", 3},   {"こんかいは", 4},
 };
-constexpr WordSpec kSubtitleLinks[] = {
+constexpr WordEntry kSubtitleLinks[] = {
     {"とその周辺", 3}, {"を中心に", 4}, {"の実際", 3}, {"のために", 3}, {"を使って", 4},
 };
-constexpr WordSpec kKanaSubtitleLinks[] = {
+constexpr WordEntry kKanaSubtitleLinks[] = {
     {"とそのまわり", 3}, {"をちゅうしんに", 4}, {"のために", 3},
     {"をつかって", 4},   {"といっしょに", 3},
 };
 
-constexpr WordSpec kKinds[] = {
+constexpr WordEntry kKinds[] = {
     {"特集", 12},          {"連載", 14},        {"レビュー", 8},
     {"ニュース", 6},       {"インタビュー", 3}, {"講座", 6},
     {"投稿プログラム", 5}, {"コラム", 5},       {"新製品紹介", 5},
@@ -505,20 +505,20 @@ constexpr WordSpec kKinds[] = {
     {"ルポ", 2},           {"解説", 5},         {"ショートプログラム", 3},
 };
 
-constexpr WordSpec kFamilyNames[] = {
+constexpr WordEntry kFamilyNames[] = {
     {"佐藤", 5}, {"鈴木", 5}, {"高橋", 4}, {"田中", 4}, {"渡辺", 4}, {"伊藤", 4},   {"山本", 4},
     {"中村", 4}, {"小林", 4}, {"加藤", 3}, {"吉田", 3}, {"山田", 3}, {"佐々木", 3}, {"山口", 3},
     {"松本", 3}, {"井上", 3}, {"木村", 3}, {"林", 3},   {"清水", 3}, {"森", 2},     {"池田", 2},
     {"橋本", 2}, {"石川", 2}, {"前田", 2}, {"藤田", 2}, {"岡田", 2}, {"後藤", 2},   {"長谷川", 2},
     {"村上", 2}, {"近藤", 2}, {"石井", 2}, {"坂本", 2}, {"遠藤", 2}, {"青木", 2},   {"藤井", 2},
 };
-constexpr WordSpec kGivenNames[] = {
+constexpr WordEntry kGivenNames[] = {
     {"太郎", 3}, {"一郎", 3}, {"健", 3},   {"誠", 3},     {"博", 3},     {"隆", 3},   {"修", 3},
     {"浩二", 2}, {"直樹", 2}, {"健一", 2}, {"聡", 2},     {"剛", 2},     {"淳", 2},   {"裕子", 2},
     {"恵子", 2}, {"由美", 2}, {"真理", 2}, {"直美", 2},   {"明美", 2},   {"智子", 2}, {"洋子", 2},
     {"和也", 2}, {"拓也", 2}, {"大輔", 2}, {"みどり", 1}, {"ひろし", 1},
 };
-constexpr WordSpec kStaff[] = {{"編集部", 5}, {"本誌編集部", 3}, {"取材班", 2}};
+constexpr WordEntry kStaff[] = {{"編集部", 5}, {"本誌編集部", 3}, {"取材班", 2}};
 
 // Single characters the composer puts between pieces.
 constexpr const char* kPieces[] = {"　", "～", "・", "／", "。", "第", "回", "月号", "０"};
@@ -579,10 +579,10 @@ struct ListOptions {
 };
 
 // Fails (with a message) when a word has a character that Shift-JIS cannot hold.
-bool compileList(std::span<const WordSpec> specs, ListOptions options, ShiftJisEncoder& encoder,
+bool compileList(std::span<const WordEntry> entries, ListOptions options, ShiftJisEncoder& encoder,
                  WordList& list) {
-  for (const WordSpec& spec : specs) {
-    const std::u32string text = decodeUtf8(spec.text);
+  for (const WordEntry& entry : entries) {
+    const std::u32string text = decodeUtf8(entry.text);
     const bool hasKana = std::any_of(text.begin(), text.end(), isKatakana);
     const bool hasLatin = std::any_of(text.begin(), text.end(), isAsciiAlnum);
     const bool hasLongVowel = text.find(kLongVowel) != std::u32string::npos;
@@ -597,7 +597,7 @@ bool compileList(std::span<const WordSpec> specs, ListOptions options, ShiftJisE
         const std::u32string formed = applyLatinForm(applyKanaForm(text, kana.form), latin.form);
         std::string bytes;
         if (!encoder.convert(encodeUtf8(formed), bytes)) {
-          std::fprintf(stderr, "mokuji-gen-index: no Shift-JIS form for the word %s\n", spec.text);
+          std::fprintf(stderr, "mokuji-gen-index: no Shift-JIS form for the word %s\n", entry.text);
           return false;
         }
         // Forms that come out alike (digits have no case) are one form with their weights summed.
@@ -615,8 +615,8 @@ bool compileList(std::span<const WordSpec> specs, ListOptions options, ShiftJisE
       word.forms.push_back(std::move(bytes));
       word.formPick.add(weight);
     }
-    unsigned weight = spec.weight;
-    if (spec.themes & options.theme) weight *= 4;
+    unsigned weight = entry.weight;
+    if (entry.themes & options.theme) weight *= 4;
     if (options.kanaHeavy && hasKanji) weight = std::max(1u, weight / 8);
     list.add(std::move(word), weight);
   }
@@ -636,20 +636,20 @@ bool buildLexicon(unsigned theme, bool kanaHeavy, Lexicon& lex) {
     std::fprintf(stderr, "mokuji-gen-index: iconv has no CP932 conversion\n");
     return false;
   }
-  using Specs = std::span<const WordSpec>;
+  using Entries = std::span<const WordEntry>;
   const ListOptions options{theme, kanaHeavy};
   const ListOptions plain{0, false};
   const bool ok =
       compileList(kNouns, options, encoder, lex.nouns) &&
       compileList(kParticles, plain, encoder, lex.particles) &&
       compileList(kCounters, plain, encoder, lex.counters) &&
-      compileList(kanaHeavy ? Specs(kKanaTitleEndings) : Specs(kTitleEndings), plain, encoder,
+      compileList(kanaHeavy ? Entries(kKanaTitleEndings) : Entries(kTitleEndings), plain, encoder,
                   lex.endings) &&
-      compileList(kanaHeavy ? Specs(kKanaTitlePrefixes) : Specs(kTitlePrefixes), plain, encoder,
+      compileList(kanaHeavy ? Entries(kKanaTitlePrefixes) : Entries(kTitlePrefixes), plain, encoder,
                   lex.prefixes) &&
-      compileList(kanaHeavy ? Specs(kKanaVerbs) : Specs(kVerbs), plain, encoder, lex.verbs) &&
-      compileList(kanaHeavy ? Specs(kKanaOpeners) : Specs(kOpeners), plain, encoder, lex.openers) &&
-      compileList(kanaHeavy ? Specs(kKanaSubtitleLinks) : Specs(kSubtitleLinks), plain, encoder,
+      compileList(kanaHeavy ? Entries(kKanaVerbs) : Entries(kVerbs), plain, encoder, lex.verbs) &&
+      compileList(kanaHeavy ? Entries(kKanaOpeners) : Entries(kOpeners), plain, encoder, lex.openers) &&
+      compileList(kanaHeavy ? Entries(kKanaSubtitleLinks) : Entries(kSubtitleLinks), plain, encoder,
                   lex.subtitleLinks) &&
       compileList(kKinds, plain, encoder, lex.kinds) &&
       compileList(kFamilyNames, plain, encoder, lex.familyNames) &&

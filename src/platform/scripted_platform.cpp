@@ -87,7 +87,6 @@ long ScriptedPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t co
 }
 
 bool ScriptedPlatform::seekFile(int handle, std::uint64_t offset) {
-  ++seeks_;
   if (handle < 0 || static_cast<std::size_t>(handle) >= open_.size()) return false;
   open_[static_cast<std::size_t>(handle)].position = offset;
   return true;

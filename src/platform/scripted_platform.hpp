@@ -67,7 +67,6 @@ class ScriptedPlatform final : public Platform {
   }
 
   int reads() const { return reads_; }
-  int seeks() const { return seeks_; }
   std::uint64_t position(int handle) const;
   NameOrigin lastOpenOrigin() const { return lastOpenOrigin_; }
   const std::string& lastOpenName() const { return lastOpenName_; }
@@ -107,7 +106,6 @@ class ScriptedPlatform final : public Platform {
   std::vector<OpenFile> open_;
   int failingReads_ = 0;
   int reads_ = 0;
-  int seeks_ = 0;
   ReadHook readHook_ = nullptr;
   void* readHookContext_ = nullptr;
   NameOrigin lastOpenOrigin_ = NameOrigin::CommandLine;
