@@ -30,7 +30,8 @@ void require(bool condition, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const mokuji::MatchMode mode = (data[0] & 1) ? mokuji::MatchMode::Exact : mokuji::MatchMode::Folded;
+  const mokuji::MatchMode mode =
+      (data[0] & 1) ? mokuji::MatchMode::Exact : mokuji::MatchMode::Folded;
   const std::size_t typed = std::min<std::size_t>(data[1] % 21u, size - 2);
   const std::uint8_t* text = data + 2 + typed;
   const std::size_t length = size - 2 - typed;

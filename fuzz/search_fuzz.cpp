@@ -51,13 +51,12 @@ void checkHits(const mokuji::HitTable& hits, const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  static const char* const kTails[] = {"MK.TXT /n", "MK.TXT /c", "MK.TXT", "ZV.TXT /N",
-                                       "zv.txt /C", "DG.TXT"};
+  static const char* const kTails[] = {"MK.TXT /n", "MK.TXT /c", "MK.TXT",
+                                       "ZV.TXT /N", "zv.txt /C", "DG.TXT"};
   const char* tail = kTails[data[0] % (sizeof kTails / sizeof kTails[0])];
   const std::size_t keyLength = std::min<std::size_t>(size - 3, data[1] | (data[2] << 8));
   const std::string keys(reinterpret_cast<const char*>(data + 3), keyLength);
-  const std::string file(reinterpret_cast<const char*>(data + 3 + keyLength),
-                         size - 3 - keyLength);
+  const std::string file(reinterpret_cast<const char*>(data + 3 + keyLength), size - 3 - keyLength);
 
   mokuji::ScriptedPlatform platform;
   platform.addFile(std::string(tail, std::strcspn(tail, " ")), file);

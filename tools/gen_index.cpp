@@ -648,7 +648,8 @@ bool buildLexicon(unsigned theme, bool kanaHeavy, Lexicon& lex) {
       compileList(kanaHeavy ? Entries(kKanaTitlePrefixes) : Entries(kTitlePrefixes), plain, encoder,
                   lex.prefixes) &&
       compileList(kanaHeavy ? Entries(kKanaVerbs) : Entries(kVerbs), plain, encoder, lex.verbs) &&
-      compileList(kanaHeavy ? Entries(kKanaOpeners) : Entries(kOpeners), plain, encoder, lex.openers) &&
+      compileList(kanaHeavy ? Entries(kKanaOpeners) : Entries(kOpeners), plain, encoder,
+                  lex.openers) &&
       compileList(kanaHeavy ? Entries(kKanaSubtitleLinks) : Entries(kSubtitleLinks), plain, encoder,
                   lex.subtitleLinks) &&
       compileList(kKinds, plain, encoder, lex.kinds) &&

@@ -2,9 +2,9 @@
 // platform.
 //
 // Messages are the fixed byte strings of messages.hpp; record and keyword bytes go out as counted
-// data (putChar, writeBytes), so a dollar sign or any other byte in them is just a byte. Keys arrive
-// one byte at a time; the byte after a typed lead byte is marked as a trail byte so that no part of
-// a two-byte character can act as a command key.
+// data (putChar, writeBytes), so a dollar sign or any other byte in them is just a byte. Keys
+// arrive one byte at a time; the byte after a typed lead byte is marked as a trail byte so that no
+// part of a two-byte character can act as a command key.
 #pragma once
 
 #include <cstddef>

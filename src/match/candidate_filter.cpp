@@ -143,9 +143,9 @@ const FormIndex& formsByUnit() {
 [[nodiscard]] bool addTwoByteForms(PairForms& forms, PackedUnit unit) {
   bool fits = true;
   const FormIndex& index = formsByUnit();
-  const auto [first, last] = std::equal_range(
-      index.begin(), index.end(), FormEntry{unit, 0},
-      [](const FormEntry& a, const FormEntry& b) { return a.unit < b.unit; });
+  const auto [first, last] =
+      std::equal_range(index.begin(), index.end(), FormEntry{unit, 0},
+                       [](const FormEntry& a, const FormEntry& b) { return a.unit < b.unit; });
   for (auto entry = first; entry != last; ++entry) fits = addPair(forms, entry->code) && fits;
   if (unit >= kFoldIdentityFrom && isLeadByte(static_cast<std::uint8_t>(unit >> 8))) {
     fits = addPair(forms, unit) && fits;  // a code from here on folds to itself, its only form

@@ -57,9 +57,9 @@ class Platform {
 };
 
 // Exit statuses of the program.
-inline constexpr int kExitDeclined = 78;     // the user declined a new search
-inline constexpr int kExitEndOfInput = 3;    // standard input ended while a key or line was awaited
-inline constexpr int kExitUsage = 2;         // unknown option or bad option value
-inline constexpr int kExitCannotStart = 1;   // the terminal or the encodings could not be set up
+inline constexpr int kExitDeclined = 78;    // the user declined a new search
+inline constexpr int kExitEndOfInput = 3;   // standard input ended while a key or line was awaited
+inline constexpr int kExitUsage = 2;        // unknown option or bad option value
+inline constexpr int kExitCannotStart = 1;  // the terminal or the encodings could not be set up
 
 }  // namespace mokuji

@@ -325,8 +325,8 @@ long PosixPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count
   if (outputUsed_ > 0) flushOutput();
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = pread(handle, buffer + done, count - done,
-                            static_cast<off_t>(position_ + done));
+    const ssize_t n =
+        pread(handle, buffer + done, count - done, static_cast<off_t>(position_ + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && done == 0) return -1;
     if (n <= 0) break;  // the end of the file, or an error after some bytes: those bytes count

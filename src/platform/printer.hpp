@@ -62,8 +62,8 @@ class Printer {
   SjisOutputStream stream_;
   int fd_ = -1;  // the file (kept for the run) or the command's pipe (for one job)
   pid_t child_ = -1;
-  int unread_ = -1;        // our own read end of the command's pipe
-  bool reaped_ = false;    // the command has ended and its status is in childOk_
+  int unread_ = -1;      // our own read end of the command's pipe
+  bool reaped_ = false;  // the command has ended and its status is in childOk_
   bool childOk_ = false;
   bool started_ = false;  // this job's first write came
   bool ready_ = false;    // and the file or command could take it

@@ -7,10 +7,10 @@
 namespace mokuji {
 
 struct Periodical {
-  std::uint8_t code;        // PeriodicalCode, 1 to 5
-  char nameCode[2];         // the two capitals before ".TXT" in the file name
-  std::string_view title;   // title message, with its cursor position
-  bool showsSummary;        // field 9 is shown and printed
+  std::uint8_t code;       // PeriodicalCode, 1 to 5
+  char nameCode[2];        // the two capitals before ".TXT" in the file name
+  std::string_view title;  // title message, with its cursor position
+  bool showsSummary;       // field 9 is shown and printed
 };
 
 // The row of a PeriodicalCode (1 to 5).

@@ -69,8 +69,8 @@ bool Startup::checkFileName() {
   const Periodical* row = nullptr;
   if (nameLength_ >= 6) {
     row = findPeriodical(tail[0], tail[1]);
-    if (row != nullptr && !(tail[2] == '.' && (tail[3] & 0xDF) == 'T' &&
-                            (tail[4] & 0xDF) == 'X' && (tail[5] & 0xDF) == 'T')) {
+    if (row != nullptr && !(tail[2] == '.' && (tail[3] & 0xDF) == 'T' && (tail[4] & 0xDF) == 'X' &&
+                            (tail[5] & 0xDF) == 'T')) {
       row = nullptr;
     }
   }

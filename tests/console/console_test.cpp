@@ -39,15 +39,14 @@ TEST(ReadAnswer, FoldsTwoByteAnswersToOneByte) {
     std::uint8_t count;
     char first;
   } cases[] = {
-      {"\x82\x99\r", 1, 'Y'},  // full-width small y
-      {"\x82\x78\r", 1, 'Y'},  // full-width capital Y
-      {"\x82\x8e\r", 1, 'N'},  // full-width small n
-      {"\x82\x6d\r", 1, 'N'},  // full-width capital N
-      {"\x8a\xbf\r", 1, ' '},  // a kanji
-      {"yy\r", 1, ' '},        // two ASCII letters
-      {"n\r", 1, 'n'},         // one letter stays as typed
-      {"\r", 0, 0},
-      {"yyy\r", 1, ' '},  // the third byte is refused: capacity 3 holds two
+      {"\x82\x99\r", 1, 'Y'},                     // full-width small y
+      {"\x82\x78\r", 1, 'Y'},                     // full-width capital Y
+      {"\x82\x8e\r", 1, 'N'},                     // full-width small n
+      {"\x82\x6d\r", 1, 'N'},                     // full-width capital N
+      {"\x8a\xbf\r", 1, ' '},                     // a kanji
+      {"yy\r", 1, ' '},                           // two ASCII letters
+      {"n\r", 1, 'n'},                            // one letter stays as typed
+      {"\r", 0, 0},           {"yyy\r", 1, ' '},  // the third byte is refused: capacity 3 holds two
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -107,9 +106,11 @@ TEST(ReadLine, EditsWholeCharactersWithinCapacity) {
     std::string screen;  // the echo
   } cases[] = {
       {"plain", "abc\r", "abc", "abc"},
-      {"backspace and delete", "ab\b\x7f" "c\r", "c", "ab\b \b\b \bc"},
-      {"backspace removes both bytes of a kanji", "a\x8a\xbf\b\r", "a",
-       "a\x8a\xbf\b\b  \b\b"},
+      {"backspace and delete",
+       "ab\b\x7f"
+       "c\r",
+       "c", "ab\b \b\b \bc"},
+      {"backspace removes both bytes of a kanji", "a\x8a\xbf\b\r", "a", "a\x8a\xbf\b\b  \b\b"},
       {"backspace on an empty line does nothing", "\b\bz\r", "z", "z"},
       {"over capacity beeps", std::string(22, 'k') + "\r", std::string(20, 'k'),
        std::string(20, 'k') + "\a\a"},
@@ -135,7 +136,9 @@ TEST(ReadLine, EditsWholeCharactersWithinCapacity) {
 // A full-width key that dismisses a notice is one key: its trail byte never reaches the next line.
 TEST(ReadLine, TheTrailOfAKeyThatDismissedANoticeIsNoPartOfTheLine) {
   ScriptedPlatform platform;
-  platform.typeKeys("\x82\xa0" "AB\r");  // あ, then the keyword
+  platform.typeKeys(
+      "\x82\xa0"
+      "AB\r");  // あ, then the keyword
   Console console(platform);
   console.waitKey();
   LineInput line{kKeywordLineCapacity, 0, {}};

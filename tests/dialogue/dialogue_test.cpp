@@ -27,9 +27,9 @@ std::string index(std::initializer_list<const char*> titles) {
 
 // カタカナ in three written forms, an ASCII word in two cases, and one record with neither.
 const std::string kIndex = index({
-    "\x83J\x83^\x83J\x83i apple",  // カタカナ
+    "\x83J\x83^\x83J\x83i apple",              // カタカナ
     "\x82\xa9\x82\xbd\x82\xa9\x82\xc8 APPLE",  // かたかな
-    "\xb6\xc0\xb6\xc5 pear",       // ｶﾀｶﾅ
+    "\xb6\xc0\xb6\xc5 pear",                   // ｶﾀｶﾅ
     "nothing here",
 });
 
@@ -143,8 +143,7 @@ TEST(Dialogue, NoHitsAfterTheScanSkipsBrowsing) {
   run(s, "MK.TXT /n", "absent\rxN");
   EXPECT_EQ(s.code, kExitDeclined);
   const std::string tail = str(msg::kKeywordPrompt) + "absent" + str(msg::kSearching) +
-                           str(msg::kNoHits) + str(msg::kAgainQuestion) +
-                           str(msg::kAgainQuestion);
+                           str(msg::kNoHits) + str(msg::kAgainQuestion) + str(msg::kAgainQuestion);
   EXPECT_EQ(s.screen().substr(s.screen().size() - tail.size()), tail);
   EXPECT_EQ(occurrences(s.screen(), msg::kBrowseMenu), 0);
 }
@@ -189,7 +188,8 @@ TEST(Dialogue, AFullTableReportsTenThousand) {
   Session s;
   run(s, "MK.TXT /n", "common\rk\ren", file);
   EXPECT_EQ(s.code, kExitDeclined);
-  const std::string full = str(msg::kTableFull) + countScreen("\x82\x50\x82\x4f\x82\x4f\x82\x4f\x82\x4f");
+  const std::string full =
+      str(msg::kTableFull) + countScreen("\x82\x50\x82\x4f\x82\x4f\x82\x4f\x82\x4f");
   EXPECT_NE(s.screen().find(full), std::string::npos);
 }
 

@@ -58,7 +58,8 @@ std::string countScreen(const char* digits) {
 
 // A whole search by pipe: keyword, count, browse forward and back, leave with 78.
 TEST_F(Session, AWholeSearchThroughAPipeEndsWithSeventyEight) {
-  const PipedResult run = runSjis({"MK.TXT", "/n"}, "t" + kComputerSjis + "\r\rnbe\rapple\rne" + "n");
+  const PipedResult run =
+      runSjis({"MK.TXT", "/n"}, "t" + kComputerSjis + "\r\rnbe\rapple\rne" + "n");
   EXPECT_EQ(run.code, 78);
   EXPECT_NE(run.out.find(countScreen("\x82\x51")), std::string::npos);  // ２
   EXPECT_EQ(occurrences(run.out, msg::kFirstRecordWarning), 0);
@@ -89,7 +90,7 @@ TEST(SessionPty, JapaneseTypedAsUtf8) {
   ASSERT_TRUE(session.readUntil(kComputerUtf8, got));  // the echo
   session.type("\r");
   ASSERT_TRUE(session.readUntil("［y(CR)/n］", got));  // the mode question
-  session.type("\xef\xbd\x99\r");  // full-width ｙ: folded
+  session.type("\xef\xbd\x99\r");                      // full-width ｙ: folded
   ASSERT_TRUE(session.readUntil("検索キーワードを追加しますか", got));
   EXPECT_NE(got.find("キーワードを含むレコードは２件です。"), std::string::npos);
   session.type("\r");
@@ -108,22 +109,22 @@ TEST_F(Session, PrintingToAFileWritesExactlyThePrintedRecords) {
   const PipedResult run =
       runSjis({"--printer=" + dir.file("paper.txt"), "MK.TXT", "/n"}, "tpear\r\rppen");
   EXPECT_EQ(run.code, 78);
-  const std::string record =
-      str(msg::kKeywordHeading) + "\"pear\" " + "\r\n\r\n" + str(msg::kLabelYear) + "1992\r\n" +
-      str(msg::kLabelIssue) + "6\r\n" + str(msg::kLabelMainTitle) + "$5 pear\r\n" +
-      str(msg::kLabelSubtitle) + "sub\r\n" + str(msg::kLabelKind) + "kind\r\n" +
-      str(msg::kLabelFirstPage) + "7\r\n" + str(msg::kLabelPages) + "1\r\n" +
-      str(msg::kLabelAuthor) + "Tanaka\r\n" + "\r\n\r\n";
+  const std::string record = str(msg::kKeywordHeading) + "\"pear\" " + "\r\n\r\n" +
+                             str(msg::kLabelYear) + "1992\r\n" + str(msg::kLabelIssue) + "6\r\n" +
+                             str(msg::kLabelMainTitle) + "$5 pear\r\n" + str(msg::kLabelSubtitle) +
+                             "sub\r\n" + str(msg::kLabelKind) + "kind\r\n" +
+                             str(msg::kLabelFirstPage) + "7\r\n" + str(msg::kLabelPages) + "1\r\n" +
+                             str(msg::kLabelAuthor) + "Tanaka\r\n" + "\r\n\r\n";
   EXPECT_EQ(dir.read("paper.txt"), record + record);
   EXPECT_EQ(occurrences(run.out, msg::kPrintFailed), 0);
 }
 
 TEST_F(Session, APrinterCommandRunsOncePerRecordInThePrinterEncoding) {
   const std::string log = dir.file("jobs.txt");
-  const PipedResult run = runPiped(
-      invocation({"--encoding=shift_jis", "--printer-encoding=utf-8",
-                  "--printer=|{ cat; echo JOB; } >> '" + log + "'", "MK.TXT", "/n"}),
-      "tapple\r\rpnpen");
+  const PipedResult run =
+      runPiped(invocation({"--encoding=shift_jis", "--printer-encoding=utf-8",
+                           "--printer=|{ cat; echo JOB; } >> '" + log + "'", "MK.TXT", "/n"}),
+               "tapple\r\rpnpen");
   EXPECT_EQ(run.code, 78);
   const std::string paper = dir.read("jobs.txt");
   EXPECT_EQ(occurrences(paper, "JOB\n"), 2);
@@ -183,8 +184,7 @@ void expectOnlyOwnEscapes(const std::string& out) {
     ASSERT_TRUE(std::regex_search(out.substr(at, 12), own)) << "at byte " << at;
   }
   for (unsigned char c : out) {
-    const bool allowed = c >= 0x20 || c == '\r' || c == '\n' || c == '\a' || c == '\b' ||
-                         c == 0x1b;
+    const bool allowed = c >= 0x20 || c == '\r' || c == '\n' || c == '\a' || c == '\b' || c == 0x1b;
     ASSERT_TRUE(allowed) << "control byte " << static_cast<int>(c);
   }
 }
@@ -200,7 +200,8 @@ TEST_F(Session, AGarbageFileIsSearchedAndBrowsedSafely) {
   dir.write("MK.TXT", garbage);
   for (const char* mode : {"/n", "/c"}) {
     SCOPED_TRACE(mode);
-    const PipedResult run = runSjis({"--printer=" + dir.file("paper"), "MK.TXT", mode}, "te\r\rnnnnbbppnnnnnnnnnnnnpe\re\r\rbbnnben");
+    const PipedResult run = runSjis({"--printer=" + dir.file("paper"), "MK.TXT", mode},
+                                    "te\r\rnnnnbbppnnnnnnnnnnnnpe\re\r\rbbnnben");
     EXPECT_EQ(run.code, 78);
     expectOnlyOwnEscapes(run.out);
   }

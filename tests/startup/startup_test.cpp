@@ -18,8 +18,8 @@ enum class Outcome { Prompt, BadName, Accepted };
 struct ParameterCase {
   const char* text;
   Outcome outcome;
-  const char* name;       // the data file name taken, when there is a word
-  std::uint8_t code;      // periodical, when accepted
+  const char* name;   // the data file name taken, when there is a word
+  std::uint8_t code;  // periodical, when accepted
   SwitchLetter switchLetter;
 };
 
@@ -99,8 +99,11 @@ TEST(StartupTitle, EachPeriodicalShowsItsTitleAndWaitsForAKey) {
   const struct {
     const char* file;
     std::string_view title;
-  } cases[] = {{"ZV.TXT", msg::kTitleZV}, {"MK.TXT", msg::kTitleMK}, {"PW.TXT", msg::kTitlePW},
-               {"DG.TXT", msg::kTitleDG}, {"OM.TXT", msg::kTitleOM}};
+  } cases[] = {{"ZV.TXT", msg::kTitleZV},
+               {"MK.TXT", msg::kTitleMK},
+               {"PW.TXT", msg::kTitlePW},
+               {"DG.TXT", msg::kTitleDG},
+               {"OM.TXT", msg::kTitleOM}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     ScriptedPlatform platform;
@@ -114,8 +117,10 @@ TEST(StartupTitle, EachPeriodicalShowsItsTitleAndWaitsForAKey) {
 // Literal bytes for two titles, so that the table cannot hide a wrong column or a missing space.
 TEST(StartupTitle, TitleBytes) {
   EXPECT_EQ(msg::kTitleZV,
-            "\x1b[8;22H\x83]\x83\x94\x83" "F\x83\x8b\x83J\x81@\x91\x8d\x96\xda\x8e\x9f");
-  EXPECT_EQ(msg::kTitleOM, "\x1b[8;24H\x83I\x83\x80\x83\x8a\x83J\x81@\x91\x8d\x96\xda\x8e\x9f\x81@");
+            "\x1b[8;22H\x83]\x83\x94\x83"
+            "F\x83\x8b\x83J\x81@\x91\x8d\x96\xda\x8e\x9f");
+  EXPECT_EQ(msg::kTitleOM,
+            "\x1b[8;24H\x83I\x83\x80\x83\x8a\x83J\x81@\x91\x8d\x96\xda\x8e\x9f\x81@");
   EXPECT_EQ(msg::kTitleTail.substr(0, 8), "\x1b[10;30H");
 }
 
@@ -132,10 +137,10 @@ TEST(StartupPrompt, FailuresLeadToThePromptUntilAFileOpens) {
   platform.typeKeys("data/PW.TXT /C\r");
   platform.typeKeys("t");
   EXPECT_EQ(runProgram(platform, "MK.DAT"), kExitEndOfInput);
-  const std::string expected =
-      str(msg::kBadFileName) + str(msg::kParameterPrompt) + "dir/MK.TXT" + str(msg::kOpenFailed) +
-      str(msg::kParameterPrompt) + "data/PW.TXT /q" + str(msg::kParameterPrompt) +
-      "data/PW.TXT /C" + titleScreen(msg::kTitlePW) + str(msg::kKeywordPrompt);
+  const std::string expected = str(msg::kBadFileName) + str(msg::kParameterPrompt) + "dir/MK.TXT" +
+                               str(msg::kOpenFailed) + str(msg::kParameterPrompt) +
+                               "data/PW.TXT /q" + str(msg::kParameterPrompt) + "data/PW.TXT /C" +
+                               titleScreen(msg::kTitlePW) + str(msg::kKeywordPrompt);
   EXPECT_EQ(platform.screen(), expected);
   EXPECT_EQ(platform.lastOpenOrigin(), NameOrigin::Typed);
 }
