@@ -53,7 +53,7 @@ def unroff(text: str) -> str:
 
 
 def arguments(rest: str):
-    """Splits a request's arguments the way roff does: quoted ones may hold spaces, "" is a quote."""
+    """Splits request arguments as roff does: a quoted one may hold spaces, "" in it is a quote."""
     out, i = [], 0
     while i < len(rest):
         if rest[i] == " ":
