@@ -15,9 +15,9 @@
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
-#include "platform/scripted_platform.hpp"
 #include "present/browse.hpp"
 #include "present/record_screen.hpp"
+#include "support/scripted_platform.hpp"
 
 namespace {
 
@@ -52,13 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mokuji::KeywordList keywords;
   for (std::size_t i = 0; i < wanted && at < size; ++i) {
     mokuji::LineInput line{mokuji::kKeywordLineCapacity, 0, {}};
+    const auto mode = (data[at] & 0x80) != 0 ? mokuji::MatchMode::Exact : mokuji::MatchMode::Folded;
     const std::size_t asked = data[at++] % 21u;
     const std::size_t n = std::min<std::size_t>(asked, size - at);
     std::memcpy(line.text, data + at, n);
     line.count = static_cast<std::uint8_t>(n);
     line.text[n] = mokuji::kCR;
     at += n;
-    keywords.add(line);
+    keywords.add(line, mode);
   }
   const std::size_t length = std::min<std::size_t>(size - at, mokuji::kWindowReadBytes);
   const Output a = draw(keywords, showSummary, data + at, length, 'A');

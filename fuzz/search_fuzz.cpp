@@ -15,8 +15,8 @@
 
 #include "console/console.hpp"
 #include "dialogue/dialogue.hpp"
-#include "platform/scripted_platform.hpp"
 #include "startup/startup.hpp"
+#include "support/scripted_platform.hpp"
 
 namespace {
 

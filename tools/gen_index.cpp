@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/sjis.hpp"
+
 namespace {
 
 constexpr const char* kUsage =
@@ -966,11 +968,6 @@ int hexDigit(char c) {
   return -1;
 }
 
-bool isShiftJisLead(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool isShiftJisTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
 // A planted text must be whole Shift-JIS characters that cannot end a field or a line.
 bool parsePlant(std::string_view text, Plant& plant) {
   const std::size_t colon = text.rfind(':');
@@ -987,9 +984,10 @@ bool parsePlant(std::string_view text, Plant& plant) {
   }
   for (std::size_t i = 0; i < plant.bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(plant.bytes[i]);
-    if (isShiftJisLead(b)) {
-      if (++i == plant.bytes.size() ||
-          !isShiftJisTrail(static_cast<unsigned char>(plant.bytes[i]))) {
+    if (mokuji::isLeadByte(b)) {
+      // 0x80 and 0xFD-0xFF begin no character that exists.
+      if (b == 0x80 || b > 0xFC || ++i == plant.bytes.size() ||
+          !mokuji::isTrailByte(static_cast<unsigned char>(plant.bytes[i]))) {
         return false;
       }
     } else if (b < 0x20 || b == ',' || b == 0x7F || b == 0x80 || b == 0xA0 || b > 0xDF) {

@@ -27,6 +27,7 @@ void Console::putChar(std::uint8_t byte) { platform_.writeConsole(&byte, 1, Outp
 
 bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t count) {
   if (handle == kPrinterHandle) return platform_.writePrinter(bytes, count);
+  if (handle != kConsoleHandle) return false;
   platform_.writeConsole(bytes, count, OutputKind::Data);
   return true;
 }

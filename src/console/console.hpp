@@ -13,35 +13,13 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "text/sjis.hpp"
 
 namespace mokuji {
 
 // Handles of writeBytes: the console and the standard printer device.
 inline constexpr int kConsoleHandle = 1;
 inline constexpr int kPrinterHandle = 4;
-
-// The Shift-JIS lead-byte test: 0x80-0x9F and 0xE0-0xFF begin a two-byte character, and the byte
-// after one is its trail byte whatever its value.
-constexpr bool isLeadByte(std::uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
-
-inline constexpr std::uint8_t kCR = 0x0D;
-inline constexpr std::uint8_t kLF = 0x0A;
-inline constexpr std::uint8_t kBEL = 0x07;
-
-// Room in every line block's text: the parameter line's 60 bytes plus one.
-inline constexpr std::size_t kLineTextRoom = 61;
-
-// A block for keyboard line entry. At most capacity - 1 bytes can be typed; text holds them
-// followed by CR.
-struct LineInput {
-  std::uint8_t capacity = 0;
-  std::uint8_t count = 0;
-  std::uint8_t text[kLineTextRoom] = {};
-};
-
-inline constexpr std::uint8_t kParameterLineCapacity = 60;
-inline constexpr std::uint8_t kKeywordLineCapacity = 21;
-inline constexpr std::uint8_t kAnswerLineCapacity = 3;
 
 // One key as getKey delivers it. A trail byte (the byte after a lead byte) is no answer to any
 // question, whatever its value.
@@ -65,19 +43,19 @@ class Console {
   void printMessage(std::string_view message);
   void putChar(std::uint8_t byte);
   // Counted bytes to the console (kConsoleHandle) or the printer (kPrinterHandle); returns
-  // whether the write succeeded. Console writes always succeed.
-  bool writeBytes(int handle, const std::uint8_t* bytes, std::size_t count);
+  // whether the write succeeded. Console writes always succeed; any other handle is refused.
+  [[nodiscard]] bool writeBytes(int handle, const std::uint8_t* bytes, std::size_t count);
   // A message to the printer; returns whether the write succeeded.
-  bool printToPrinter(std::string_view message);
+  [[nodiscard]] bool printToPrinter(std::string_view message);
 
-  Key getKey();
+  [[nodiscard]] Key getKey();
   void waitKey();
   // Line entry with echo and editing into the block; fills count and text (typed bytes, then CR).
   // A lone lead byte before Enter is refused, so a line never ends in half a character.
   void readLine(LineInput& line);
   // The mode question's answer: line entry on the answer block, a two-byte answer folded to one
   // byte (full-width y/Y to "Y", n/N to "N", anything else to a space).
-  const LineInput& readAnswer();
+  [[nodiscard]] const LineInput& readAnswer();
   // An unsigned number in full-width digits, no leading zeros.
   void printCountFullWidth(std::uint16_t n);
 
@@ -86,16 +64,18 @@ class Console {
     std::abort();  // the platform never returns from terminate
   }
 
-  int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
+  [[nodiscard]] int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
     return platform_.openFile(name, length, origin);
   }
-  long readFile(int handle, std::uint8_t* buffer, std::size_t count) {
-    return platform_.readFile(handle, buffer, count);
+  [[nodiscard]] bool seekFile(int handle, std::uint64_t offset) {
+    return platform_.seekFile(handle, offset);
   }
-  bool seekFile(int handle, std::uint64_t offset) { return platform_.seekFile(handle, offset); }
 
   void beginPrintJob() { platform_.beginPrintJob(); }
-  bool endPrintJob() { return platform_.endPrintJob(); }
+  [[nodiscard]] bool endPrintJob() { return platform_.endPrintJob(); }
+
+  // The platform itself, for the parts that read the data file (they only read files).
+  Platform& platform() { return platform_; }
 
  private:
   Platform& platform_;

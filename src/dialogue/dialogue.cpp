@@ -26,6 +26,21 @@ void showCount(Console& console, const HitTable& hits) {
   console.printMessage(msg::kResultTail);
 }
 
+// A scan that ended early says why, and waits for a key before the count.
+void showScanNotice(Console& console, ScanOutcome outcome) {
+  switch (outcome) {
+    case ScanOutcome::Finished:
+      return;
+    case ScanOutcome::TableFull:
+      console.printMessage(msg::kTableFull);
+      break;
+    case ScanOutcome::ReadFailed:
+      console.printMessage(msg::kReadFailed);
+      break;
+  }
+  console.waitKey();
+}
+
 enum class AddAnswer : std::uint8_t { Add, Browse };
 
 AddAnswer askAdd(Console& console) {
@@ -62,7 +77,7 @@ void enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLet
       mode = askMode(console);
     }
     // The list keeps the keyword as typed; preparation then rewrites the line in place.
-    state.keywords.add(line);
+    state.keywords.add(line, mode);
     if (state.matcher.prepareKeyword(line, mode)) return;
     state.keywords.dropLast();  // nothing to match: as if the line had been empty
   }
@@ -73,7 +88,8 @@ void runDialogue(Console& console, DialogueState& state, const SearchSetup& setu
     state.keywords.clear();
     enterKeyword(console, state, setup.switchLetter);
     console.printMessage(msg::kSearching);
-    scanFile(console, setup.dataFile, state.window, state.hits, state.matcher);
+    showScanNotice(console, scanFile(console.platform(), setup.dataFile, state.window, state.hits,
+                                     state.matcher));
 
     for (;;) {
       if (state.hits.hitCount() == 0) {
@@ -84,7 +100,7 @@ void runDialogue(Console& console, DialogueState& state, const SearchSetup& setu
       if (!state.keywords.full() && askAdd(console) == AddAnswer::Add) {
         enterKeyword(console, state, setup.switchLetter);
         console.printMessage(msg::kSearching);
-        narrowHits(console, setup.dataFile, state.hits, state.window, state.matcher);
+        narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.matcher);
         continue;
       }
       browseHits(BrowseContext{console, setup.dataFile, state.hits, state.window, state.keywords,
@@ -93,7 +109,9 @@ void runDialogue(Console& console, DialogueState& state, const SearchSetup& setu
     }
 
     if (!askAgain(console)) console.terminate(kExitDeclined);
-    console.seekFile(setup.dataFile, 0);
+    // Every read positions the file itself; the rewind only keeps the file where a new search
+    // begins, and a failure of it changes nothing the next scan does.
+    (void)console.seekFile(setup.dataFile, 0);
   }
 }
 

@@ -5,16 +5,13 @@
 #include <cstdint>
 
 #include "console/console.hpp"
-#include "dialogue/keyword_list.hpp"
 #include "index/hit_table.hpp"
 #include "index/read_window.hpp"
 #include "match/matcher.hpp"
-#include "startup/periodicals.hpp"
+#include "search/keyword_list.hpp"
+#include "search/periodicals.hpp"
 
 namespace mokuji {
-
-// SwitchLetter: how the mode of every keyword is settled.
-enum class SwitchLetter : std::uint8_t { None = 0, Folded = 'N', Exact = 'C' };
 
 // What start-up hands over: the open data file and what the parameter text chose.
 struct SearchSetup {

@@ -20,17 +20,17 @@ bool HitTable::appendHit(std::uint64_t offset, std::uint16_t length) {
 
 void HitTable::endHits() { entries_[write_].length = kEndMarkerLength; }
 
-std::size_t readHitRecord(Console& console, int dataFile, const HitEntry& entry,
+std::size_t readHitRecord(Platform& files, int dataFile, const HitEntry& entry,
                           ReadWindow& window) {
   const std::size_t count = std::min<std::size_t>(entry.length, kWindowCapacity);
-  const long got = readIntoWindow(console, dataFile, entry.offset, window, count);
+  const long got = readIntoWindow(files, dataFile, entry.offset, window, count);
   return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
-void narrowHits(Console& console, int dataFile, HitTable& hits, ReadWindow& window,
+void narrowHits(Platform& files, int dataFile, HitTable& hits, ReadWindow& window,
                 const Matcher& matcher) {
   hits.narrow([&](const HitEntry& entry) {
-    const std::size_t got = readHitRecord(console, dataFile, entry, window);
+    const std::size_t got = readHitRecord(files, dataFile, entry, window);
     return got > 0 && matcher.matchRecord(window.bytes, got);
   });
 }

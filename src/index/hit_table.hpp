@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/console.hpp"
 #include "index/read_window.hpp"
 #include "match/matcher.hpp"
 
@@ -36,7 +35,7 @@ class HitTable {
   // Writes the entry at the write position and advances it; adds 1 to the hit count. Returns true
   // when the entry just written was the kHitTableCapacity-th (the table is full); the caller must
   // then append no more.
-  bool appendHit(std::uint64_t offset, std::uint16_t length);
+  [[nodiscard]] bool appendHit(std::uint64_t offset, std::uint16_t length);
   // Writes the EndMarker at the write position.
   void endHits();
 
@@ -81,13 +80,13 @@ class HitTable {
 // Positions the data file at the entry's offset and reads its length into the start of the window.
 // Returns how many bytes arrived (0 when the read failed or the file has shrunk); only those bytes
 // belong to the record.
-std::size_t readHitRecord(Console& console, int dataFile, const HitEntry& entry,
-                          ReadWindow& window);
+[[nodiscard]] std::size_t readHitRecord(Platform& files, int dataFile, const HitEntry& entry,
+                                        ReadWindow& window);
 
 // The narrowing pass: re-reads every remembered record and keeps those that also contain the
 // prepared keyword. Only the bytes actually read are matched, so a record that can no longer be
 // read, or only in part, is judged on what is there and never on stale window bytes.
-void narrowHits(Console& console, int dataFile, HitTable& hits, ReadWindow& window,
+void narrowHits(Platform& files, int dataFile, HitTable& hits, ReadWindow& window,
                 const Matcher& matcher);
 
 }  // namespace mokuji

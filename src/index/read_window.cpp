@@ -5,14 +5,14 @@
 
 namespace mokuji {
 
-long readIntoWindow(Console& console, int dataFile, std::uint64_t offset, ReadWindow& window,
+long readIntoWindow(Platform& files, int dataFile, std::uint64_t offset, ReadWindow& window,
                     std::size_t count) {
   assert(count <= kWindowCapacity);
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     // Reading after a failed positioning would deliver bytes from the wrong place, and the scan
     // would store their offsets; so a failed positioning fails the attempt.
-    if (!console.seekFile(dataFile, offset)) continue;
-    const long got = console.readFile(dataFile, window.bytes, count);
+    if (!files.seekFile(dataFile, offset)) continue;
+    const long got = files.readFile(dataFile, window.bytes, count);
     if (got >= 0 && static_cast<std::size_t>(got) <= count) return got;
   }
   return -1;

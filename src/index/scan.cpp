@@ -1,5 +1,5 @@
 // The scan: reads the data file in windows of kWindowReadBytes, hands the complete records of each
-// window to the matcher and appends a hit for every record it accepts.
+// window to the filter and the sink takes every record it accepts.
 //
 // Every window starts at a record start, except while the scan passes over a record too long to be
 // taken; a record cut off at a window's end is read again from its own start in the next window.
@@ -8,8 +8,6 @@
 
 #include <cassert>
 #include <cstring>
-
-#include "console/messages.hpp"
 
 namespace mokuji {
 
@@ -23,46 +21,56 @@ const std::uint8_t* lastCr(const std::uint8_t* begin, const std::uint8_t* end) {
   return static_cast<const std::uint8_t*>(memrchr(begin, kCR, end - begin));
 }
 
-// Appends a hit for every record in [records, recordsEnd) that the matcher accepts. The run holds
-// whole records only, each shorter than kEndMarkerLength. Returns false when the table filled.
-bool takeRecords(Console& console, HitTable& hits, const Matcher& matcher,
-                 std::uint64_t windowOffset, const std::uint8_t* windowStart,
-                 const std::uint8_t* records, const std::uint8_t* recordsEnd) {
+// Hands the sink every record in [records, recordsEnd) that the filter accepts. The run holds
+// whole records only, each shorter than kEndMarkerLength. Returns false when the sink stopped.
+bool takeRecords(const RecordFilter& filter, ScanSink& sink, std::uint64_t windowOffset,
+                 const std::uint8_t* windowStart, const std::uint8_t* records,
+                 const std::uint8_t* recordsEnd) {
   while (records < recordsEnd) {
-    const std::uint8_t* match = matcher.findMatchingRecord(records, recordsEnd);
-    if (match == nullptr) return true;
+    const std::uint8_t* match = filter.findMatchingRecord(records, recordsEnd);
+    if (match == nullptr) break;
     assert(match >= records && match < recordsEnd);
     const std::uint8_t* cr = firstCr(match, recordsEnd);
     const auto length = static_cast<std::size_t>(cr + 1 - match);
     assert(length <= kMaxRecordLength);
     const std::uint64_t offset = windowOffset + static_cast<std::uint64_t>(match - windowStart);
-    if (hits.appendHit(offset, static_cast<std::uint16_t>(length))) {
-      console.printMessage(msg::kTableFull);
-      console.waitKey();
-      return false;
-    }
+    sink.passed(records, match);
+    if (!sink.takeHit(offset, match, length)) return false;
+    sink.passed(match, cr + 1);
     records = cr + 1;
   }
+  sink.passed(records, recordsEnd);
   return true;
 }
 
+// Fills the hit table; stops when it is full.
+class TableSink final : public ScanSink {
+ public:
+  explicit TableSink(HitTable& hits) : hits_(hits) {}
+
+  bool takeHit(std::uint64_t offset, const std::uint8_t*, std::size_t length) override {
+    full_ = hits_.appendHit(offset, static_cast<std::uint16_t>(length));
+    return !full_;
+  }
+  bool full() const { return full_; }
+
+ private:
+  HitTable& hits_;
+  bool full_ = false;
+};
+
 }  // namespace
 
-void scanFile(Console& console, int dataFile, ReadWindow& window, HitTable& hits,
-              const Matcher& matcher) {
-  hits.clearHits();
+ScanEnd scanRecords(Platform& files, int dataFile, ReadWindow& window, const RecordFilter& filter,
+                    ScanSink& sink) {
   std::uint64_t windowOffset = 0;  // file offset of window.bytes[0]
   bool endOfFile = false;
   // The window begins inside a record that is already too long; its CR is still to come.
   bool insideLongRecord = false;
 
   while (!endOfFile) {
-    const long got = readIntoWindow(console, dataFile, windowOffset, window, kWindowReadBytes);
-    if (got < 0) {
-      console.printMessage(msg::kReadFailed);
-      console.waitKey();
-      break;
-    }
+    const long got = readIntoWindow(files, dataFile, windowOffset, window, kWindowReadBytes);
+    if (got < 0) return ScanEnd::ReadFailed;
     const auto read = static_cast<std::size_t>(got);
     endOfFile = read < kWindowReadBytes;
     const std::uint8_t* const windowStart = window.bytes;
@@ -72,11 +80,13 @@ void scanFile(Console& console, int dataFile, ReadWindow& window, HitTable& hits
     if (insideLongRecord) {
       const std::uint8_t* cr = firstCr(records, readEnd);
       if (cr == nullptr) {
+        sink.passed(windowStart, readEnd);
         windowOffset += read;
         continue;
       }
       insideLongRecord = false;
       records = cr + 1;
+      sink.passed(windowStart, records);
     }
 
     const std::uint8_t* last = lastCr(records, readEnd);
@@ -84,6 +94,7 @@ void scanFile(Console& console, int dataFile, ReadWindow& window, HitTable& hits
       if (records == windowStart && !endOfFile) {
         // A whole window without a CR: the record starting here is longer than a window.
         insideLongRecord = true;
+        sink.passed(windowStart, readEnd);
         windowOffset += read;
       } else {
         windowOffset += static_cast<std::uint64_t>(records - windowStart);
@@ -96,15 +107,28 @@ void scanFile(Console& console, int dataFile, ReadWindow& window, HitTable& hits
     if (records == windowStart &&
         static_cast<std::size_t>(recordsEnd - windowStart) >= kEndMarkerLength) {
       const std::uint8_t* cr = firstCr(records, recordsEnd);
-      if (static_cast<std::size_t>(cr + 1 - records) >= kEndMarkerLength) records = cr + 1;
+      if (static_cast<std::size_t>(cr + 1 - records) >= kEndMarkerLength) {
+        records = cr + 1;
+        sink.passed(windowStart, records);
+      }
     }
 
-    if (!takeRecords(console, hits, matcher, windowOffset, windowStart, records, recordsEnd)) {
-      break;
+    if (!takeRecords(filter, sink, windowOffset, windowStart, records, recordsEnd)) {
+      return ScanEnd::Stopped;
     }
     windowOffset += static_cast<std::uint64_t>(recordsEnd - windowStart);
   }
+  return ScanEnd::Finished;
+}
+
+ScanOutcome scanFile(Platform& files, int dataFile, ReadWindow& window, HitTable& hits,
+                     const RecordFilter& filter) {
+  hits.clearHits();
+  TableSink sink(hits);
+  const ScanEnd end = scanRecords(files, dataFile, window, filter, sink);
   hits.endHits();
+  if (end == ScanEnd::ReadFailed) return ScanOutcome::ReadFailed;
+  return sink.full() ? ScanOutcome::TableFull : ScanOutcome::Finished;
 }
 
 }  // namespace mokuji

@@ -1,21 +1,61 @@
-// The scan: the first pass of a search, reading the whole data file window by window.
+// The scan: a pass over the whole data file, window by window, handing every hit to a sink. The
+// dialogue's first pass fills the HitTable with it; the batch search writes hits as they come.
 #pragma once
 
-#include "console/console.hpp"
+#include <cstddef>
+#include <cstdint>
+
 #include "index/hit_table.hpp"
 #include "index/read_window.hpp"
-#include "match/matcher.hpp"
+#include "match/record_filter.hpp"
+#include "platform/platform.hpp"
 
 namespace mokuji {
 
-// Scans the data file from offset 0 for the prepared keyword, fills the hit table and ends it with
-// the EndMarker. Shows the table-full notice at the 10,000th hit, and a read-failure notice when a
-// read keeps failing; each waits for a key and ends the scan with the hits found so far.
+// Where the scan's hits go, in file order.
+class ScanSink {
+ public:
+  // A hit: the record's file offset and its bytes, from the byte after the previous CR through
+  // its own CR. The bytes lie in the window and are valid only during the call. Returns false to
+  // end the scan here.
+  virtual bool takeHit(std::uint64_t offset, const std::uint8_t* record, std::size_t length) = 0;
+
+  // The bytes the scan is done with, in file order, each byte of the file once, from offset 0
+  // through the last CR it has reached (over-long records included): the bytes before a hit come
+  // just before takeHit and the hit itself just after. Text after the last CR never comes.
+  virtual void passed(const std::uint8_t* begin, const std::uint8_t* end) {
+    (void)begin;
+    (void)end;
+  }
+
+ protected:
+  ~ScanSink() = default;
+};
+
+enum class ScanEnd : std::uint8_t {
+  Finished,    // the end of the file
+  Stopped,     // the sink ended the scan
+  ReadFailed,  // a read failed kReadAttempts times; the hits found so far stand
+};
+
+// Reads the data file from offset 0 in windows of kWindowReadBytes and hands each record the
+// filter accepts to the sink.
 //
 // A record is the bytes after the previous CR (or from the start of the file) through its own CR;
 // text after the last CR is not a record. A record of 65,535 bytes or more is passed over: it can
 // be neither held in a window nor given a length word distinct from the EndMarker's.
-void scanFile(Console& console, int dataFile, ReadWindow& window, HitTable& hits,
-              const Matcher& matcher);
+[[nodiscard]] ScanEnd scanRecords(Platform& files, int dataFile, ReadWindow& window,
+                                  const RecordFilter& filter, ScanSink& sink);
+
+enum class ScanOutcome : std::uint8_t {
+  Finished,    // every record was tested
+  TableFull,   // the kHitTableCapacity-th hit was stored; the records after it were not searched
+  ReadFailed,  // a read kept failing; the hits found so far stand
+};
+
+// The first pass of a search: clears the hit table, fills it with the hits of the prepared
+// keyword and ends it with the EndMarker, whatever the outcome.
+[[nodiscard]] ScanOutcome scanFile(Platform& files, int dataFile, ReadWindow& window,
+                                   HitTable& hits, const RecordFilter& filter);
 
 }  // namespace mokuji

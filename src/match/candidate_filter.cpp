@@ -7,8 +7,8 @@
 #include <bit>
 #include <cassert>
 
-#include "console/console.hpp"
 #include "match/fold.hpp"
+#include "text/sjis.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

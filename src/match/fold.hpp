@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/console.hpp"
+#include "text/sjis.hpp"
 
 namespace mokuji {
 

@@ -8,31 +8,33 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/console.hpp"
 #include "match/candidate_filter.hpp"
+#include "match/record_filter.hpp"
+#include "text/sjis.hpp"
 
 namespace mokuji {
 
 enum class MatchMode : std::uint8_t { Folded, Exact };
 
-class Matcher {
+class Matcher final : public RecordFilter {
  public:
   // Builds the WorkingKeyword in place in the keyword line's text (folded units or the typed
   // bytes, then CR; count becomes its length) and remembers the mode. A last typed lead byte
   // without its trail byte is dropped. Returns false when the keyword holds no byte to match (the
   // caller then asks for the keyword again). Writes nothing past the typed bytes and their CR.
-  bool prepareKeyword(LineInput& keywordLine, MatchMode mode);
+  [[nodiscard]] bool prepareKeyword(LineInput& keywordLine, MatchMode mode);
 
   // Whether the record (its bytes from the one after the previous CR through its own CR) contains
   // the working keyword, starting at a character boundary. Reads no byte outside the record,
   // whatever its bytes, and changes nothing.
-  bool matchRecord(const std::uint8_t* record, std::size_t length) const;
+  [[nodiscard]] bool matchRecord(const std::uint8_t* record, std::size_t length) const;
 
   // The scan's search over a run of whole records: [begin, end) holds zero or more records, each
   // ending in CR (so end[-1] is CR when the run is not empty), and begin is a record start.
   // Returns the start of the first record there that matchRecord would accept, or nullptr. The
   // answers are those of matchRecord on each record in turn; only the way of finding them differs.
-  const std::uint8_t* findMatchingRecord(const std::uint8_t* begin, const std::uint8_t* end) const;
+  const std::uint8_t* findMatchingRecord(const std::uint8_t* begin,
+                                         const std::uint8_t* end) const override;
 
   MatchMode mode() const { return mode_; }
 

@@ -30,17 +30,8 @@ constexpr const char* kEucJpCodesets[] = {"EUCJP", "EUCJPMS", "UJIS", "EUCJISX02
 
 }  // namespace
 
-Encoding resolveEncoding(EncodingChoice choice, const char* codeset) {
-  switch (choice) {
-    case EncodingChoice::Utf8:
-      return Encoding::Utf8;
-    case EncodingChoice::ShiftJis:
-      return Encoding::ShiftJis;
-    case EncodingChoice::EucJp:
-      return Encoding::EucJp;
-    case EncodingChoice::Auto:
-      break;
-  }
+Encoding resolveEncoding(std::optional<Encoding> chosen, const char* codeset) {
+  if (chosen) return *chosen;
   if (codeset == nullptr) return Encoding::Utf8;
   if (codesetIs(codeset, kShiftJisCodesets)) return Encoding::ShiftJis;
   if (codesetIs(codeset, kEucJpCodesets)) return Encoding::EucJp;

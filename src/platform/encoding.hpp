@@ -5,16 +5,16 @@
 #pragma once
 
 #include <cstdint>
-
-#include "platform/posix_platform.hpp"
+#include <optional>
 
 namespace mokuji {
 
 enum class Encoding : std::uint8_t { Utf8, ShiftJis, EucJp };
 
-// A Shift-JIS codeset passes bytes through, EUC-JP is translated to, and every other codeset
-// (UTF-8, but also the C locale's ASCII) gets UTF-8. `codeset` may be null.
-Encoding resolveEncoding(EncodingChoice choice, const char* codeset);
+// The encoding chosen on the command line, or without a choice the locale's: a Shift-JIS codeset
+// passes bytes through, EUC-JP is translated to, and every other codeset (UTF-8, but also the C
+// locale's ASCII) gets UTF-8. `codeset` may be null.
+Encoding resolveEncoding(std::optional<Encoding> chosen, const char* codeset);
 
 // The iconv name of the encoding. Shift-JIS is CP932, whose table keeps 0x5C a backslash and
 // knows the vendor rows; EUC-JP is its counterpart with the same vendor rows.

@@ -2,9 +2,9 @@
 // end of the program.
 //
 // Everything above this layer speaks Shift-JIS and knows nothing of terminals, locales, signals or
-// processes. Two implementations stand behind it: PosixPlatform (a real terminal or a pipe, files,
-// a spooler command or a file as the printer) and ScriptedPlatform (keys from a script, every
-// screen and printer byte captured, files held in memory), which the tests drive.
+// processes. The program has one implementation, PosixPlatform (a real terminal or a pipe, files, a
+// spooler command or a file as the printer); the tests drive another, ScriptedPlatform (keys from
+// a script, every screen and printer byte captured, files held in memory), in tests/support/.
 #pragma once
 
 #include <cstddef>
@@ -36,20 +36,21 @@ class Platform {
   // arrives as two calls, lead byte first; Enter is CR. Returns kUnrepresentableKey for a typed
   // character that Shift-JIS cannot hold. When the input has ended it does not return: it ends the
   // program with kExitEndOfInput.
-  virtual int readKeyByte() = 0;
+  [[nodiscard]] virtual int readKeyByte() = 0;
 
   // Data file. open returns a handle (>= 0) or -1; only regular files open. read returns the number
   // of bytes read (0 at the end) or -1 on failure. seek positions from the start of the file.
-  virtual int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) = 0;
-  virtual long readFile(int handle, std::uint8_t* buffer, std::size_t count) = 0;
-  virtual bool seekFile(int handle, std::uint64_t offset) = 0;
+  [[nodiscard]] virtual int openFile(const std::uint8_t* name, std::size_t length,
+                                     NameOrigin origin) = 0;
+  [[nodiscard]] virtual long readFile(int handle, std::uint8_t* buffer, std::size_t count) = 0;
+  [[nodiscard]] virtual bool seekFile(int handle, std::uint64_t offset) = 0;
 
   // Printer. A job is one printed record: begin, any number of writes, end. write reports whether
   // these bytes were accepted; endJob reports whether the whole job went out (a spooler command
   // that could not start, stopped reading or exited non-zero makes it false).
   virtual void beginPrintJob() = 0;
-  virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count) = 0;
-  virtual bool endPrintJob() = 0;
+  [[nodiscard]] virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count) = 0;
+  [[nodiscard]] virtual bool endPrintJob() = 0;
 
   // Ends the program with the exit code. The POSIX platform restores the terminal and exits; the
   // scripted one throws ProgramEnded, which its test catches.

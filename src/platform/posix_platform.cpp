@@ -25,14 +25,13 @@
 #include "platform/sjis_stream.hpp"
 #include "platform/terminal.hpp"
 #include "platform/typed_text.hpp"
+#include "text/sjis.hpp"
 
 namespace mokuji {
 
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kCR = 0x0D;
-constexpr std::uint8_t kLF = 0x0A;
 // How long the rest of a special key's escape sequence may take to arrive; an ESC with nothing
 // after it for this long is the Escape key, which the program ignores.
 constexpr int kEscapeWaitMs = 50;
@@ -118,8 +117,7 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   setlocale(LC_ALL, "");
   const char* codeset = nl_langinfo(CODESET);
   console_ = resolveEncoding(options.encoding, codeset);
-  const Encoding printerEncoding =
-      options.printerEncodingGiven ? resolveEncoding(options.printerEncoding, codeset) : console_;
+  const Encoding printerEncoding = options.printerEncoding ? *options.printerEncoding : console_;
 
   if (!screenStream_.setUp(console_, error)) return false;
   decodeTyped_ = console_ != Encoding::ShiftJis;

@@ -5,22 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/encoding.hpp"
 #include "platform/platform.hpp"
 
 namespace mokuji {
 
-// The encodings the terminal and the printer can speak. Auto follows the locale.
-enum class EncodingChoice : std::uint8_t { Auto, Utf8, ShiftJis, EucJp };
-
 struct PosixOptions {
-  EncodingChoice encoding = EncodingChoice::Auto;
+  std::optional<Encoding> encoding;  // none: the locale's
   // "PATH" appends to a file or device; "|COMMAND" runs the command once per printed record.
   bool printerGiven = false;
   std::string printer;
-  bool printerEncodingGiven = false;
-  EncodingChoice printerEncoding = EncodingChoice::Auto;
+  std::optional<Encoding> printerEncoding;  // none: the terminal's
 };
 
 class PosixPlatform;

@@ -9,10 +9,6 @@ namespace mokuji {
 
 namespace {
 
-constexpr std::uint8_t kCR = 0x0D;
-constexpr std::uint8_t kLF = 0x0A;
-constexpr std::uint8_t kBEL = 0x07;
-
 // The full-width katakana and signs for the half-width forms 0xA1-0xDF, in that order. The
 // sound marks become their spacing forms, which take two columns like the copy they stand for.
 constexpr char16_t kFullWidthKana[63] = {
@@ -75,7 +71,7 @@ bool convert(iconv_t cd, const std::uint8_t* in, std::size_t length, Glyph& glyp
 }  // namespace
 
 bool SjisOutputStream::setUp(Encoding encoding, std::string& error) {
-  leadWaiting_ = false;
+  rule_.reset();
   for (unsigned b = 0; b < 256; ++b) {
     single_[b].length = 1;
     single_[b].bytes[0] = static_cast<std::uint8_t>(b);
@@ -105,9 +101,9 @@ bool SjisOutputStream::setUp(Encoding encoding, std::string& error) {
       if (!convert(fromSjis, &byte, 1, single_[b])) single_[b] = Glyph{1, {kStandIn}};
     }
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
-      if (!isSjisLead(static_cast<std::uint8_t>(lead))) continue;
+      if (!isLeadByte(static_cast<std::uint8_t>(lead))) continue;
       for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-        if (!isSjisTrail(static_cast<std::uint8_t>(trail))) continue;
+        if (!isTrailByte(static_cast<std::uint8_t>(trail))) continue;
         Glyph& glyph =
             pair_[pairIndex(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail))];
         glyph = geta;
@@ -134,36 +130,28 @@ bool SjisOutputStream::setUp(Encoding encoding, std::string& error) {
   return ok;
 }
 
-void SjisOutputStream::write(const std::uint8_t* bytes, std::size_t count, OutputKind kind,
-                             ByteSink& sink) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t b = bytes[i];
-    if (leadWaiting_) {
-      leadWaiting_ = false;
-      if (isSjisTrail(b)) {
-        put(pair_[pairIndex(lead_, b)], sink);
-        continue;
-      }
-      sink.put(&kStandIn, 1);  // the byte after it is a character of its own
-    }
-    if (isSjisLead(b)) {
-      lead_ = b;
-      leadWaiting_ = true;
-      continue;
-    }
-    if (b < 0x20 || b == 0x7F) {
-      const bool acts = kind == OutputKind::Message || b == kCR || b == kLF || b == kBEL;
-      sink.put(acts ? &b : &kStandIn, 1);
-      continue;
-    }
-    put(single_[b], sink);
+void SjisOutputStream::show(const ShownCharacter& shown, ByteSink& sink) {
+  switch (shown.kind) {
+    case ShownCharacter::Kind::Single:
+      put(single_[shown.byte], sink);
+      return;
+    case ShownCharacter::Kind::Pair:
+      put(pair_[pairIndex(shown.byte, shown.trail)], sink);
+      return;
+    case ShownCharacter::Kind::Control:
+    case ShownCharacter::Kind::StandIn:
+      sink.put(&shown.byte, 1);
+      return;
   }
 }
 
+void SjisOutputStream::write(const std::uint8_t* bytes, std::size_t count, OutputKind kind,
+                             ByteSink& sink) {
+  rule_.write(bytes, count, kind, [&](const ShownCharacter& shown) { show(shown, sink); });
+}
+
 void SjisOutputStream::endCharacter(ByteSink& sink) {
-  if (!leadWaiting_) return;
-  leadWaiting_ = false;
-  sink.put(&kStandIn, 1);
+  rule_.endCharacter([&](const ShownCharacter& shown) { show(shown, sink); });
 }
 
 }  // namespace mokuji

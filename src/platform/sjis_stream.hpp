@@ -13,6 +13,7 @@
 
 #include "platform/encoding.hpp"
 #include "platform/platform.hpp"
+#include "platform/stand_in.hpp"
 
 namespace mokuji {
 
@@ -25,24 +26,13 @@ class ByteSink {
   ~ByteSink() = default;
 };
 
-// The one-column stand-in: ASCII, so it exists in every encoding.
-inline constexpr std::uint8_t kStandIn = '?';
-
-// The program's lead-byte rule: 0x80-0x9F and 0xE0-0xFF begin a two-byte character.
-constexpr bool isSjisLead(std::uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
-// The bytes that can follow a lead byte in a real character.
-constexpr bool isSjisTrail(std::uint8_t b) {
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
 class SjisOutputStream {
  public:
   // Builds the translation of every character for the encoding (iconv is used here only).
   // Returns false with a one-line reason when the system cannot convert to it.
   bool setUp(Encoding encoding, std::string& error);
 
-  // Translates bytes to the sink. Data shows every control byte except CR, LF and BEL as the
-  // stand-in; messages keep their escape sequences.
+  // Translates bytes to the sink by the stand-in rule (stand_in.hpp).
   void write(const std::uint8_t* bytes, std::size_t count, OutputKind kind, ByteSink& sink);
 
   // A lead byte still waiting for its trail is shown as the stand-in (at the end of output, or
@@ -50,7 +40,7 @@ class SjisOutputStream {
   void endCharacter(ByteSink& sink);
 
   // Forgets a waiting lead byte (at the start of a print job).
-  void reset() { leadWaiting_ = false; }
+  void reset() { rule_.reset(); }
 
  private:
   struct Glyph {
@@ -64,11 +54,11 @@ class SjisOutputStream {
     return row * 256u + trail;
   }
   static void put(const Glyph& glyph, ByteSink& sink) { sink.put(glyph.bytes, glyph.length); }
+  void show(const ShownCharacter& shown, ByteSink& sink);
 
   Glyph single_[256];
   Glyph pair_[kLeadCount * 256];
-  std::uint8_t lead_ = 0;
-  bool leadWaiting_ = false;
+  StandInRule rule_;
 };
 
 }  // namespace mokuji

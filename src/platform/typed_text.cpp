@@ -3,7 +3,7 @@
 
 #include <iconv.h>
 
-#include "platform/sjis_stream.hpp"
+#include "text/sjis.hpp"
 
 namespace mokuji {
 
@@ -12,6 +12,10 @@ TypedTextDecoder::~TypedTextDecoder() {
 }
 
 bool TypedTextDecoder::setUp(Encoding typed, std::string& error) {
+  if (typed == Encoding::ShiftJis) {
+    error = "typed Shift-JIS needs no translation";
+    return false;
+  }
   typed_ = typed;
   have_ = need_ = 0;
   const iconv_t cd = iconv_open("CP932", iconvName(typed));
@@ -25,20 +29,32 @@ bool TypedTextDecoder::setUp(Encoding typed, std::string& error) {
 
 std::size_t TypedTextDecoder::sequenceLength(std::uint8_t first) const {
   if (first < 0x80) return 1;
-  if (typed_ == Encoding::EucJp) {
-    if (first == 0x8E) return 2;  // half-width katakana
-    if (first == 0x8F) return 3;  // the supplementary kanji plane
-    return first >= 0xA1 && first <= 0xFE ? 2 : 0;
+  switch (typed_) {
+    case Encoding::Utf8:
+      if (first >= 0xC2 && first <= 0xDF) return 2;
+      if (first >= 0xE0 && first <= 0xEF) return 3;
+      if (first >= 0xF0 && first <= 0xF4) return 4;
+      return 0;
+    case Encoding::EucJp:
+      if (first == 0x8E) return 2;  // half-width katakana
+      if (first == 0x8F) return 3;  // the supplementary kanji plane
+      return first >= 0xA1 && first <= 0xFE ? 2 : 0;
+    case Encoding::ShiftJis:  // never set up
+      return 0;
   }
-  if (first >= 0xC2 && first <= 0xDF) return 2;
-  if (first >= 0xE0 && first <= 0xEF) return 3;
-  if (first >= 0xF0 && first <= 0xF4) return 4;
   return 0;
 }
 
 bool TypedTextDecoder::isContinuation(std::uint8_t b) const {
-  if (typed_ == Encoding::EucJp) return b >= 0xA1 && b <= 0xFE;
-  return (b & 0xC0) == 0x80;
+  switch (typed_) {
+    case Encoding::Utf8:
+      return (b & 0xC0) == 0x80;
+    case Encoding::EucJp:
+      return b >= 0xA1 && b <= 0xFE;
+    case Encoding::ShiftJis:
+      return false;
+  }
+  return false;
 }
 
 TypedKeys TypedTextDecoder::feed(std::uint8_t byte) {
@@ -83,7 +99,7 @@ void TypedTextDecoder::convertPending(TypedKeys& keys) {
   // One byte must be a one-byte character and two a lead and its trail, or the program would
   // take the key for half a character.
   const bool fits = converted && inLeft == 0 &&
-                    ((produced == 1 && !isSjisLead(first)) || (produced == 2 && isSjisLead(first)));
+                    ((produced == 1 && !isLeadByte(first)) || (produced == 2 && isLeadByte(first)));
   if (!fits) {
     keys.add(kUnrepresentableKey);
     return;

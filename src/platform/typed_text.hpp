@@ -29,8 +29,8 @@ class TypedTextDecoder {
   TypedTextDecoder& operator=(const TypedTextDecoder&) = delete;
   ~TypedTextDecoder();
 
-  // The encoding of typed text: UTF-8 or EUC-JP (Shift-JIS needs no decoder).
-  bool setUp(Encoding typed, std::string& error);
+  // The encoding of typed text: UTF-8 or EUC-JP. Shift-JIS needs no decoder and is refused.
+  [[nodiscard]] bool setUp(Encoding typed, std::string& error);
 
   TypedKeys feed(std::uint8_t byte);
 

@@ -25,8 +25,8 @@ void browseHits(const BrowseContext& context) {
       console.printMessage(msg::kLastRecordWarning);
       console.putChar(kBEL);
     } else {
-      record.length =
-          readHitRecord(console, context.dataFile, context.hits.entry(cursor), context.window);
+      record.length = readHitRecord(console.platform(), context.dataFile,
+                                    context.hits.entry(cursor), context.window);
       showRecord(console, context.keywords, context.showSummary, record);
     }
     console.printMessage(msg::kBrowseMenu);
@@ -52,71 +52,18 @@ void browseHits(const BrowseContext& context) {
 
 void printRecord(const BrowseContext& context, RecordView record) {
   Console& console = context.console;
-  const RecordView shown = throughRecordEnd(record);
-
   console.beginPrintJob();
-  // Only the first write is judged; the job's own result covers the writes after it.
-  const bool accepted = console.printToPrinter(msg::kKeywordHeading);
-  if (accepted) {
-    writeKeywordLine(console, context.keywords, Output::Printer);
-    console.printToPrinter(msg::kCrLf);
-    console.printToPrinter(msg::kCrLf);
-    std::size_t position = firstFieldStart(shown);
-    for (std::size_t field = 0; field < fieldsShown(context.showSummary); ++field) {
-      console.printToPrinter(kFieldLabels[field]);
-      position = printField(console, shown, position);
-    }
-    console.printToPrinter(msg::kCrLfCrLf);
-  }
+  PrinterSink printer(console);
+  writePrintedRecord(printer, context.keywords, context.showSummary, record);
   const bool jobDone = console.endPrintJob();
 
   // The redraw also covers whatever the platform may have said about its printer.
   showRecord(console, context.keywords, context.showSummary, record);
   console.printMessage(msg::kBrowseMenu);
-  if (!accepted || !jobDone) {
+  if (!printer.firstAccepted() || !jobDone) {
     console.printMessage(msg::kPrintFailed);
     console.putChar(kBEL);
   }
-}
-
-std::size_t printField(Console& console, RecordView record, std::size_t position) {
-  // The chunk is the part of the field not yet sent; its byte count is `count`.
-  std::size_t chunk = position;
-  std::size_t count = 0;
-  while (position < record.length) {
-    const std::uint8_t b = record.bytes[position];
-    if (b == ',' || b == kCR) {
-      ++position;
-      break;
-    }
-    if (isLeadByte(b)) {
-      // A lead byte without its second half in the record (the record's CR comes next, or nothing
-      // does) is not printed: the printer would take the CR as its second half. The field ends.
-      if (position + 1 == record.length) {
-        ++position;
-        break;
-      }
-      if (record.bytes[position + 1] == kCR) {
-        position += 2;
-        break;
-      }
-      position += 2;
-      count += 2;
-    } else {
-      ++position;
-      ++count;
-    }
-    if (count >= kFieldLineBytes) {
-      console.writeBytes(kPrinterHandle, record.bytes + chunk, count);
-      console.printToPrinter(msg::kCrLf);
-      console.printToPrinter(msg::kIndentSpaces);
-      chunk = position;
-      count = 0;
-    }
-  }
-  if (count > 0) console.writeBytes(kPrinterHandle, record.bytes + chunk, count);
-  console.printToPrinter(msg::kCrLf);
-  return position;
 }
 
 }  // namespace mokuji

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "console/console.hpp"
-#include "dialogue/keyword_list.hpp"
 #include "index/hit_table.hpp"
 #include "index/read_window.hpp"
 #include "present/record_screen.hpp"
+#include "search/keyword_list.hpp"
 
 namespace mokuji {
 
@@ -24,10 +24,5 @@ void browseHits(const BrowseContext& context);
 // Prints the record shown (the window's first `record.length` bytes), then redraws the screen and
 // the menu line. Says on line 22 when the print failed.
 void printRecord(const BrowseContext& context, RecordView record);
-
-// Sends one field to the printer by the chunk rule; returns the position after the comma or CR
-// that ended it (or the record's length when the record ran out first). A lead byte whose second
-// half would be the record's CR, or is not in the record at all, is not printed.
-std::size_t printField(Console& console, RecordView record, std::size_t position);
 
 }  // namespace mokuji

@@ -9,64 +9,35 @@
 
 namespace mokuji {
 
-namespace {
+bool PrinterSink::admit() { return writes_ == 0 || firstAccepted_; }
 
-// One destination for the keyword line: its pieces as messages on the screen or printer pieces on
-// paper, its keyword bytes in one counted transfer to the matching handle.
-class KeywordSink {
- public:
-  KeywordSink(Console& console, Output output) : console_(console), output_(output) {}
-
-  bool piece(std::string_view message) {
-    if (output_ == Output::Printer) return console_.printToPrinter(message);
-    console_.printMessage(message);
-    return true;
-  }
-  bool bytes(const std::uint8_t* bytes, std::size_t count) {
-    if (count == 0) return true;
-    return console_.writeBytes(output_ == Output::Printer ? kPrinterHandle : kConsoleHandle, bytes,
-                               count);
-  }
-
- private:
-  Console& console_;
-  Output output_;
-};
-
-}  // namespace
-
-RecordView throughRecordEnd(RecordView record) {
-  if (record.length == 0) return record;
-  const void* cr = std::memchr(record.bytes, kCR, record.length);
-  if (cr == nullptr) return record;
-  record.length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - record.bytes) + 1;
-  return record;
+void PrinterSink::note(bool accepted) {
+  if (writes_++ == 0) firstAccepted_ = accepted;
+  allAccepted_ = allAccepted_ && accepted;
 }
 
-std::size_t firstFieldStart(RecordView record) {
-  std::size_t position = 0;
-  while (position < record.length && record.bytes[position] < 0x20) ++position;
-  return position;
+void PrinterSink::piece(std::string_view text) {
+  if (admit()) note(console_.printToPrinter(text));
+}
+
+void PrinterSink::data(const std::uint8_t* bytes, std::size_t count) {
+  if (admit()) note(console_.writeBytes(kPrinterHandle, bytes, count));
 }
 
 bool writeKeywordLine(Console& console, const KeywordList& keywords, Output output) {
-  KeywordSink sink(console, output);
-  bool written = true;
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
-    const KeywordEntry& entry = keywords.slots[i];
-    const std::size_t length = entry.count <= kKeywordBytes ? entry.count : kKeywordBytes;
-    // The width counts the keyword about to be written: its bytes, two quotation marks, a space.
-    width += length + 3;
-    if (width >= kKeywordLineWrap) {
-      written = sink.piece(msg::kContinuationIndent) && written;
-      width = length + 3;
-    }
-    written = sink.piece(msg::kOpenQuote) && written;
-    written = sink.bytes(entry.text, length) && written;
-    written = sink.piece(msg::kCloseQuote) && written;
+  if (output == Output::Screen) {
+    ScreenSink screen(console);
+    writeKeywordLine(screen, keywords);
+    return true;
   }
-  return written;
+  PrinterSink printer(console);
+  writeKeywordLine(printer, keywords);
+  return printer.allAccepted();
+}
+
+std::size_t printField(Console& console, RecordView record, std::size_t position) {
+  PrinterSink printer(console);
+  return printField(printer, record, position);
 }
 
 void showRecord(Console& console, const KeywordList& keywords, bool showSummary,
@@ -74,7 +45,8 @@ void showRecord(Console& console, const KeywordList& keywords, bool showSummary,
   record = throughRecordEnd(record);
   console.printMessage(msg::kClearScreen);
   console.printMessage(msg::kScreenKeywordHeading);
-  writeKeywordLine(console, keywords, Output::Screen);
+  ScreenSink screen(console);
+  writeKeywordLine(screen, keywords);
   console.printMessage(msg::kFirstFieldPosition);
   std::size_t position = firstFieldStart(record);
   for (std::size_t field = 0; field < fieldsShown(showSummary); ++field) {

@@ -1,9 +1,5 @@
-// The record screen: the keyword line and the labelled, wrapped fields of one hit.
-//
-// Also the pieces the printed record shares with the screen: the keyword line rule, the labels and
-// where the record ends. A record ends at its first CR or at the last byte read, whichever comes
-// first; no walk over it ever looks further, so bytes an earlier read left in the window are never
-// shown or printed. Fields missing before that end are shown and printed empty.
+// The record screen: the keyword line and the labelled, wrapped fields of one hit, and the sinks
+// that send the shared layout's pieces to the screen or the printer through the Console.
 #pragma once
 
 #include <cstddef>
@@ -12,45 +8,52 @@
 
 #include "console/console.hpp"
 #include "console/messages.hpp"
-#include "dialogue/keyword_list.hpp"
+#include "present/record_layout.hpp"
+#include "search/keyword_list.hpp"
 
 namespace mokuji {
 
-// A record as it lies at the start of the ReadWindow: only the bytes that were actually read.
-struct RecordView {
-  const std::uint8_t* bytes = nullptr;
-  std::size_t length = 0;
-};
-
 enum class Output : std::uint8_t { Screen, Printer };
 
-// Field line width: a line holds 58 bytes (59 when a two-byte character crosses the limit).
-inline constexpr std::size_t kFieldLineBytes = 58;
-// Keyword line: a keyword that brings the width to this or more starts a continuation line.
-inline constexpr std::size_t kKeywordLineWrap = 60;
+// The layout's pieces on the screen: fixed texts as messages, keyword and record bytes as data.
+class ScreenSink final : public TextSink {
+ public:
+  explicit ScreenSink(Console& console) : console_(console) {}
+  void piece(std::string_view text) override { console_.printMessage(text); }
+  void data(const std::uint8_t* bytes, std::size_t count) override {
+    (void)console_.writeBytes(kConsoleHandle, bytes, count);  // the console never fails
+  }
 
-// The labels in field order; the last one (the summary) only for the periodicals that show it.
-inline constexpr std::string_view kFieldLabels[] = {
-    msg::kLabelYear,     msg::kLabelIssue,  msg::kLabelMainTitle,
-    msg::kLabelSubtitle, msg::kLabelKind,   msg::kLabelFirstPage,
-    msg::kLabelPages,    msg::kLabelAuthor, msg::kLabelSummary,
+ private:
+  Console& console_;
 };
-inline constexpr std::size_t kSummaryField = 8;  // index of the summary in kFieldLabels
 
-constexpr std::size_t fieldsShown(bool showSummary) {
-  return showSummary ? kSummaryField + 1 : kSummaryField;
-}
+// The layout's pieces to the printer. The first write is judged: when it fails, nothing more is
+// sent. The results of the writes after it are only noted; the job's own result covers them.
+class PrinterSink final : public TextSink {
+ public:
+  explicit PrinterSink(Console& console) : console_(console) {}
+  void piece(std::string_view text) override;
+  void data(const std::uint8_t* bytes, std::size_t count) override;
 
-// The record cut at its end: through its first CR, or all the bytes read when there is none.
-RecordView throughRecordEnd(RecordView record);
+  // Whether the first write went through.
+  bool firstAccepted() const { return writes_ > 0 && firstAccepted_; }
+  // Whether every write went through.
+  bool allAccepted() const { return allAccepted_; }
 
-// Where field 1 begins: after the control bytes (the previous line's LF) at the record's start,
-// but never past the record's end.
-std::size_t firstFieldStart(RecordView record);
+ private:
+  bool admit();
+  void note(bool accepted);
 
-// The keywords in entry order, quoted, wrapped with the ContinuationIndent; to the screen or the
-// printer by the same rule. Returns false when a printer write failed (the screen never fails).
-bool writeKeywordLine(Console& console, const KeywordList& keywords, Output output);
+  Console& console_;
+  std::size_t writes_ = 0;
+  bool firstAccepted_ = false;
+  bool allAccepted_ = true;
+};
+
+// The keyword line to the screen or the printer by the one rule. Returns false when a printer
+// write failed (the screen never fails).
+[[nodiscard]] bool writeKeywordLine(Console& console, const KeywordList& keywords, Output output);
 
 // Draws the whole screen for the record.
 void showRecord(Console& console, const KeywordList& keywords, bool showSummary, RecordView record);
@@ -58,5 +61,8 @@ void showRecord(Console& console, const KeywordList& keywords, bool showSummary,
 // Writes one field to the screen from `position`; returns the position after the comma or CR that
 // ended it (or the record's length when the record ran out first).
 std::size_t writeField(Console& console, RecordView record, std::size_t position);
+
+// One field to the printer by the chunk rule (see the shared layout's printField).
+std::size_t printField(Console& console, RecordView record, std::size_t position);
 
 }  // namespace mokuji

@@ -7,15 +7,16 @@ namespace mokuji {
 
 namespace {
 
-bool parseEncoding(std::string_view value, bool allowAuto, EncodingChoice& out) {
+// An encoding name; "auto" (where allowed) leaves the choice to the locale.
+bool parseEncoding(std::string_view value, bool allowAuto, std::optional<Encoding>& out) {
   if (allowAuto && value == "auto") {
-    out = EncodingChoice::Auto;
+    out.reset();
   } else if (value == "utf-8" || value == "utf8" || value == "UTF-8") {
-    out = EncodingChoice::Utf8;
+    out = Encoding::Utf8;
   } else if (value == "shift_jis" || value == "sjis" || value == "cp932" || value == "Shift_JIS") {
-    out = EncodingChoice::ShiftJis;
+    out = Encoding::ShiftJis;
   } else if (value == "euc-jp" || value == "eucjp" || value == "EUC-JP") {
-    out = EncodingChoice::EucJp;
+    out = Encoding::EucJp;
   } else {
     return false;
   }
@@ -67,7 +68,6 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
       if (!hasValue || !parseEncoding(value, false, request.options.printerEncoding)) {
         return fail("--printer-encoding takes utf-8, shift_jis or euc-jp");
       }
-      request.options.printerEncodingGiven = true;
     } else {
       return fail("unknown option '" + std::string(arg) + "'");
     }

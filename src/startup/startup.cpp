@@ -64,33 +64,37 @@ bool Startup::parseParameters() {
 }
 
 bool Startup::checkFileName() {
-  // Only the last six bytes count: the code, '.', "TXT"; a drive and path may stand before them.
-  const std::uint8_t* tail = name_.get() + nameLength_ - std::min<std::size_t>(nameLength_, 6);
-  const Periodical* row = nullptr;
-  if (nameLength_ >= 6) {
-    row = findPeriodical(tail[0], tail[1]);
-    if (row != nullptr && !(tail[2] == '.' && (tail[3] & 0xDF) == 'T' && (tail[4] & 0xDF) == 'X' &&
-                            (tail[5] & 0xDF) == 'T')) {
-      row = nullptr;
-    }
-  }
-  if (row == nullptr) {
-    console_.printMessage(msg::kBadFileName);
-    console_.waitKey();
-    return false;
-  }
+  const Periodical* row = periodicalOfFileName(name_.get(), nameLength_);
+  if (row == nullptr) return false;
   periodical_ = row;
   return true;
 }
 
 bool Startup::openDataFile() {
   dataFile_ = console_.openFile(name_.get(), nameLength_, origin_);
-  if (dataFile_ < 0) {
-    console_.printMessage(msg::kOpenFailed);
-    console_.waitKey();
-    return false;
+  return dataFile_ >= 0;
+}
+
+Startup::Failure Startup::checkParameters() {
+  if (!parseParameters()) return Failure::BadParameters;
+  if (!checkFileName()) return Failure::BadFileName;
+  if (!openDataFile()) return Failure::OpenFailed;
+  return Failure::None;
+}
+
+void Startup::showFailure(Failure failure) {
+  switch (failure) {
+    case Failure::None:
+    case Failure::BadParameters:
+      return;
+    case Failure::BadFileName:
+      console_.printMessage(msg::kBadFileName);
+      break;
+    case Failure::OpenFailed:
+      console_.printMessage(msg::kOpenFailed);
+      break;
   }
-  return true;
+  console_.waitKey();
 }
 
 void Startup::showTitle() {
@@ -110,7 +114,10 @@ void Startup::promptParameters() {
 
 SearchSetup Startup::run() {
   takeParameterText();
-  while (!(parseParameters() && checkFileName() && openDataFile())) promptParameters();
+  for (Failure failure = checkParameters(); failure != Failure::None; failure = checkParameters()) {
+    showFailure(failure);
+    promptParameters();
+  }
   showTitle();
   return SearchSetup{dataFile_, switchLetter_, periodical_};
 }
@@ -121,7 +128,8 @@ void runProgram(Platform& platform, const std::uint8_t* commandTail, std::size_t
     Console console;
     DialogueState dialogue;
   };
-  // One allocation for the whole run: the console, the hit table, the window and the rest.
+  // Made once here, before any search: the console, the hit table, the window and the rest of the
+  // dialogue's storage in one block (the parameter text's storage is Startup's).
   const auto state = std::make_unique<ProgramState>(platform);
   Startup startup(state->console, commandTail, tailLength);
   const SearchSetup setup = startup.run();

@@ -9,7 +9,7 @@
 #include "console/console.hpp"
 #include "dialogue/dialogue.hpp"
 #include "platform/platform.hpp"
-#include "startup/periodicals.hpp"
+#include "search/periodicals.hpp"
 
 namespace mokuji {
 
@@ -27,11 +27,23 @@ class Startup {
   // Runs start-up to the acknowledged title screen and returns what the dialogue needs.
   SearchSetup run();
 
+  // What a parameter text can fail on. The checks only report; run() shows the notice.
+  enum class Failure : std::uint8_t {
+    None,
+    BadParameters,  // no word, or a bad second word: back to the prompt without a notice
+    BadFileName,    // the name does not end in a periodical code and ".TXT"
+    OpenFailed,     // the file cannot be opened
+  };
+
   // The steps, for tests.
   void takeParameterText();
-  bool parseParameters();
-  bool checkFileName();
-  bool openDataFile();
+  [[nodiscard]] bool parseParameters();
+  [[nodiscard]] bool checkFileName();
+  [[nodiscard]] bool openDataFile();
+  // The three checks in turn, up to the first that fails.
+  [[nodiscard]] Failure checkParameters();
+  // The notice of a failure, and the key that dismisses it.
+  void showFailure(Failure failure);
   void showTitle();
   void promptParameters();
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/messages.hpp"
-#include "platform/scripted_platform.hpp"
+#include "support/scripted_platform.hpp"
 
 namespace mokuji {
 namespace {
@@ -117,7 +117,8 @@ TEST(ReadLine, EditsWholeCharactersWithinCapacity) {
       {"a two-byte character that would pass the limit is refused whole",
        std::string(19, 'k') + "\x8a\xbf\r", std::string(19, 'k'), std::string(19, 'k') + "\a"},
       {"a lone lead byte before Enter is dropped", "ab\x83\r", "ab", "ab\a"},
-      {"control bytes are refused, tab is kept", "a\x1b\tb\r", "a\tb", "a\a\tb"},
+      // The tab is kept in the line; on the screen it is data, shown as the stand-in.
+      {"control bytes are refused, tab is kept", "a\x1b\tb\r", "a\tb", "a\a?b"},
       {"a dollar sign is a byte", "$5\r", "$5", "$5"},
   };
   for (const auto& c : cases) {

@@ -56,9 +56,8 @@ TEST(Narrowing, FullTableIsReReadWholeAndKeptWithoutTheNotice) {
   for (std::size_t i = 0; i < kHitTableCapacity; ++i) f.record(11, Carry::Hit);
   IndexRig rig;
   rig.open(f.bytes);
-  rig.platform.typeKeys("x");
-  rig.scan();
-  ASSERT_EQ(rig.platform.screen(), msg::kTableFull);
+  ASSERT_EQ(rig.scan(), ScanOutcome::TableFull);
+  ASSERT_EQ(rig.platform.screen(), "");
   const std::vector<Span> full = rig.table();
   ASSERT_EQ(full.size(), kHitTableCapacity);
   rig.platform.clearScreenLog();

@@ -19,7 +19,7 @@
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
 #include "match/matcher.hpp"
-#include "platform/scripted_platform.hpp"
+#include "support/scripted_platform.hpp"
 
 namespace mokuji::testing {
 
@@ -120,14 +120,15 @@ class IndexRig {
     ASSERT_TRUE(matcher.prepareKeyword(line_, MatchMode::Exact));
   }
 
-  void scan(std::string_view keyword = kKeyword) {
+  ScanOutcome scan(std::string_view keyword = kKeyword) {
     prepare(keyword);
-    scanFile(console, file, *window, *hits, matcher);
+    outcome = scanFile(platform, file, *window, *hits, matcher);
+    return outcome;
   }
 
   void narrow(std::string_view keyword) {
     prepare(keyword);
-    narrowHits(console, file, *hits, *window, matcher);
+    narrowHits(platform, file, *hits, *window, matcher);
   }
 
   // The table up to its EndMarker, which must stand right after hitCount() entries.
@@ -147,6 +148,7 @@ class IndexRig {
   // The read numbered failAtRead (from 0) and the failures - 1 reads after it fail.
   int failAtRead = -1;
   int failures = 0;
+  ScanOutcome outcome = ScanOutcome::Finished;  // of the last scan
 
   ScriptedPlatform platform;
   Console console{platform};
@@ -180,7 +182,7 @@ class IndexRig {
 
 // The bytes the hit's entry names, read back through readHitRecord.
 inline std::string readBack(IndexRig& rig, const HitEntry& e) {
-  const std::size_t got = readHitRecord(rig.console, rig.file, e, *rig.window);
+  const std::size_t got = readHitRecord(rig.platform, rig.file, e, *rig.window);
   return std::string(reinterpret_cast<const char*>(rig.window->bytes), got);
 }
 

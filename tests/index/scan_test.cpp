@@ -143,7 +143,7 @@ TEST(Scan, PassesOverRecordsTooLongToTake) {
   }
 }
 
-TEST(Scan, StopsWithTheNoticeWhenTheTenThousandthHitIsStored) {
+TEST(Scan, StopsTableFullWhenTheTenThousandthHitIsStored) {
   const struct {
     std::size_t records;
     bool full;
@@ -158,22 +158,20 @@ TEST(Scan, StopsWithTheNoticeWhenTheTenThousandthHitIsStored) {
     for (std::size_t i = 0; i < c.records; ++i) f.record(6, Carry::Hit);
     IndexRig rig;
     rig.open(f.bytes);
-    if (c.full) rig.platform.typeKeys("x");
-
-    rig.scan();
+    const ScanOutcome outcome = rig.scan();
 
     const std::size_t stored = c.full ? kHitTableCapacity : c.records;
     EXPECT_EQ(rig.hits->hitCount(), stored);
     EXPECT_EQ(rig.table(), std::vector<Span>(f.expected.begin(), f.expected.begin() + stored));
-    EXPECT_EQ(rig.platform.screen(), c.full ? msg::kTableFull : "");
-    EXPECT_EQ(rig.platform.keysLeft(), 0u);
+    EXPECT_EQ(outcome, c.full ? ScanOutcome::TableFull : ScanOutcome::Finished);
+    EXPECT_EQ(rig.platform.screen(), "");  // the dialogue shows the notice
     EXPECT_EQ(rig.platform.reads(), 1);
   }
 }
 
 // A read that fails is tried again; the third failure of the same read ends the scan with the hits
-// of the windows read before it, after the notice and a key.
-TEST(Scan, RetriesAFailingReadTwiceThenEndsWithTheNotice) {
+// of the windows read before it and says so.
+TEST(Scan, RetriesAFailingReadTwiceThenEndsReadFailed) {
   IndexFile f;
   for (std::size_t i = 0; f.bytes.size() < 150000; ++i) {
     f.record(60 + (i * 37) % 300, i % 3 == 0 ? Carry::Hit : Carry::Plain);
@@ -197,13 +195,11 @@ TEST(Scan, RetriesAFailingReadTwiceThenEndsWithTheNotice) {
     rig.open(f.bytes);
     rig.failAtRead = c.failAtRead;
     rig.failures = c.failures;
-    if (c.notice) rig.platform.typeKeys("x");
-
-    rig.scan();
+    const ScanOutcome outcome = rig.scan();
 
     EXPECT_EQ(rig.table(), c.hits);
-    EXPECT_EQ(rig.platform.screen(), c.notice ? msg::kReadFailed : "");
-    EXPECT_EQ(rig.platform.keysLeft(), 0u);
+    EXPECT_EQ(outcome, c.notice ? ScanOutcome::ReadFailed : ScanOutcome::Finished);
+    EXPECT_EQ(rig.platform.screen(), "");  // the dialogue shows the notice
   }
 }
 

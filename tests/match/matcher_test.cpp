@@ -263,7 +263,7 @@ TEST(MatcherTest, MatchingAllocatesNothing) {
         if (hit == nullptr) break;
         p = static_cast<const std::uint8_t*>(std::memchr(hit, kCR, end - hit)) + 1;
       }
-      for (const std::uint8_t* p = begin; p < end; p += 40) k.matcher.matchRecord(p, 40);
+      for (const std::uint8_t* p = begin; p < end; p += 40) (void)k.matcher.matchRecord(p, 40);
       EXPECT_EQ(test::allocationCount(), before) << hex(keyword);
     }
   }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_platform.hpp"
 #include "present/record_bytes.hpp"
+#include "support/scripted_platform.hpp"
 
 namespace mokuji {
 namespace {
@@ -56,7 +56,7 @@ class Browse : public ::testing::Test {
 
   void hitsOn(std::initializer_list<std::size_t> records) {
     for (std::size_t r : records) {
-      hits_->appendHit(offsets_[r], static_cast<std::uint16_t>(kRecords[r].size()));
+      ASSERT_FALSE(hits_->appendHit(offsets_[r], static_cast<std::uint16_t>(kRecords[r].size())));
     }
     hits_->endHits();
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/messages.hpp"
-#include "dialogue/keyword_list.hpp"
+#include "search/keyword_list.hpp"
 
 namespace mokuji::test {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_platform.hpp"
 #include "present/browse.hpp"
 #include "present/record_bytes.hpp"
-#include "startup/periodicals.hpp"
+#include "search/periodicals.hpp"
+#include "support/scripted_platform.hpp"
 
 namespace mokuji {
 namespace {
@@ -109,11 +109,11 @@ TEST(Field, WrapsAtFiftyEightBytesOnScreenAndPaper) {
       {"empty, at a comma", ",x", "\r\n", kCrLf, 1},
       {"empty, at the record's CR", "\r", "\r\n", kCrLf, 1},
       {"a dollar sign", "a$b,c", "a$b\r\n", "a$b" + kCrLf, 4},
-      {"a comma after a lead byte is its second half", "\x88,b,", "\x88,b\r\n", "\x88,b" + kCrLf,
-       4},
-      {"a lone lead byte before the record's CR", "ab\x88\r", "ab\x88\r\n", "ab" + kCrLf, 4},
-      {"a lone lead byte before the CR at the limit", a56 + "\x88\r",
-       a56 + "\x88\r" + kIndent + "\n", a56 + kCrLf, 58},
+      // The program takes the comma as the second half; no terminal or printer is sent that pair.
+      {"a comma after a lead byte is its second half", "\x88,b,", "?,b\r\n", "?,b" + kCrLf, 4},
+      {"a lone lead byte before the record's CR", "ab\x88\r", "ab?\r\n", "ab" + kCrLf, 4},
+      {"a lone lead byte before the CR at the limit", a56 + "\x88\r", a56 + "?\r" + kIndent + "\n",
+       a56 + kCrLf, 58},
       {"a lead byte as the last byte read", "ab\x88", "ab\r\n", "ab" + kCrLf, 3},
       {"the bytes read end inside the field", "ab", "ab\r\n", "ab" + kCrLf, 2},
       {"nothing left", "", "\r\n", kCrLf, 0},
@@ -190,7 +190,7 @@ TEST(ShowRecord, ShowsMissingFieldsEmptyAndNothingAfterTheRecordsEnd) {
        {"1995\r\n", "4\r\n", empty, empty, empty, empty, empty, empty, empty}},
       {"a lone lead byte before the CR",
        "\n1995,4\x88\r" + stale,
-       {"1995\r\n", "4\x88\r\n", empty, empty, empty, empty, empty, empty, empty}},
+       {"1995\r\n", "4?\r\n", empty, empty, empty, empty, empty, empty, empty}},
   };
   const KeywordList keywords = keywordsOf({"kw"});
   for (const auto& c : cases) {

@@ -69,6 +69,8 @@ TEST(StartupParameters, SplitsChecksAndChooses) {
     const bool checked = startup.checkFileName();
     if (c.outcome == Outcome::BadName) {
       EXPECT_FALSE(checked);
+      EXPECT_EQ(platform.screen(), "");  // the check only reports; the start-up screen says it
+      startup.showFailure(Startup::Failure::BadFileName);
       EXPECT_EQ(platform.screen(), str(msg::kBadFileName));
       EXPECT_EQ(platform.keysLeft(), 0u);
       continue;

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "console/messages.hpp"
-#include "platform/scripted_platform.hpp"
 #include "startup/startup.hpp"
+#include "support/scripted_platform.hpp"
 
 namespace mokuji::testing {
 

@@ -1,0 +1,157 @@
+// The scripted platform: keys from a script, captured output, files in memory.
+#include "support/scripted_platform.hpp"
+
+#include <limits.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace mokuji {
+
+namespace {
+
+// Appends a shown character's Shift-JIS bytes.
+void append(std::string& out, const ShownCharacter& shown) {
+  out += static_cast<char>(shown.byte);
+  if (shown.kind == ShownCharacter::Kind::Pair) out += static_cast<char>(shown.trail);
+}
+
+}  // namespace
+
+void ScriptedPlatform::typeKeys(std::string_view bytes) {
+  for (char c : bytes) keys_.push_back(static_cast<std::uint8_t>(c));
+}
+
+void ScriptedPlatform::typeUnrepresentable() { keys_.push_back(kUnrepresentableKey); }
+
+void ScriptedPlatform::addFile(const std::string& name, std::string contents) {
+  File file;
+  file.size = contents.size();
+  if (!contents.empty()) file.pieces.emplace(0, std::move(contents));
+  files_[name] = std::move(file);
+}
+
+void ScriptedPlatform::addSparseFile(
+    const std::string& name, std::uint64_t size,
+    const std::vector<std::pair<std::uint64_t, std::string>>& pieces) {
+  File file;
+  file.size = size;
+  for (const auto& [offset, bytes] : pieces) file.pieces.emplace(offset, bytes);
+  files_[name] = std::move(file);
+}
+
+void ScriptedPlatform::addDirectory(const std::string& name) {
+  File file;
+  file.regular = false;
+  files_[name] = std::move(file);
+}
+
+std::uint64_t ScriptedPlatform::position(int handle) const {
+  return open_.at(static_cast<std::size_t>(handle)).position;
+}
+
+void ScriptedPlatform::writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
+  auto show = [this](char mark) {
+    return [this, mark](const ShownCharacter& shown) {
+      const std::size_t before = screen_.size();
+      append(screen_, shown);
+      screenKinds_.append(screen_.size() - before, mark);
+    };
+  };
+  // As on a terminal, half a character is shown as the stand-in before the screen is cleared.
+  if (kind == OutputKind::Message && count >= 4 && std::memcmp(bytes, "\x1b[2J", 4) == 0) {
+    screenRule_.endCharacter(show('d'));
+  }
+  screenRule_.write(bytes, count, kind, show(kind == OutputKind::Message ? 'm' : 'd'));
+}
+
+int ScriptedPlatform::readKeyByte() {
+  if (keys_.empty()) terminate(kExitEndOfInput);
+  const int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+int ScriptedPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
+  lastOpenName_.assign(reinterpret_cast<const char*>(name), length);
+  lastOpenOrigin_ = origin;
+  // The real platform opens no name holding NUL or longer than any path.
+  if (std::memchr(name, 0, length) != nullptr || length >= PATH_MAX) return -1;
+  const auto found = files_.find(lastOpenName_);
+  if (found == files_.end() || !found->second.regular) return -1;
+  open_.push_back(OpenFile{lastOpenName_, 0});
+  readable_ = static_cast<int>(open_.size() - 1);
+  return readable_;
+}
+
+long ScriptedPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count) {
+  if (readHook_ != nullptr) readHook_(*this, reads_, readHookContext_);
+  ++reads_;
+  if (failingReads_ > 0) {
+    --failingReads_;
+    return -1;
+  }
+  if (handle < 0 || handle != readable_) return -1;
+  OpenFile& open = open_[static_cast<std::size_t>(handle)];
+  const auto found = files_.find(open.name);
+  if (found == files_.end()) return -1;
+  const File& file = found->second;
+  if (open.position >= file.size) return 0;
+  const std::uint64_t n = std::min<std::uint64_t>(count, file.size - open.position);
+  std::memset(buffer, 0, n);
+  const std::uint64_t begin = open.position;
+  const std::uint64_t end = begin + n;
+  for (const auto& [offset, bytes] : file.pieces) {
+    const std::uint64_t pieceEnd = offset + bytes.size();
+    if (pieceEnd <= begin || offset >= end) continue;
+    const std::uint64_t from = std::max(begin, offset);
+    const std::uint64_t to = std::min(end, pieceEnd);
+    std::memcpy(buffer + (from - begin), bytes.data() + (from - offset), to - from);
+  }
+  open.position = end;
+  return static_cast<long>(n);
+}
+
+bool ScriptedPlatform::seekFile(int handle, std::uint64_t offset) {
+  if (handle < 0 || handle != readable_ || offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    return false;
+  }
+  open_[static_cast<std::size_t>(handle)].position = offset;
+  return true;
+}
+
+void ScriptedPlatform::beginPrintJob() {
+  ++printJobs_;
+  jobFailed_ = false;
+  printerRule_.reset();
+}
+
+bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count) {
+  if (failingPrinterWrites_ > 0) {
+    --failingPrinterWrites_;
+    jobFailed_ = true;
+    return false;
+  }
+  if (!printerReady_) {
+    jobFailed_ = true;
+    return false;
+  }
+  printerRule_.write(bytes, count, OutputKind::Data,
+                     [&](const ShownCharacter& shown) { append(printer_, shown); });
+  return true;
+}
+
+bool ScriptedPlatform::endPrintJob() {
+  printerRule_.endCharacter([&](const ShownCharacter& shown) { append(printer_, shown); });
+  return !jobFailed_ && !printJobsFail_;
+}
+
+void ScriptedPlatform::terminate(int code) {
+  screenRule_.endCharacter([&](const ShownCharacter& shown) {
+    append(screen_, shown);
+    screenKinds_ += 'd';
+  });
+  throw ProgramEnded{code};
+}
+
+}  // namespace mokuji

@@ -1,0 +1,127 @@
+// The platform the tests and fuzzers drive: keys come from a script, every byte written to the
+// screen or the printer is kept, and files live in memory.
+//
+// Screen and printer bytes are kept as a Shift-JIS terminal or printer would be sent them: the
+// program's bytes through the real platform's stand-in rule, keyed by each write's OutputKind, with
+// no translation, so a test compares them with the program's own byte strings and data written as
+// a message shows. Files may be sparse (zeros between the written pieces), so a test can search a
+// file larger than 4 GiB without a disk. Reads can be made to fail and files can change while
+// open. Handles are refused as the real platform refuses them: only the file opened last reads.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/stand_in.hpp"
+
+namespace mokuji {
+
+// Thrown by ScriptedPlatform::terminate: the program's end, with its exit code. Nothing in the
+// program catches it; the test or fuzzer that runs the program does.
+struct ProgramEnded {
+  int code;
+};
+
+class ScriptedPlatform final : public Platform {
+ public:
+  ScriptedPlatform() = default;
+
+  // Keys, in order: each byte is one key. When they run out the program ends with
+  // kExitEndOfInput, as when standard input ends.
+  void typeKeys(std::string_view bytes);
+  // A typed character that Shift-JIS cannot hold.
+  void typeUnrepresentable();
+  std::size_t keysLeft() const { return keys_.size(); }
+
+  // Everything written to the screen so far, and forgetting it (to look at one screen at a time).
+  const std::string& screen() const { return screen_; }
+  // The OutputKind of each screen byte: 'm' for a message, 'd' for data.
+  const std::string& screenKinds() const { return screenKinds_; }
+  void clearScreenLog() {
+    screen_.clear();
+    screenKinds_.clear();
+  }
+
+  // Printer: what it received, how many jobs began, and how it behaves. A printer that is not
+  // ready fails every write; a failing spooler accepts the bytes but reports the job failed.
+  const std::string& printer() const { return printer_; }
+  int printJobs() const { return printJobs_; }
+  void setPrinterReady(bool ready) { printerReady_ = ready; }
+  void setPrintJobsFail(bool fail) { printJobsFail_ = fail; }
+  // The next `count` printer writes fail; later ones succeed again.
+  void failPrinterWrites(int count) { failingPrinterWrites_ = count; }
+
+  // Files.
+  void addFile(const std::string& name, std::string contents);
+  // A file of the given size holding zeros except for the pieces, each at its offset.
+  void addSparseFile(const std::string& name, std::uint64_t size,
+                     const std::vector<std::pair<std::uint64_t, std::string>>& pieces);
+  // A name that exists but is not a regular file: opening it fails.
+  void addDirectory(const std::string& name);
+  // Replaces a file's contents while it may be open (a file changed under the program).
+  void replaceFile(const std::string& name, std::string contents) { addFile(name, contents); }
+  // The next `count` reads fail (-1).
+  void failReads(int count) { failingReads_ = count; }
+  // Called before every read; lets a test change files at a chosen moment.
+  using ReadHook = void (*)(ScriptedPlatform&, int readNumber, void* context);
+  void setReadHook(ReadHook hook, void* context) {
+    readHook_ = hook;
+    readHookContext_ = context;
+  }
+
+  int reads() const { return reads_; }
+  std::uint64_t position(int handle) const;
+  NameOrigin lastOpenOrigin() const { return lastOpenOrigin_; }
+  const std::string& lastOpenName() const { return lastOpenName_; }
+
+  // Platform
+  void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
+  int readKeyByte() override;
+  int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
+  long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
+  bool seekFile(int handle, std::uint64_t offset) override;
+  void beginPrintJob() override;
+  bool writePrinter(const std::uint8_t* bytes, std::size_t count) override;
+  bool endPrintJob() override;
+  [[noreturn]] void terminate(int code) override;
+
+ private:
+  struct File {
+    std::uint64_t size = 0;
+    std::map<std::uint64_t, std::string> pieces;  // offset -> bytes; pieces do not overlap
+    bool regular = true;
+  };
+  struct OpenFile {
+    std::string name;
+    std::uint64_t position = 0;
+  };
+
+  std::deque<int> keys_;
+  std::string screen_;
+  std::string screenKinds_;
+  StandInRule screenRule_;
+  StandInRule printerRule_;
+  std::string printer_;
+  int printJobs_ = 0;
+  bool printerReady_ = true;
+  bool printJobsFail_ = false;
+  int failingPrinterWrites_ = 0;
+  bool jobFailed_ = false;
+
+  std::map<std::string, File> files_;
+  std::vector<OpenFile> open_;
+  int readable_ = -1;  // the handle opened last
+  int failingReads_ = 0;
+  int reads_ = 0;
+  ReadHook readHook_ = nullptr;
+  void* readHookContext_ = nullptr;
+  NameOrigin lastOpenOrigin_ = NameOrigin::CommandLine;
+  std::string lastOpenName_;
+};
+
+}  // namespace mokuji
