@@ -41,9 +41,10 @@ struct Sse2 {
   static Reg all() { return _mm_set1_epi8(-1); }
   static std::uint32_t bits(Reg a) { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
 };
-using Portable = Sse2;
-#else
-// One position at a time, for processors without the vector kernels.
+#endif
+
+// One position at a time: the kernels of processors without vector ones. Compiled everywhere, so
+// that the tests hold them to the same candidates as the vector kernels.
 struct Bytewise {
   using Reg = std::uint8_t;
   static constexpr std::size_t kWidth = 1;
@@ -56,6 +57,10 @@ struct Bytewise {
   static Reg all() { return 0xFF; }
   static std::uint32_t bits(Reg a) { return a & 1u; }
 };
+
+#if defined(__SSE2__)
+using Portable = Sse2;
+#else
 using Portable = Bytewise;
 #endif
 
@@ -299,9 +304,12 @@ void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t le
   assert(length >= 1);
   planFoldedAt(plan, keyword, length, 0);
   if (sampleLength == 0) return;
-  // Rough costs in cycles: the quick test of a block (per byte value it compares), the full test
-  // of a block the quick test lets through (with the branch it usually mispredicts), and the
-  // attempts a candidate costs.
+  // Rough costs in cycles, measured once on the benchmark's kana-heavy index and kept as round
+  // figures: half a cycle per byte value the quick test of a block compares (one vector compare
+  // and merge, two per cycle); about 30 for a block the quick test lets through (the full test's
+  // loads and compares, and the branch it usually mispredicts); and for each candidate about 40
+  // for an attempt by the full rules plus 10 for every byte of K before the anchor, which the
+  // attempt must walk back over. Only their ratios matter: they pick the anchor, never an answer.
   auto cost = [&](const CandidatePlan& trial) {
     const SampleScan scan = scanSample(trial, sample, sampleLength);
     const std::size_t width = selectKernel(trial).width;
@@ -331,9 +339,8 @@ CandidateKernel selectKernel(const CandidatePlan& plan, KernelChoice choice) {
   if (choice == KernelChoice::Fastest && __builtin_cpu_supports("avx2")) {
     return selectAvx2Kernel(plan);
   }
-#else
-  static_cast<void>(choice);
 #endif
+  if (choice == KernelChoice::Bytewise) return {scanFor<Bytewise>(plan), Bytewise::kWidth};
   return {scanFor<Portable>(plan), Portable::kWidth};
 }
 

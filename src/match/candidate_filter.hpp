@@ -107,8 +107,9 @@ struct CandidateKernel {
 };
 
 // Fastest: the widest kernels this processor runs; Portable: those every processor of the
-// build's architecture runs (for tests, which hold the two to the same candidates).
-enum class KernelChoice : std::uint8_t { Fastest, Portable };
+// build's architecture runs; Bytewise: one position at a time, for processors with no vector
+// kernels (the tests hold all three to the same candidates).
+enum class KernelChoice : std::uint8_t { Fastest, Portable, Bytewise };
 
 CandidateKernel selectKernel(const CandidatePlan& plan,
                              KernelChoice choice = KernelChoice::Fastest);

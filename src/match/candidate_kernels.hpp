@@ -16,9 +16,12 @@
 namespace mokuji {
 namespace {
 
-// How many forms the folded kernels are built for. A one-byte unit has at most 2 one-byte and
-// 4 two-byte forms, a two-byte unit at most 2 two-byte forms; the character after the anchor may
-// fold to either kind, which makes at most 5 two-byte forms.
+// How many forms the folded kernels are built for, each a fixed count of registers compared per
+// block. The anchor's forms: a one-byte unit has at most 2 one-byte forms (kMaxOneForms) and 4
+// two-byte ones (kMaxPairForms1: a letter's full-width capital and small forms and their two
+// copies with lead byte 0x85), a two-byte unit at most 2 two-byte forms (kMaxPairForms2: a
+// katakana and its hiragana). The character after the anchor may fold to either kind, which
+// makes at most 5 two-byte forms (kNextPairForms). A plan needing more takes the generic test.
 inline constexpr std::size_t kMaxOneForms = 2;
 inline constexpr std::size_t kMaxPairForms1 = 4;
 inline constexpr std::size_t kMaxPairForms2 = 2;

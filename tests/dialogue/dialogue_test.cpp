@@ -193,10 +193,15 @@ TEST(Dialogue, AFullTableReportsTenThousand) {
   EXPECT_NE(s.screen().find(full), std::string::npos);
 }
 
+// e ends browsing into the again question, where the input runs out.
 TEST(Dialogue, EndOfInputAtTheAgainQuestionEndsWithThree) {
   Session s;
   run(s, "MK.TXT /n", "pear\r\re");
   EXPECT_EQ(s.code, kExitEndOfInput);
+  const std::string menu = str(msg::kBrowseMenu);
+  const std::size_t browsing = s.screen().rfind(menu);
+  ASSERT_NE(browsing, std::string::npos);
+  EXPECT_EQ(s.screen().substr(browsing + menu.size()), str(msg::kAgainQuestion));
 }
 
 }  // namespace

@@ -309,7 +309,8 @@ TEST(MatcherDifferentialTest, FindMatchingRecordAgreesOverWindows) {
   }
 }
 
-// The portable kernels name the same candidates as the fastest, wherever both have tested.
+// The portable and the bytewise kernels name the same candidates as the fastest, wherever both
+// have tested.
 TEST(MatcherDifferentialTest, KernelsAgree) {
   Random random(555);
   std::vector<CandidateBlock> found(1 << 12);
@@ -342,14 +343,17 @@ TEST(MatcherDifferentialTest, KernelsAgree) {
         planFolded(plan, bytesOf(working), working.size(), bytesOf(bytes), sample);
       }
       std::size_t testedFast = 0;
-      std::size_t testedPortable = 0;
       std::vector<std::size_t> fast = candidates(plan, KernelChoice::Fastest, bytes, &testedFast);
-      std::vector<std::size_t> portable =
-          candidates(plan, KernelChoice::Portable, bytes, &testedPortable);
-      const std::size_t common = std::min(testedFast, testedPortable);
-      std::erase_if(fast, [&](std::size_t p) { return p >= common; });
-      std::erase_if(portable, [&](std::size_t p) { return p >= common; });
-      ASSERT_EQ(fast, portable) << ::testing::PrintToString(working);
+      for (const KernelChoice other : {KernelChoice::Portable, KernelChoice::Bytewise}) {
+        std::size_t testedOther = 0;
+        std::vector<std::size_t> theirs = candidates(plan, other, bytes, &testedOther);
+        std::vector<std::size_t> ours = fast;
+        const std::size_t common = std::min(testedFast, testedOther);
+        std::erase_if(ours, [&](std::size_t p) { return p >= common; });
+        std::erase_if(theirs, [&](std::size_t p) { return p >= common; });
+        ASSERT_EQ(ours, theirs) << ::testing::PrintToString(working) << " kernel "
+                                << static_cast<int>(other);
+      }
     }
   }
 }

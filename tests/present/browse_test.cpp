@@ -38,8 +38,9 @@ const std::vector<std::string> kFields[] = {
     {"1997\r\n", "3\r\n", "Third\r\n", "S3\r\n", "K3\r\n", "5\r\n", "6\r\n", "A3\r\n"},
 };
 
+// Public, so that a table's rows can each make a fresh one.
 class Browse : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     std::string file;
     for (const std::string& record : kRecords) {
@@ -124,31 +125,39 @@ TEST_F(Browse, PrintsTheRecordStillShownAfterAWarning) {
   EXPECT_EQ(platform_.screen(), screen(0) + screen(2) + kLastWarning + screen(2));
 }
 
-TEST_F(Browse, SaysOnceWhenThePrintFailedAndGoesOn) {
-  const struct {
-    const char* name;
-    bool ready;
-    bool jobsFail;
-    int failingWrites;
-    std::string printed;
-  } cases[] = {
-      {"printer not ready", false, false, 0, ""},
-      {"the job reports its failure", true, true, 0, paper(0)},
-      // The first write decides: once it fails, nothing more is sent to a printer that is ready
-      // (the printer still holds only the record of the case before).
-      {"only the first write fails", true, false, 1, paper(0)},
+struct PrintFailureCase {
+  const char* name;
+  bool ready;
+  bool jobsFail;
+  int failingWrites;
+  bool printed;  // the printer received the whole record
+};
+
+class BrowsePrintFailure final : public Browse {
+  void TestBody() override {}
+};
+
+// Each row from a fresh platform: nothing a row before left behind can make it pass.
+TEST(BrowsePrintFailures, SaysOnceWhenThePrintFailedAndGoesOn) {
+  const PrintFailureCase cases[] = {
+      {"printer not ready", false, false, 0, false},
+      {"the job reports its failure", true, true, 0, true},
+      // The first write decides: once it fails, nothing more is sent to a printer that is ready.
+      {"only the first write fails", true, false, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform_.clearScreenLog();
-    platform_.setPrinterReady(c.ready);
-    platform_.setPrintJobsFail(c.jobsFail);
-    platform_.failPrinterWrites(c.failingWrites);
-    hits_->clearHits();
-    hitsOn({0, 1});
-    browse("pne");
-    EXPECT_EQ(platform_.screen(), screen(0) + screen(0) + kFailed + screen(1));
-    EXPECT_EQ(platform_.printer(), c.printed);
+    BrowsePrintFailure rig;
+    rig.SetUp();
+    rig.platform_.setPrinterReady(c.ready);
+    rig.platform_.setPrintJobsFail(c.jobsFail);
+    rig.platform_.failPrinterWrites(c.failingWrites);
+    rig.hitsOn({0, 1});
+    rig.browse("pne");
+    EXPECT_EQ(rig.platform_.screen(),
+              Browse::screen(0) + Browse::screen(0) + kFailed + Browse::screen(1));
+    EXPECT_EQ(rig.platform_.printer(), c.printed ? Browse::paper(0) : "");
+    EXPECT_EQ(rig.platform_.printJobs(), 1);
   }
 }
 
@@ -203,6 +212,31 @@ TEST_F(Browse, PrintsTheKeywordLineAndTheFieldsShown) {
     EXPECT_EQ(platform.screen(), screenOf(keywordLine, onScreen) + kMenu);
     EXPECT_EQ(platform.printJobs(), 1);
   }
+}
+
+// An index file is data: an escape sequence or another control byte inside a record reaches
+// neither the screen nor the paper as itself, only as the stand-in. The scripted platform applies
+// the real platform's rule by each write's kind, so this fails if record bytes go out as messages.
+TEST_F(Browse, ControlBytesInARecordNeverReachTheTerminalOrThePrinter) {
+  const std::string record = "\n1995,4,\x1b[2J\x1b[31mRed\x01,S\x1b,K,1,2,A\r";
+  ScriptedPlatform platform;
+  Console console(platform);
+  const BrowseContext printing{console, dataFile_, *hits_, *window_, keywords_, false};
+  printRecord(printing,
+              RecordView{reinterpret_cast<const std::uint8_t*>(record.data()), record.size()});
+
+  const std::string& screen = platform.screen();
+  const std::string& kinds = platform.screenKinds();
+  ASSERT_EQ(screen.size(), kinds.size());
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    if (screen[i] == '\x1b') {
+      EXPECT_EQ(kinds[i], 'm') << "an ESC of the record at " << i;
+    }
+  }
+  EXPECT_NE(screen.find("?[2J?[31mRed?\r\n"), std::string::npos);
+  EXPECT_NE(screen.find("S?\r\n"), std::string::npos);
+  EXPECT_EQ(platform.printer().find('\x1b'), std::string::npos);
+  EXPECT_NE(platform.printer().find("?[2J?[31mRed?\r\n"), std::string::npos);
 }
 
 }  // namespace
