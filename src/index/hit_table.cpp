@@ -20,14 +20,14 @@ bool HitTable::appendHit(std::uint64_t offset, std::uint16_t length) {
 
 void HitTable::endHits() { entries_[write_].length = kEndMarkerLength; }
 
-std::size_t readHitRecord(Platform& files, int dataFile, const HitEntry& entry,
+std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry,
                           ReadWindow& window) {
   const std::size_t count = std::min<std::size_t>(entry.length, kWindowCapacity);
   const long got = readIntoWindow(files, dataFile, entry.offset, window, count);
   return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
-void narrowHits(Platform& files, int dataFile, HitTable& hits, ReadWindow& window,
+void narrowHits(FileReader& files, int dataFile, HitTable& hits, ReadWindow& window,
                 const Matcher& matcher) {
   hits.narrow([&](const HitEntry& entry) {
     const std::size_t got = readHitRecord(files, dataFile, entry, window);

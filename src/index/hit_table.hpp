@@ -80,13 +80,13 @@ class HitTable {
 // Positions the data file at the entry's offset and reads its length into the start of the window.
 // Returns how many bytes arrived (0 when the read failed or the file has shrunk); only those bytes
 // belong to the record.
-[[nodiscard]] std::size_t readHitRecord(Platform& files, int dataFile, const HitEntry& entry,
+[[nodiscard]] std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry,
                                         ReadWindow& window);
 
 // The narrowing pass: re-reads every remembered record and keeps those that also contain the
 // prepared keyword. Only the bytes actually read are matched, so a record that can no longer be
 // read, or only in part, is judged on what is there and never on stale window bytes.
-void narrowHits(Platform& files, int dataFile, HitTable& hits, ReadWindow& window,
+void narrowHits(FileReader& files, int dataFile, HitTable& hits, ReadWindow& window,
                 const Matcher& matcher);
 
 }  // namespace mokuji

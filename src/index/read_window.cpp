@@ -5,7 +5,7 @@
 
 namespace mokuji {
 
-long readIntoWindow(Platform& files, int dataFile, std::uint64_t offset, ReadWindow& window,
+long readIntoWindow(FileReader& files, int dataFile, std::uint64_t offset, ReadWindow& window,
                     std::size_t count) {
   assert(count <= kWindowCapacity);
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {

@@ -25,7 +25,7 @@ struct ReadWindow {
 // the start of the window. Each attempt positions the file again, so a failed attempt cannot
 // leave the next one reading from elsewhere. Returns the number of bytes read (fewer than `count`
 // only at the end of the file), or -1 when all kReadAttempts attempts failed.
-[[nodiscard]] long readIntoWindow(Platform& files, int dataFile, std::uint64_t offset,
+[[nodiscard]] long readIntoWindow(FileReader& files, int dataFile, std::uint64_t offset,
                                   ReadWindow& window, std::size_t count);
 
 }  // namespace mokuji

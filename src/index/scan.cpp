@@ -61,7 +61,7 @@ class TableSink final : public ScanSink {
 
 }  // namespace
 
-ScanEnd scanRecords(Platform& files, int dataFile, ReadWindow& window, const RecordFilter& filter,
+ScanEnd scanRecords(FileReader& files, int dataFile, ReadWindow& window, const RecordFilter& filter,
                     ScanSink& sink) {
   std::uint64_t windowOffset = 0;  // file offset of window.bytes[0]
   bool endOfFile = false;
@@ -121,7 +121,7 @@ ScanEnd scanRecords(Platform& files, int dataFile, ReadWindow& window, const Rec
   return ScanEnd::Finished;
 }
 
-ScanOutcome scanFile(Platform& files, int dataFile, ReadWindow& window, HitTable& hits,
+ScanOutcome scanFile(FileReader& files, int dataFile, ReadWindow& window, HitTable& hits,
                      const RecordFilter& filter) {
   hits.clearHits();
   TableSink sink(hits);

@@ -44,7 +44,7 @@ enum class ScanEnd : std::uint8_t {
 // A record is the bytes after the previous CR (or from the start of the file) through its own CR;
 // text after the last CR is not a record. A record of 65,535 bytes or more is passed over: it can
 // be neither held in a window nor given a length word distinct from the EndMarker's.
-[[nodiscard]] ScanEnd scanRecords(Platform& files, int dataFile, ReadWindow& window,
+[[nodiscard]] ScanEnd scanRecords(FileReader& files, int dataFile, ReadWindow& window,
                                   const RecordFilter& filter, ScanSink& sink);
 
 enum class ScanOutcome : std::uint8_t {
@@ -55,7 +55,7 @@ enum class ScanOutcome : std::uint8_t {
 
 // The first pass of a search: clears the hit table, fills it with the hits of the prepared
 // keyword and ends it with the EndMarker, whatever the outcome.
-[[nodiscard]] ScanOutcome scanFile(Platform& files, int dataFile, ReadWindow& window,
+[[nodiscard]] ScanOutcome scanFile(FileReader& files, int dataFile, ReadWindow& window,
                                    HitTable& hits, const RecordFilter& filter);
 
 }  // namespace mokuji

@@ -25,7 +25,19 @@ inline constexpr int kUnrepresentableKey = -1;  // a typed character Shift-JIS c
 // the parameter prompt is Shift-JIS and is converted to the locale's encoding first.
 enum class NameOrigin : std::uint8_t { CommandLine, Typed };
 
-class Platform {
+// Reading an open data file: all the scan, narrowing and browsing need of the machine. read
+// returns the number of bytes read (0 at the end) or -1 on failure; seek positions from the start
+// of the file for the next read.
+class FileReader {
+ public:
+  [[nodiscard]] virtual long readFile(int handle, std::uint8_t* buffer, std::size_t count) = 0;
+  [[nodiscard]] virtual bool seekFile(int handle, std::uint64_t offset) = 0;
+
+ protected:
+  ~FileReader() = default;
+};
+
+class Platform : public FileReader {
  public:
   virtual ~Platform() = default;
 
@@ -38,12 +50,10 @@ class Platform {
   // program with kExitEndOfInput.
   [[nodiscard]] virtual int readKeyByte() = 0;
 
-  // Data file. open returns a handle (>= 0) or -1; only regular files open. read returns the number
-  // of bytes read (0 at the end) or -1 on failure. seek positions from the start of the file.
+  // Data file. open returns a handle (>= 0) or -1; only regular files open, and only the file
+  // opened last can be read (FileReader).
   [[nodiscard]] virtual int openFile(const std::uint8_t* name, std::size_t length,
                                      NameOrigin origin) = 0;
-  [[nodiscard]] virtual long readFile(int handle, std::uint8_t* buffer, std::size_t count) = 0;
-  [[nodiscard]] virtual bool seekFile(int handle, std::uint64_t offset) = 0;
 
   // Printer. A job is one printed record: begin, any number of writes, end. write reports whether
   // these bytes were accepted; endJob reports whether the whole job went out (a spooler command

@@ -33,9 +33,33 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     return request;
   };
 
+  // Options that only a batch search takes, and those it refuses.
+  bool batchOutputOption = false;
+  bool printerOption = false;
+
   int i = 1;
   for (; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "-e") {
+      if (i + 1 >= argc) return fail("-e takes a keyword as the next word");
+      request.batch.keywords.push_back(BatchKeyword{argv[++i], MatchMode::Folded});
+      continue;
+    }
+    if (arg == "-c" || arg == "--count") {
+      request.batch.countOnly = true;
+      batchOutputOption = true;
+      continue;
+    }
+    if (arg == "-H" || arg == "--with-filename") {
+      request.batch.withFileName = true;
+      batchOutputOption = true;
+      continue;
+    }
+    if (arg == "--no-filename") {
+      request.batch.withFileName = false;
+      batchOutputOption = true;
+      continue;
+    }
     if (arg == "--") {
       ++i;
       break;
@@ -54,7 +78,22 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view() : arg.substr(equals + 1);
     const bool hasValue = equals != std::string_view::npos;
-    if (name == "--encoding") {
+    if (name == "--fold" || name == "--exact") {
+      if (!hasValue) return fail(std::string(name) + " takes a keyword after '='");
+      request.batch.keywords.push_back(BatchKeyword{
+          std::string(value), name == "--fold" ? MatchMode::Folded : MatchMode::Exact});
+    } else if (name == "--format") {
+      if (value == "line") {
+        request.batch.format = BatchFormat::Line;
+      } else if (value == "record") {
+        request.batch.format = BatchFormat::Record;
+      } else if (value == "json") {
+        request.batch.format = BatchFormat::Json;
+      } else {
+        return fail("--format takes line, record or json");
+      }
+      batchOutputOption = true;
+    } else if (name == "--encoding") {
       if (!hasValue || !parseEncoding(value, true, request.options.encoding)) {
         return fail("--encoding takes auto, utf-8, shift_jis or euc-jp");
       }
@@ -64,13 +103,33 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
       }
       request.options.printerGiven = true;
       request.options.printer = std::string(value);
+      printerOption = true;
     } else if (name == "--printer-encoding") {
       if (!hasValue || !parseEncoding(value, false, request.options.printerEncoding)) {
         return fail("--printer-encoding takes utf-8, shift_jis or euc-jp");
       }
+      printerOption = true;
     } else {
       return fail("unknown option '" + std::string(arg) + "'");
     }
+  }
+
+  if (!request.batch.keywords.empty()) {
+    if (printerOption) {
+      return fail(
+          "a batch search writes to standard output; the --printer options are the "
+          "dialogue's");
+    }
+    for (; i < argc; ++i) request.batch.files.emplace_back(argv[i]);
+    if (request.batch.files.empty()) {
+      return fail("a batch search needs at least one FILE ('-' for standard input)");
+    }
+    request.batch.encoding = request.options.encoding;
+    request.action = LaunchRequest::Action::Batch;
+    return request;
+  }
+  if (batchOutputOption) {
+    return fail("--count, --format and the file name options need a keyword (-e KEYWORD)");
   }
 
   for (int first = i; i < argc; ++i) {

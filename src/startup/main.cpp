@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     case LaunchRequest::Action::UsageError:
       std::fprintf(stderr, "mokuji: %s (see 'mokuji --help')\n", request.error.c_str());
       return mokuji::kExitUsage;
+    case LaunchRequest::Action::Batch:
+      return mokuji::runBatch(request.batch);
     case LaunchRequest::Action::Run:
       break;
   }

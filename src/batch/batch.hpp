@@ -1,0 +1,44 @@
+// The batch search: the dialogue's folded and exact AND search run from the command line over
+// one or more index files, every hit written to standard output as it is found. No terminal mode
+// is touched and no key is read; there is no cap on the hits and memory stays flat.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/matcher.hpp"
+#include "platform/encoding.hpp"
+
+namespace mokuji {
+
+enum class BatchFormat : std::uint8_t {
+  Line,    // the record's line as it stands in the file
+  Record,  // laid out as the printer gets it
+  Json,    // one JSON object per line, always UTF-8
+};
+
+struct BatchKeyword {
+  std::string text;  // as given, in the locale's (or --encoding's) encoding
+  MatchMode mode = MatchMode::Folded;
+};
+
+struct BatchRequest {
+  std::vector<BatchKeyword> keywords;
+  std::vector<std::string> files;  // "-" is standard input
+  BatchFormat format = BatchFormat::Line;
+  bool countOnly = false;
+  std::optional<bool> withFileName;  // none: names when there is more than one file
+  std::optional<Encoding> encoding;  // none: the locale's
+};
+
+// Exit statuses of a batch search, as grep's.
+inline constexpr int kBatchMatched = 0;
+inline constexpr int kBatchNoMatch = 1;
+inline constexpr int kBatchError = 2;
+
+// Runs the search and returns the exit status. Errors are reported on standard error as
+// "mokuji: FILE: reason"; the other files are still searched.
+int runBatch(const BatchRequest& request);
+
+}  // namespace mokuji
