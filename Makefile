@@ -44,7 +44,7 @@ format:
 	clang-format -i $(FORMATTED)
 
 check-format:
-	clang-format --dry-run --Werror $(FORMATTED)
+	@clang-format --dry-run --Werror $(FORMATTED)
 
 # Fuzzes every target for FUZZ_SECONDS each (findings kept in fuzz/out/).
 FUZZ_SECONDS ?= 60
