@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, with ASan and UBSan) and runs them.
+# Builds the libFuzzer targets (clang, with ASan and UBSan and the asserts on) and runs them.
 #   tools/fuzz.sh ci         replays each seed corpus, then a fixed number of runs with a fixed seed
 #   tools/fuzz.sh [SECONDS]  fuzzes each target for SECONDS (default 60), keeping what it finds
 #                            in fuzz/out/TARGET
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-60}
 build=build-fuzz
 
-CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOKUJI_FUZZ=ON \
+CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithAsserts -DMOKUJI_FUZZ=ON \
   -DMOKUJI_SANITIZE=ON -DMOKUJI_TESTS=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)"
 

@@ -135,6 +135,7 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   }
 
   keysFromTerminal_ = isatty(STDIN_FILENO) == 1;
+  terminal::endScreenOnExit(STDOUT_FILENO);
   // The handlers come first, so that no signal can leave the terminal raw.
   terminal::installSignalHandlers(keysFromTerminal_);
   if (keysFromTerminal_ && !terminal::enterRawMode(STDIN_FILENO, error)) return false;
@@ -346,7 +347,7 @@ void PosixPlatform::terminate(int code) {
   screenStream_.endCharacter(screen_);
   writeAll(output_, outputUsed_);
   outputUsed_ = 0;
-  terminal::restore();
+  terminal::leave();
   std::exit(code);
 }
 

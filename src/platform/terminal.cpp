@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstddef>
+
 namespace mokuji::terminal {
 
 namespace {
@@ -16,6 +18,11 @@ struct termios saved;
 struct termios raw;
 volatile sig_atomic_t rawActive = 0;
 volatile sig_atomic_t resumed = 0;
+// The terminal the screen is drawn on, until its end is written; -1 when there is none.
+volatile sig_atomic_t screenFd = -1;
+
+// The cursor to line 24, column 1; the line erased; the prompt's fresh line.
+constexpr char kScreenEnd[] = "\x1b[24;1H\x1b[K\r\n";
 
 // With SIGTTOU blocked a process outside the foreground may still set the modes, so a program
 // ended while in the background does not stop again on its way out.
@@ -50,7 +57,7 @@ void raiseDefault(int signal) {
 }
 
 void onFatalSignal(int signal) {
-  restore();
+  leave();
   raiseDefault(signal);
 }
 
@@ -107,17 +114,39 @@ void restore() {
   errno = savedErrno;
 }
 
+void endScreenOnExit(int fd) { screenFd = isatty(fd) == 1 ? fd : -1; }
+
+void leave() {
+  restore();
+  const int fd = screenFd;
+  if (fd < 0) return;
+  screenFd = -1;
+  const int savedErrno = errno;
+  const char* bytes = kScreenEnd;
+  std::size_t count = sizeof kScreenEnd - 1;
+  // A screen that takes no more (a hang-up, a full non-blocking terminal) is left as it is.
+  while (count > 0) {
+    const ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  errno = savedErrno;
+}
+
 void installSignalHandlers(bool rawTerminal) {
   setHandler(SIGPIPE, SIG_IGN);
   setHandler(SIGCHLD, SIG_DFL);
-  if (!rawTerminal) return;
+  if (!rawTerminal && screenFd < 0) return;
   // A signal ignored by whoever started the program (nohup, a background job) stays ignored.
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    if (signal == SIGTSTP && !rawTerminal) continue;
     struct sigaction old;
     if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     setHandler(signal, signal == SIGTSTP ? onStop : onFatalSignal);
   }
-  setHandler(SIGCONT, onContinue);
+  if (rawTerminal) setHandler(SIGCONT, onContinue);
 }
 
 bool takeResumed() {

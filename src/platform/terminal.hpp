@@ -6,6 +6,11 @@
 // handlers restore the terminal and re-raise the signal with its default action. Ctrl-Z restores
 // the terminal and stops; after SIGCONT the key loop re-enters raw mode and redraws the screen.
 //
+// When the screen is a terminal, every way out also ends the screen: once the modes are back, the
+// cursor goes to the start of the last line (24), which is erased, and a CR LF follows, so that
+// the shell's prompt starts on a fresh line under the screen. A screen that is no terminal gets
+// none of it.
+//
 // The state lives in this file's statics because the signal handlers need it.
 #pragma once
 
@@ -22,9 +27,18 @@ void reenterRawMode();
 // Puts back the saved modes; does nothing when the terminal is not raw. Async-signal-safe.
 void restore();
 
+// Makes the way out end the screen on `fd` when `fd` is a terminal. Called before
+// installSignalHandlers.
+void endScreenOnExit(int fd);
+
+// The last step before the program ends: restore(), then the end of the screen (once).
+// Async-signal-safe.
+void leave();
+
 // SIGPIPE ignored (a printer command that stops reading is a failed write, not the end) and
 // SIGCHLD at its default (the printer command's status must be collectable). When the terminal
-// is raw, also the fatal signals and the stop and resume handling above.
+// is raw, also the fatal signals and the stop and resume handling above; when only the screen is
+// a terminal, the fatal signals, so that the screen is ended.
 void installSignalHandlers(bool rawTerminal);
 
 // Whether the program was continued since the last call: the caller re-enters raw mode and

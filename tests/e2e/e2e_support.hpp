@@ -145,27 +145,47 @@ inline PipedResult runPiped(const Invocation& run, std::string_view keys) {
   return result;
 }
 
-// The program in a pseudo-terminal of 80 x 24. The test keeps the terminal's own end open, so
-// its modes can be read before, during and after the run.
+// How the program meets its terminal: keys and screen on one, the screen on a second one (so
+// that it can still be read after the first hangs up), or the keys from /dev/null.
+enum class Wiring { OneTerminal, ScreenOnASecondTerminal, KeysFromNull };
+
+// The program in a pseudo-terminal of 80 x 24, its controlling terminal. The test keeps the
+// terminals' own ends open, so their modes can be read before, during and after the run, and
+// what the program wrote can be read after it ended.
 class PtySession {
  public:
-  explicit PtySession(const Invocation& run) {
+  explicit PtySession(const Invocation& run, Wiring wiring = Wiring::OneTerminal) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    if (wiring == Wiring::ScreenOnASecondTerminal &&
+        openpty(&screenMaster_, &screenSlave_, nullptr, nullptr, &size) != 0) {
+      return;
+    }
     tcgetattr(slave_, &before_);
     pid_ = fork();
     if (pid_ == 0) {
       close(master_);
       if (login_tty(slave_) != 0) _exit(126);
+      if (wiring == Wiring::ScreenOnASecondTerminal) {
+        close(screenMaster_);
+        if (dup2(screenSlave_, STDOUT_FILENO) < 0) _exit(126);
+        close(screenSlave_);
+      }
+      if (wiring == Wiring::KeysFromNull) {
+        const int null = open("/dev/null", O_RDONLY);
+        if (null < 0 || dup2(null, STDIN_FILENO) < 0) _exit(126);
+        close(null);
+      }
       execProgram(run);
     }
   }
   ~PtySession() {
     if (pid_ > 0 && status_ == -2) waitForExit(pid_, 0);
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
+    for (int fd : {master_, slave_, screenMaster_, screenSlave_}) {
+      if (fd >= 0) close(fd);
+    }
   }
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -178,12 +198,12 @@ class PtySession {
   // came within the deadline.
   bool readUntil(std::string_view until, std::string& got, int timeoutMs = kDeadlineMs) {
     got.clear();
-    return readFor(master_, got, until, timeoutMs);
+    return readFor(screen(), got, until, timeoutMs);
   }
   // What arrives within a quiet spell.
   std::string readQuietly(int ms) {
     std::string got;
-    readFor(master_, got, "", ms);
+    readFor(screen(), got, "", ms);
     return got;
   }
 
@@ -198,14 +218,19 @@ class PtySession {
     status_ = waitForExit(pid_);
     return exitCode(status_);
   }
+  // The keys' terminal goes away.
   void hangUp() {
     close(master_);
     master_ = -1;
   }
 
  private:
+  int screen() const { return screenMaster_ >= 0 ? screenMaster_ : master_; }
+
   int master_ = -1;
   int slave_ = -1;
+  int screenMaster_ = -1;
+  int screenSlave_ = -1;
   pid_t pid_ = -1;
   int status_ = -2;
   termios before_{};

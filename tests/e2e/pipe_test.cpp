@@ -35,7 +35,8 @@ class PipeRun : public ::testing::Test {
   TempDir dir;
 };
 
-// The default parameter text opens MK.TXT; the end of input at the title ends the run with 3.
+// The default parameter text opens MK.TXT; the end of input at the title ends the run with 3,
+// with nothing after the title: the cursor's move under the screen is for terminals only.
 TEST_F(PipeRun, TitleByteForByteThenEndOfInput) {
   const PipedResult run = runPiped(invocation({"--encoding=shift_jis"}), "");
   EXPECT_EQ(run.code, 3);

@@ -1,6 +1,7 @@
 // The real program in a pseudo-terminal under a UTF-8 locale: the title in UTF-8, raw modes while
 // it runs, no echo for single keys, echo and erasing in line entry, special keys that do
-// nothing, and the terminal's modes as they were after every way out.
+// nothing, and after every way out the terminal's modes as they were and the cursor on a fresh
+// line under the screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,10 +17,18 @@ using testing::kFixtureIndex;
 using testing::PtySession;
 using testing::sameModes;
 using testing::TempDir;
+using testing::Wiring;
 
 const std::string kTitle =
     "\x1b[2J\x1b[8;24Hミケルナ　総目次\x1b[10;30H検索プログラム\x1b[15;24H何かキーを押して下さい";
 const std::string kKeywordPrompt = "\x1b[2J\x1b[8;24Hキーワードを入力して下さい。";
+
+// The last bytes of every run on a terminal: line 24 from its start erased, then CR LF, which
+// the terminal passes on with its own modes back (ONLCR makes the LF a CR LF).
+std::string screenEnd(const termios& modes) {
+  const bool onlcr = (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
+  return std::string("\x1b[24;1H\x1b[K\r") + (onlcr ? "\r\n" : "\n");
+}
 
 class PtyRun : public ::testing::Test {
  protected:
@@ -110,6 +119,47 @@ TEST(PtySignals, TerminalRestoredOnEveryWayOut) {
     }
     EXPECT_EQ(session.waitForEnd(), 128 + c.signal);
     EXPECT_TRUE(sameModes(session.modesNow(), session.modesBefore()));
+    // What the program had not written yet is lost; the screen is ended all the same.
+    EXPECT_EQ(session.readQuietly(200), screenEnd(session.modesBefore()));
+  }
+}
+
+// The normal end: the again question answered, the screen ended after it and nothing more.
+TEST_F(PtyRun, NormalEndLeavesThePromptOnAFreshLine) {
+  toKeywordPrompt();
+  session->type("nothing here\r");
+  std::string got;
+  ASSERT_TRUE(session->readUntil("もう一度検索を行ないますか［y(CR)/n］", got));
+  session->type("n");
+  EXPECT_EQ(session->waitForEnd(), 78);
+  EXPECT_TRUE(sameModes(session->modesNow(), session->modesBefore()));
+  EXPECT_EQ(session->readQuietly(200), screenEnd(session->modesBefore()));
+}
+
+// Ends where the screen is a terminal and still takes output: the keys' terminal hung up (a
+// SIGHUP or the end of input, whichever comes first), and keys from /dev/null (3 at the title).
+TEST(PtyEnds, TheScreenIsEndedWhenItStillTakesOutput) {
+  struct Case {
+    const char* what;
+    Wiring wiring;
+  };
+  const Case cases[] = {
+      {"hang-up of the keys' terminal", Wiring::ScreenOnASecondTerminal},
+      {"keys from /dev/null", Wiring::KeysFromNull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("MK.TXT", kFixtureIndex);
+    PtySession session(Invocation{{"--encoding=utf-8"}, {"LC_ALL=C"}, dir.path()}, c.wiring);
+    ASSERT_TRUE(session.started());
+    const std::string end = screenEnd(session.modesBefore());
+    std::string got;
+    ASSERT_TRUE(session.readUntil(kTitle, got));
+    if (c.wiring == Wiring::ScreenOnASecondTerminal) session.hangUp();
+    const int code = session.waitForEnd();
+    EXPECT_TRUE(code == 128 + SIGHUP || code == 3) << code;
+    EXPECT_EQ(got.substr(got.find(kTitle) + kTitle.size()) + session.readQuietly(200), end);
   }
 }
 
