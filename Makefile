@@ -8,8 +8,8 @@ TEST_BUILD_TYPE ?= RelWithAsserts
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build configure run test test-build check-messages format check-format install \
-	deb clean fuzz bench
+.PHONY: all build configure run test test-build check-messages check-layers check-manual format \
+	check-format install deb clean fuzz bench
 
 all: build
 
@@ -36,6 +36,14 @@ test: test-build
 # The committed message header must be what its generator writes.
 check-messages:
 	python3 tools/gen_messages.py | diff -u src/console/messages.hpp -
+
+# Every #include of src/ runs down the README's order of layers.
+check-layers:
+	@python3 tools/check_layers.py
+
+# The manual page's Japanese copies of the messages are the program's own texts.
+check-manual:
+	@python3 tools/check_manual.py
 
 # Every hand-written C++ file under git; the generated message header keeps its layout.
 FORMATTED = $(shell git ls-files -- '*.cpp' '*.hpp' ':!:src/console/messages.hpp')
