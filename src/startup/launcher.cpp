@@ -141,6 +141,7 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
 
 const char* helpText() {
   return R"(Usage: mokuji [OPTIONS] [--] [FILE [/N | /C]]
+       mokuji [OPTIONS] -e KEYWORD [-e KEYWORD]... [--exact=KEYWORD]... [--] FILE...
 
 Searches the article index of a periodical: an index file of Shift-JIS lines, one article a line,
 comma-separated fields. FILE must end in ZV.TXT, MK.TXT, PW.TXT, DG.TXT or OM.TXT (any case),
@@ -148,9 +149,29 @@ which names the periodical. Without FILE, "MK.TXT /n" is used. /N folds every ke
 hiragana and katakana, letter case and long-vowel signs do not count); /C matches every keyword
 exactly; without a switch the program asks for each keyword.
 
+With a keyword option the program is a batch search for scripts: every FILE (any name; '-' is
+standard input) is searched in one pass for records that match all keywords, and each hit is
+written to standard output as it is found, with no limit on their number. Keys are not read and
+the terminal is left alone.
+
+Batch search:
+  -e KEYWORD, --fold=KEYWORD
+                           a keyword matched folded, as with /N (at most 6 keywords in all,
+                           each at most 20 bytes of Shift-JIS)
+  --exact=KEYWORD          a keyword matched exactly, as with /C
+  --format=line|record|json
+                           line: the record's line as in the file (default); record: laid out
+                           as the printer gets it; json: one JSON object a line (UTF-8) with
+                           file, line, offset and the fields by name
+  -c, --count              only the number of hits of each file
+  -H, --with-filename      put 'FILE:' before each line (the default with several files)
+  --no-filename            never put the file name before a line
+  Exit status: 0 when a record matched, 1 when none did, 2 on an error.
+
 Options:
   --encoding=auto|utf-8|shift_jis|euc-jp
-                           the terminal's encoding (auto: from the locale)
+                           the terminal's encoding, of keywords and of batch output
+                           (auto: from the locale)
   --printer=PATH           print by appending to a file or device
   --printer='|COMMAND'     print by running COMMAND (through /bin/sh) for each record,
                            the record on its standard input (default: '|lp' when lp exists)
