@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/job_group.hpp"
+
 namespace mokuji::terminal {
 
 namespace {
@@ -16,6 +18,9 @@ struct termios saved;
 struct termios raw;
 volatile sig_atomic_t rawActive = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t printJob = 0;
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // With SIGTTOU blocked a process outside the foreground may still set the modes, so a program
 // ended while in the background does not stop again on its way out.
@@ -51,6 +56,13 @@ void raiseDefault(int signal) {
 
 void onFatalSignal(int signal) {
   restore();
+  const pid_t job = printJob;
+  if (job > 0) {
+    printJob = 0;
+    bool reaped = false;
+    int status = 0;
+    job_group::end(job, reaped, status);
+  }
   raiseDefault(signal);
 }
 
@@ -110,14 +122,23 @@ void restore() {
 void installSignalHandlers(bool rawTerminal) {
   setHandler(SIGPIPE, SIG_IGN);
   setHandler(SIGCHLD, SIG_DFL);
-  if (!rawTerminal) return;
   // A signal ignored by whoever started the program (nohup, a background job) stays ignored.
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    if (signal == SIGTSTP && !rawTerminal) continue;
     struct sigaction old;
     if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     setHandler(signal, signal == SIGTSTP ? onStop : onFatalSignal);
   }
-  setHandler(SIGCONT, onContinue);
+  if (rawTerminal) setHandler(SIGCONT, onContinue);
+}
+
+void setPrintJob(pid_t leader) { printJob = leader; }
+
+void blockFatalSignals(bool block) {
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int signal : kFatalSignals) sigaddset(&fatal, signal);
+  sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &fatal, nullptr);
 }
 
 bool takeResumed() {

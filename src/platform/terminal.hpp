@@ -5,9 +5,13 @@
 // restores the saved modes: the normal end, and SIGINT, SIGTERM, SIGHUP and SIGQUIT, whose
 // handlers restore the terminal and re-raise the signal with its default action. Ctrl-Z restores
 // the terminal and stops; after SIGCONT the key loop re-enters raw mode and redraws the screen.
+// The same handlers end a running print job first (whether or not the terminal is raw), so that
+// no print command outlives the program.
 //
 // The state lives in this file's statics because the signal handlers need it.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -22,10 +26,17 @@ void reenterRawMode();
 // Puts back the saved modes; does nothing when the terminal is not raw. Async-signal-safe.
 void restore();
 
-// SIGPIPE ignored (a printer command that stops reading is a failed write, not the end) and
-// SIGCHLD at its default (the printer command's status must be collectable). When the terminal
-// is raw, also the fatal signals and the stop and resume handling above.
+// SIGPIPE ignored (a printer command that stops reading is a failed write, not the end), SIGCHLD
+// at its default (the printer command's status must be collectable) and the fatal signals. When
+// the terminal is raw, also the stop and resume handling above.
 void installSignalHandlers(bool rawTerminal);
+
+// The print command that a fatal signal must end before the program goes (0: none). Set with the
+// fatal signals blocked between its start and this call.
+void setPrintJob(pid_t leader);
+
+// Blocks or unblocks the fatal signals (around the start of a print command).
+void blockFatalSignals(bool block);
 
 // Whether the program was continued since the last call: the caller re-enters raw mode and
 // redraws.
