@@ -94,8 +94,12 @@ class Console {
   }
   bool seekFile(int handle, std::uint64_t offset) { return platform_.seekFile(handle, offset); }
 
-  void beginPrintJob() { platform_.beginPrintJob(); }
-  bool endPrintJob() { return platform_.endPrintJob(); }
+  // `waitNote`: the message shown while a slow job keeps the program waiting.
+  void beginPrintJob(std::string_view waitNote) {
+    platform_.beginPrintJob(reinterpret_cast<const std::uint8_t*>(waitNote.data()),
+                            waitNote.size());
+  }
+  PrintResult endPrintJob() { return platform_.endPrintJob(); }
 
  private:
   Platform& platform_;

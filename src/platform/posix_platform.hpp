@@ -14,13 +14,22 @@ namespace mokuji {
 // The encodings the terminal and the printer can speak. Auto follows the locale.
 enum class EncodingChoice : std::uint8_t { Auto, Utf8, ShiftJis, EucJp };
 
+// The line ends of printed text. Auto: LF for a command, CR LF for a file or device.
+enum class PrinterLineEnds : std::uint8_t { Auto, CrLf, Lf };
+
+inline constexpr int kDefaultPrinterTimeout = 60;  // seconds
+
 struct PosixOptions {
   EncodingChoice encoding = EncodingChoice::Auto;
   // "PATH" appends to a file or device; "|COMMAND" runs the command once per printed record.
   bool printerGiven = false;
   std::string printer;
+  // Without it: UTF-8 for a command, the terminal's encoding for a file or device.
   bool printerEncodingGiven = false;
   EncodingChoice printerEncoding = EncodingChoice::Auto;
+  PrinterLineEnds printerLineEnds = PrinterLineEnds::Auto;
+  // How long a print command may run before it is ended.
+  int printerTimeoutSeconds = kDefaultPrinterTimeout;
 };
 
 class PosixPlatform;

@@ -92,9 +92,10 @@ bool ScriptedPlatform::seekFile(int handle, std::uint64_t offset) {
   return true;
 }
 
-void ScriptedPlatform::beginPrintJob() {
+void ScriptedPlatform::beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) {
   ++printJobs_;
   jobFailed_ = false;
+  waitNote_.assign(reinterpret_cast<const char*>(waitNote), noteLength);
 }
 
 bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count) {
@@ -111,7 +112,12 @@ bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count
   return true;
 }
 
-bool ScriptedPlatform::endPrintJob() { return !jobFailed_ && !printJobsFail_; }
+PrintResult ScriptedPlatform::endPrintJob() {
+  if (!jobFailed_) return jobResult_;
+  PrintResult failed;
+  failed.failure = PrintFailure::NotWritten;
+  return failed;
+}
 
 void ScriptedPlatform::terminate(int code) { throw ProgramEnded{code}; }
 

@@ -54,7 +54,7 @@ void printRecord(const BrowseContext& context, RecordView record) {
   Console& console = context.console;
   const RecordView shown = throughRecordEnd(record);
 
-  console.beginPrintJob();
+  console.beginPrintJob(msg::kPrintWaiting);
   // Only the first write is judged; the job's own result covers the writes after it.
   const bool accepted = console.printToPrinter(msg::kKeywordHeading);
   if (accepted) {
@@ -68,14 +68,78 @@ void printRecord(const BrowseContext& context, RecordView record) {
     }
     console.printToPrinter(msg::kCrLfCrLf);
   }
-  const bool jobDone = console.endPrintJob();
+  const PrintResult job = console.endPrintJob();
 
-  // The redraw also covers whatever the platform may have said about its printer.
+  // The redraw also covers whatever the platform showed while it waited for its printer.
   showRecord(console, context.keywords, context.showSummary, record);
   console.printMessage(msg::kBrowseMenu);
-  if (!accepted || !jobDone) {
+  if (!accepted || !job.ok()) {
     console.printMessage(msg::kPrintFailed);
     console.putChar(kBEL);
+    if (!job.ok()) showPrintFailure(console, job);
+  } else if (job.converterMissing) {
+    console.printMessage(msg::kConverterMissing);
+  }
+}
+
+void showPrintFailure(Console& console, const PrintResult& job) {
+  console.printMessage(msg::kPrintReasonLine);
+  // A time limit or a key ended the command: whatever it said before that is not the reason.
+  if (job.failure == PrintFailure::TimedOut) {
+    console.printMessage(msg::kReasonTimedOut);
+    return;
+  }
+  if (job.failure == PrintFailure::Cancelled) {
+    console.printMessage(msg::kReasonCancelled);
+    return;
+  }
+  if (job.detailLength > 0) {
+    // Columns are bytes in Shift-JIS; a two-byte character that would cross the limit is left
+    // out whole.
+    std::size_t length = 0;
+    while (length < job.detailLength) {
+      const std::size_t next = length + (isLeadByte(job.detail[length]) ? 2 : 1);
+      if (next > kReasonColumns || next > job.detailLength) break;
+      length = next;
+    }
+    console.writeBytes(kConsoleHandle, job.detail, length);
+    return;
+  }
+  switch (job.failure) {
+    case PrintFailure::NoPrinter:
+      console.printMessage(msg::kReasonNoPrinter);
+      return;
+    case PrintFailure::NotOpened:
+      console.printMessage(msg::kReasonNotOpened);
+      return;
+    case PrintFailure::NotWritten:
+      console.printMessage(msg::kReasonNotWritten);
+      return;
+    case PrintFailure::NotStarted:
+      console.printMessage(msg::kReasonNotStarted);
+      return;
+    case PrintFailure::NotAllRead:
+      console.printMessage(msg::kReasonNotAllRead);
+      return;
+    case PrintFailure::ExitStatus:
+    case PrintFailure::Signal: {
+      console.printMessage(job.failure == PrintFailure::ExitStatus ? msg::kReasonExitStatus
+                                                                   : msg::kReasonSignal);
+      std::uint8_t digits[12];
+      std::size_t count = 0;
+      unsigned value = job.number < 0 ? 0u : static_cast<unsigned>(job.number);
+      do {
+        digits[sizeof digits - 1 - count++] = static_cast<std::uint8_t>('0' + value % 10);
+        value /= 10;
+      } while (value > 0 && count < sizeof digits);
+      console.writeBytes(kConsoleHandle, digits + sizeof digits - count, count);
+      console.printMessage(msg::kReasonNumberTail);
+      return;
+    }
+    case PrintFailure::None:
+    case PrintFailure::TimedOut:
+    case PrintFailure::Cancelled:
+      return;
   }
 }
 

@@ -119,17 +119,19 @@ TEST_F(Session, PrintingToAFileWritesExactlyThePrintedRecords) {
   EXPECT_EQ(occurrences(run.out, msg::kPrintFailed), 0);
 }
 
-TEST_F(Session, APrinterCommandRunsOncePerRecordInThePrinterEncoding) {
+// A command gets UTF-8 and LF line ends whatever the terminal speaks.
+TEST_F(Session, APrinterCommandRunsOncePerRecordInUtf8WithLineFeeds) {
   const std::string log = dir.file("jobs.txt");
   const PipedResult run =
-      runPiped(invocation({"--encoding=shift_jis", "--printer-encoding=utf-8",
-                           "--printer=|{ cat; echo JOB; } >> '" + log + "'", "MK.TXT", "/n"}),
+      runPiped(invocation({"--encoding=shift_jis", "--printer=|{ cat; echo JOB; } >> '" + log + "'",
+                           "MK.TXT", "/n"}),
                "tapple\r\rpnpen");
   EXPECT_EQ(run.code, 78);
   const std::string paper = dir.read("jobs.txt");
   EXPECT_EQ(occurrences(paper, "JOB\n"), 2);
-  EXPECT_EQ(occurrences(paper, "検索キーワード　：　\"apple\" "), 2);
-  EXPECT_NE(paper.find("筆　　者　　名　：　Suzuki\r\n"), std::string::npos);
+  EXPECT_EQ(occurrences(paper, "検索キーワード　：　\"apple\" \n\n"), 2);
+  EXPECT_NE(paper.find("\n筆　　者　　名　：　Suzuki\n\n\nJOB\n"), std::string::npos);
+  EXPECT_EQ(paper.find('\r'), std::string::npos);
 }
 
 // A printer command that fails or stops reading: the program says so and goes on.
