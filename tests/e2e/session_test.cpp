@@ -16,6 +16,7 @@ namespace mokuji {
 namespace {
 
 using testing::Invocation;
+using testing::PipedProgram;
 using testing::PipedResult;
 using testing::PtySession;
 using testing::runPiped;
@@ -217,50 +218,6 @@ TEST_F(Session, AnOverLongLineIsPassedOver) {
   EXPECT_EQ(run.code, 3);
   EXPECT_NE(run.out.find(countScreen("\x82\x51")), std::string::npos);  // ２, not ３
 }
-
-// The program on pipes, its keys written a part at a time, so that a test can act between them.
-class PipedProgram {
- public:
-  explicit PipedProgram(const Invocation& run) {
-    if (pipe(in_) != 0 || pipe(out_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in_[0], STDIN_FILENO);
-      dup2(out_[1], STDOUT_FILENO);
-      close(in_[1]);
-      close(out_[0]);
-      testing::execProgram(run);
-    }
-    close(in_[0]);
-    close(out_[1]);
-  }
-  ~PipedProgram() {
-    if (in_[1] >= 0) close(in_[1]);
-    if (out_[0] >= 0) close(out_[0]);
-  }
-  PipedProgram(const PipedProgram&) = delete;
-  PipedProgram& operator=(const PipedProgram&) = delete;
-
-  void type(std::string_view keys) { testing::writeAllTo(in_[1], keys); }
-  // What arrived since the last call, once `until` is among it.
-  bool readUntil(std::string_view until, std::string& got, int timeoutMs = testing::kDeadlineMs) {
-    got.clear();
-    return testing::readFor(out_[0], got, until, timeoutMs);
-  }
-  // Ends the input, collects the rest of the output and returns the exit code.
-  int finish(std::string& rest, int timeoutMs = testing::kDeadlineMs) {
-    close(in_[1]);
-    in_[1] = -1;
-    rest.clear();
-    testing::readFor(out_[0], rest, "", timeoutMs);
-    return testing::exitCode(testing::waitForExit(pid_, timeoutMs));
-  }
-
- private:
-  int in_[2] = {-1, -1};
-  int out_[2] = {-1, -1};
-  pid_t pid_ = -1;
-};
 
 // A data file truncated while its hits are browsed: nothing stale is shown, browsing goes on.
 TEST_F(Session, ADataFileTruncatedWhileBrowsing) {
