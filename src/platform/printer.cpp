@@ -30,8 +30,8 @@ constexpr long long kLookMs = 50;
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
 // paps lays the text out; 11 points of IPAGothic put 79 columns in about 435 of the 523 points
-// between A4's default margins, and some fifty lines on a page.
-constexpr char kPapsOptions[] = "paps --font='IPAGothic 11' --paper=a4 --encoding=";
+// between A4's default margins, and five lines to the inch some fifty lines on a page.
+constexpr char kPapsOptions[] = "paps --font='IPAGothic 11' --lpi=5 --paper=a4 --encoding=";
 
 long long nowMs() {
   timespec now;

@@ -285,7 +285,7 @@ TEST_F(PrinterTest, DefaultIsThePrintSystem) {
   const PrintResult laidOut = job(*paps, "text\r\n", "");
   EXPECT_TRUE(laidOut.ok());
   EXPECT_FALSE(laidOut.converterMissing);
-  EXPECT_EQ(dir.read("told"), "--font=IPAGothic 11 --paper=a4 --encoding=UTF-8\n");
+  EXPECT_EQ(dir.read("told"), "--font=IPAGothic 11 --lpi=5 --paper=a4 --encoding=UTF-8\n");
   EXPECT_EQ(dir.read("printed"), "text\n");
 
   setenv("PATH", savedPath.c_str(), 1);
