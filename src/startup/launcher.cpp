@@ -140,7 +140,8 @@ Keys:
   while printing           after two seconds any key cancels the print command
 
 A failed print says why on the bottom line (the print command's first line of error output,
-its exit status, the time limit, or no printer).
+its exit status, the time limit, or no printer). All hits of a search print as one job through
+the batch search, for instance: mokuji --format=record -e KEYWORD FILE | paps | lp
 
 Standard input may be a pipe: its bytes are the keys, a line feed is Enter.
 
