@@ -71,8 +71,12 @@ class Console {
     return platform_.seekFile(handle, offset);
   }
 
-  void beginPrintJob() { platform_.beginPrintJob(); }
-  [[nodiscard]] bool endPrintJob() { return platform_.endPrintJob(); }
+  // `waitNote`: the message shown while a slow job keeps the program waiting.
+  void beginPrintJob(std::string_view waitNote) {
+    platform_.beginPrintJob(reinterpret_cast<const std::uint8_t*>(waitNote.data()),
+                            waitNote.size());
+  }
+  [[nodiscard]] PrintResult endPrintJob() { return platform_.endPrintJob(); }
 
   // The platform itself, for the parts that read the data file (they only read files).
   Platform& platform() { return platform_; }

@@ -25,6 +25,38 @@ inline constexpr int kUnrepresentableKey = -1;  // a typed character Shift-JIS c
 // the parameter prompt is Shift-JIS and is converted to the locale's encoding first.
 enum class NameOrigin : std::uint8_t { CommandLine, Typed };
 
+// Why a print job did not go out.
+enum class PrintFailure : std::uint8_t {
+  None,
+  NoPrinter,   // there is no printer to print to
+  NotOpened,   // the file or device could not be opened
+  NotWritten,  // a write to the file or device failed
+  NotStarted,  // the print command could not be started
+  NotAllRead,  // the print command ended without reading the whole record
+  ExitStatus,  // the print command exited with a status other than 0 (in `number`)
+  Signal,      // the print command was ended by a signal (in `number`)
+  TimedOut,    // the print command ran past the time limit and was ended
+  Cancelled,   // a key cancelled the print command
+};
+
+inline constexpr std::size_t kPrintDetailBytes = 160;
+
+// The outcome of a print job.
+struct PrintResult {
+  PrintFailure failure = PrintFailure::None;
+  int number = 0;
+  // What the printer said about the failure in its own words: the first line the print command
+  // wrote to its standard error, or the system's reason for a file that failed. Shift-JIS, no
+  // line end, possibly empty; control bytes are left in for the screen to show as stand-ins.
+  std::uint8_t detail[kPrintDetailBytes] = {};
+  std::size_t detailLength = 0;
+  // The job went to the print system without a converter that can lay out Japanese text, and
+  // this has not been said yet: the user is told once.
+  bool converterMissing = false;
+
+  bool ok() const { return failure == PrintFailure::None; }
+};
+
 // Reading an open data file: all the scan, narrowing and browsing need of the machine. read
 // returns the number of bytes read (0 at the end) or -1 on failure; seek positions from the start
 // of the file for the next read.
@@ -56,11 +88,12 @@ class Platform : public FileReader {
                                      NameOrigin origin) = 0;
 
   // Printer. A job is one printed record: begin, any number of writes, end. write reports whether
-  // these bytes were accepted; endJob reports whether the whole job went out (a spooler command
-  // that could not start, stopped reading or exited non-zero makes it false).
-  virtual void beginPrintJob() = 0;
+  // these bytes were accepted; endJob reports whether the whole job went out and, when not, why.
+  // `waitNote` is a message the platform shows once the job has kept the program waiting for a
+  // while; from then on a key cancels the job.
+  virtual void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) = 0;
   [[nodiscard]] virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count) = 0;
-  [[nodiscard]] virtual bool endPrintJob() = 0;
+  [[nodiscard]] virtual PrintResult endPrintJob() = 0;
 
   // Ends the program with the exit code. The POSIX platform restores the terminal and exits; the
   // scripted one throws ProgramEnded, which its test catches.

@@ -42,7 +42,7 @@ const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
 
-class PosixPlatform final : public Platform {
+class PosixPlatform final : public Platform, private PrintWaitHost {
  public:
   PosixPlatform() : screen_(*this) {}
 
@@ -53,11 +53,15 @@ class PosixPlatform final : public Platform {
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
-  void beginPrintJob() override { printer_.beginJob(); }
+  void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override {
+    waitNote_ = waitNote;
+    waitNoteLength_ = noteLength;
+    printer_.beginJob();
+  }
   bool writePrinter(const std::uint8_t* bytes, std::size_t count) override {
     return printer_.write(bytes, count);
   }
-  bool endPrintJob() override { return printer_.endJob(); }
+  PrintResult endPrintJob() override { return printer_.endJob(); }
   [[noreturn]] void terminate(int code) override;
 
  private:
@@ -81,6 +85,11 @@ class PosixPlatform final : public Platform {
   bool flushOutput();
   static void writeAll(const std::uint8_t* bytes, std::size_t count);
 
+  // While a print job keeps the program waiting.
+  void showWaitNote() override;
+  int keyDescriptor() const override { return STDIN_FILENO; }
+  int takeCancelKey() override;
+
   Encoding console_ = Encoding::Utf8;
   SjisOutputStream screenStream_;
   Screen screen_;
@@ -88,6 +97,8 @@ class PosixPlatform final : public Platform {
   TypedTextDecoder decoder_;
   iconv_t nameConversion_ = kNoConversion;  // Shift-JIS to the console's encoding, for typed names
   Printer printer_;
+  const std::uint8_t* waitNote_ = nullptr;
+  std::size_t waitNoteLength_ = 0;
 
   bool keysFromTerminal_ = false;
   bool keepScreen_ = false;
@@ -117,7 +128,6 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   setlocale(LC_ALL, "");
   const char* codeset = nl_langinfo(CODESET);
   console_ = resolveEncoding(options.encoding, codeset);
-  const Encoding printerEncoding = options.printerEncoding ? *options.printerEncoding : console_;
 
   if (!screenStream_.setUp(console_, error)) return false;
   decodeTyped_ = console_ != Encoding::ShiftJis;
@@ -129,10 +139,13 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
       return false;
     }
   }
-  if (!printer_.setUp(options.printerGiven ? options.printer : std::string(), printerEncoding,
-                      error)) {
-    return false;
-  }
+  PrinterSettings printer;
+  if (options.printerGiven) printer.target = options.printer;
+  printer.encoding = options.printerEncoding;
+  printer.lineEnds = options.printerLineEnds;
+  printer.console = console_;
+  printer.timeoutSeconds = options.printerTimeoutSeconds;
+  if (!printer_.setUp(printer, this, error)) return false;
 
   keysFromTerminal_ = isatty(STDIN_FILENO) == 1;
   terminal::endScreenOnExit(STDOUT_FILENO);
@@ -341,6 +354,34 @@ bool PosixPlatform::seekFile(int handle, std::uint64_t offset) {
   }
   position_ = offset;
   return true;
+}
+
+void PosixPlatform::showWaitNote() {
+  if (waitNote_ != nullptr) writeConsole(waitNote_, waitNoteLength_, OutputKind::Message);
+  flushOutput();
+  // What was typed before the note is there stays for browsing: into the input buffer with it,
+  // as far as there is room.
+  if (inputPos_ > 0) {
+    std::memmove(input_, input_ + inputPos_, inputEnd_ - inputPos_);
+    inputEnd_ -= inputPos_;
+    inputPos_ = 0;
+  }
+  while (inputEnd_ < sizeof input_) {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0) return;
+    const ssize_t n = read(STDIN_FILENO, input_ + inputEnd_, sizeof input_ - inputEnd_);
+    if (n <= 0) return;  // an end of the input is seen again by the key loop
+    inputEnd_ += static_cast<std::size_t>(n);
+  }
+}
+
+int PosixPlatform::takeCancelKey() {
+  // One read takes one key press whole (with the bytes of an escape sequence or of a character).
+  std::uint8_t pressed[64];
+  const ssize_t n = read(STDIN_FILENO, pressed, sizeof pressed);
+  if (n > 0) return 1;
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  return -1;
 }
 
 void PosixPlatform::terminate(int code) {

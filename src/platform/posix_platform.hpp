@@ -13,12 +13,20 @@
 
 namespace mokuji {
 
+// The line ends of printed text. Auto: LF for a command, CR LF for a file or device.
+enum class PrinterLineEnds : std::uint8_t { Auto, CrLf, Lf };
+
+inline constexpr int kDefaultPrinterTimeout = 60;  // seconds
 struct PosixOptions {
   std::optional<Encoding> encoding;  // none: the locale's
   // "PATH" appends to a file or device; "|COMMAND" runs the command once per printed record.
   bool printerGiven = false;
   std::string printer;
-  std::optional<Encoding> printerEncoding;  // none: the terminal's
+  // None: UTF-8 for a command, the terminal's encoding for a file or device.
+  std::optional<Encoding> printerEncoding;
+  PrinterLineEnds printerLineEnds = PrinterLineEnds::Auto;
+  // How long a print command may run before it is ended.
+  int printerTimeoutSeconds = kDefaultPrinterTimeout;
 };
 
 class PosixPlatform;

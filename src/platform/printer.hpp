@@ -1,16 +1,33 @@
 // The printer behind handle 4: nothing, a file or device appended to, or a command run once for
 // every printed record with the record on its standard input.
 //
-// A job is one printed record. A command starts at the job's first write, in its own process
-// group (Ctrl-C at the program must not kill a job in progress) with its output kept off the
-// screen; the job succeeds when every write went through, the command read all of it and exited
-// with status 0. The program keeps a read end of the command's pipe of its own, so that what the
-// command left unread can be counted when it has ended (a command such as `head -c 10` that stops
-// reading early fails the job even when all the record fitted in the pipe).
+// Named no printer, the program prints through the print system: the record laid out by paps
+// (IPAGothic, whose half-width glyphs are half as wide as its full-width ones, at a size at which
+// the widest line of 79 columns stays inside the margins of an A4 page) and handed to lp; through
+// lp alone when paps is missing (the first print that goes out then carries the note that
+// Japanese text needs paps); and to no printer without lp.
+//
+// A job is one printed record. A command starts at the job's first write, in a session of its own
+// (without a controlling terminal a command that wants the terminal fails at once instead of
+// stopping), with descriptor 0 the record, 1 /dev/null, 2 a pipe of ours, and nothing else open.
+// The job succeeds when every write went through, the command read all of it and exited with
+// status 0. The program keeps a read end of the record's pipe of its own, so that what the command
+// left unread can be counted when it has ended (a command such as `head -c 10` that stops reading
+// early fails the job even when all the record fitted in the pipe). What the command writes to its
+// standard error is read as it comes, to the end, so that it can never block; its first line that
+// is not empty is the reason given for a failed job.
+//
+// Printing is synchronous, yet a command cannot hold the program: once a job has run for two
+// seconds the platform shows the job's wait note and a key typed after it cancels the job, and the
+// time limit ends it in any case. Either way the command's process group gets SIGTERM, and
+// SIGKILL two seconds later. While a command runs the fatal-signal handlers know it, so that no
+// command outlives the program.
+//
 // Text goes through the same translation as the screen's data: control bytes other than CR, LF
-// and BEL become '?'.
+// and BEL become '?'. With LF line ends the CR of every CR LF is left out.
 #pragma once
 
+#include <iconv.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -18,25 +35,57 @@
 #include <string>
 
 #include "platform/encoding.hpp"
+#include "platform/platform.hpp"
+#include "platform/posix_platform.hpp"
 #include "platform/sjis_stream.hpp"
 
 namespace mokuji {
 
+// What the printer needs from the platform while a job keeps the program waiting.
+class PrintWaitHost {
+ public:
+  // Shows the job's wait note. Keys typed before it are kept for browsing.
+  virtual void showWaitNote() = 0;
+  // The descriptor on which keys arrive.
+  virtual int keyDescriptor() const = 0;
+  // Called when keys can be read: takes them. 1: a key came (the job is cancelled), 0: none after
+  // all, -1: the input has ended (keys are no longer watched; the key loop will see the end).
+  virtual int takeCancelKey() = 0;
+
+ protected:
+  ~PrintWaitHost() = default;
+};
+
+struct PrinterSettings {
+  std::string target;                // empty for the default, a path, or "|COMMAND"
+  std::optional<Encoding> encoding;  // none: UTF-8 for a command, the console's for a file
+  PrinterLineEnds lineEnds = PrinterLineEnds::Auto;
+  Encoding console = Encoding::Utf8;  // what a command's messages are written in
+  int timeoutSeconds = kDefaultPrinterTimeout;
+};
+
 class Printer {
  public:
-  // `target`: empty for the default ("|lp" when lp is on PATH, otherwise no printer), a path, or
-  // "|COMMAND". Returns false with a reason when the encoding cannot be set up.
-  bool setUp(const std::string& target, Encoding encoding, std::string& error);
+  Printer() = default;
+  ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+
+  // Returns false with a reason when the encodings cannot be set up. `host` may be null (no note,
+  // no keys: only the time limit ends a slow job).
+  bool setUp(const PrinterSettings& settings, PrintWaitHost* host, std::string& error);
 
   void beginJob();
   // Whether these bytes went out; the first write of a job also says whether it could start.
   bool write(const std::uint8_t* bytes, std::size_t count);
-  // Whether the whole job went out: every write, and the command's exit status.
-  bool endJob();
+  // Whether the whole job went out (every write, and the command's exit status), and why not.
+  PrintResult endJob();
 
-  // For the tests: whether there is a printer, and the command or path it uses.
+  // For the tests: whether there is a printer, the command or path it uses, and its text.
   bool present() const { return kind_ != Kind::None; }
   const std::string& target() const { return target_; }
+  Encoding encoding() const { return encoding_; }
+  bool lfLineEnds() const { return lf_; }
 
  private:
   enum class Kind : std::uint8_t { None, File, Command };
@@ -50,25 +99,56 @@ class Printer {
     Printer& printer_;
   };
 
+  void buffer(std::uint8_t byte);
   bool startJob();
-  bool drain();  // writes the buffer to the file or the command
-  // Waits until the command's pipe can take more; false when the command has ended meanwhile.
-  bool waitWritable();
-  // Reaps the command (at once, or waiting for it); true when it exited with status 0.
-  bool reap(bool wait);
+  bool startCommand();
+  void drain();  // writes the buffer to the file or the command
+  // Waits while the command runs: until its pipe can take more (forWrite) or until it has ended.
+  // False when it ended before the pipe could take more, or was ended for the time or a key.
+  bool waitCommand(bool forWrite);
+  // Reaps the command if it has ended (or waits for it).
+  void reap(bool wait);
+  // Ends the command and its group for `why`.
+  void stopCommand(PrintFailure why);
+  // Reads what the command wrote to standard error so far; keeps its first line.
+  void readSaid();
+  void keepSaid(const std::uint8_t* bytes, std::size_t count);
+  // The kept line in Shift-JIS, into the result.
+  void saidToResult(PrintResult& result);
+  void closeCommand();
 
   Kind kind_ = Kind::None;
   std::string target_;
+  Encoding encoding_ = Encoding::Utf8;
+  bool lf_ = false;
   SjisOutputStream stream_;
+  PrintWaitHost* host_ = nullptr;
+  long long timeoutMs_ = 0;
+  bool converterMissing_ = false;  // lp without paps, not said yet
+  int descriptorLimit_ = 1024;     // for closing every other descriptor in the command
+  int null_ = -1;                  // /dev/null, for the command's standard output
+  iconv_t saidConversion_ = reinterpret_cast<iconv_t>(-1);  // the console's encoding to CP932
+
   int fd_ = -1;  // the file (kept for the run) or the command's pipe (for one job)
   pid_t child_ = -1;
-  int unread_ = -1;      // our own read end of the command's pipe
-  bool reaped_ = false;  // the command has ended and its status is in childOk_
-  bool childOk_ = false;
+  int unread_ = -1;  // our own read end of the command's pipe
+  int said_ = -1;    // the read end of the command's standard error
+  long long startedMs_ = 0;
+  bool noted_ = false;  // the wait note is shown
+  bool watchKeys_ = false;
+  bool reaped_ = false;
+  int status_ = 0;  // the command's wait status once reaped (-1: unknown)
+
   bool started_ = false;  // this job's first write came
   bool ready_ = false;    // and the file or command could take it
-  bool failed_ = false;   // something in this job did not go out
   bool writeFailed_ = false;
+  bool crWaiting_ = false;  // with LF line ends: a CR held back until the next byte shows
+  PrintFailure failure_ = PrintFailure::None;
+  int error_ = 0;  // errno of a failed open or write of the file
+  std::uint8_t saidLine_[256] = {};
+  std::size_t saidLength_ = 0;
+  bool saidComplete_ = false;  // the first line that is not empty has ended
+  std::uint8_t scratch_[4096] = {};
   std::uint8_t buffer_[4096] = {};
   std::size_t used_ = 0;
 };

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "platform/job_group.hpp"
+
 namespace mokuji::terminal {
 
 namespace {
@@ -23,6 +25,10 @@ volatile sig_atomic_t screenFd = -1;
 
 // The cursor to line 24, column 1; the line erased; the prompt's fresh line.
 constexpr char kScreenEnd[] = "\x1b[24;1H\x1b[K\r\n";
+
+volatile sig_atomic_t printJob = 0;
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // With SIGTTOU blocked a process outside the foreground may still set the modes, so a program
 // ended while in the background does not stop again on its way out.
@@ -57,6 +63,14 @@ void raiseDefault(int signal) {
 }
 
 void onFatalSignal(int signal) {
+  restore();
+  const pid_t job = printJob;
+  if (job > 0) {
+    printJob = 0;
+    bool reaped = false;
+    int status = 0;
+    job_group::end(job, reaped, status);
+  }
   leave();
   raiseDefault(signal);
 }
@@ -138,7 +152,6 @@ void leave() {
 void installSignalHandlers(bool rawTerminal) {
   setHandler(SIGPIPE, SIG_IGN);
   setHandler(SIGCHLD, SIG_DFL);
-  if (!rawTerminal && screenFd < 0) return;
   // A signal ignored by whoever started the program (nohup, a background job) stays ignored.
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
     if (signal == SIGTSTP && !rawTerminal) continue;
@@ -147,6 +160,15 @@ void installSignalHandlers(bool rawTerminal) {
     setHandler(signal, signal == SIGTSTP ? onStop : onFatalSignal);
   }
   if (rawTerminal) setHandler(SIGCONT, onContinue);
+}
+
+void setPrintJob(pid_t leader) { printJob = leader; }
+
+void blockFatalSignals(bool block) {
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int signal : kFatalSignals) sigaddset(&fatal, signal);
+  sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &fatal, nullptr);
 }
 
 bool takeResumed() {

@@ -5,6 +5,8 @@
 // restores the saved modes: the normal end, and SIGINT, SIGTERM, SIGHUP and SIGQUIT, whose
 // handlers restore the terminal and re-raise the signal with its default action. Ctrl-Z restores
 // the terminal and stops; after SIGCONT the key loop re-enters raw mode and redraws the screen.
+// The same handlers end a running print job first (whether or not the terminal is raw), so that
+// no print command outlives the program.
 //
 // When the screen is a terminal, every way out also ends the screen: once the modes are back, the
 // cursor goes to the start of the last line (24), which is erased, and a CR LF follows, so that
@@ -13,6 +15,8 @@
 //
 // The state lives in this file's statics because the signal handlers need it.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -35,11 +39,18 @@ void endScreenOnExit(int fd);
 // Async-signal-safe.
 void leave();
 
-// SIGPIPE ignored (a printer command that stops reading is a failed write, not the end) and
-// SIGCHLD at its default (the printer command's status must be collectable). When the terminal
-// is raw, also the fatal signals and the stop and resume handling above; when only the screen is
-// a terminal, the fatal signals, so that the screen is ended.
+// SIGPIPE ignored (a printer command that stops reading is a failed write, not the end), SIGCHLD
+// at its default (the printer command's status must be collectable) and the fatal signals, which
+// end a running print job and the screen. When the terminal is raw, also the stop and resume
+// handling above.
 void installSignalHandlers(bool rawTerminal);
+
+// The print command that a fatal signal must end before the program goes (0: none). Set with the
+// fatal signals blocked between its start and this call.
+void setPrintJob(pid_t leader);
+
+// Blocks or unblocks the fatal signals (around the start of a print command).
+void blockFatalSignals(bool block);
 
 // Whether the program was continued since the last call: the caller re-enters raw mode and
 // redraws.

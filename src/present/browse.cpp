@@ -52,17 +52,81 @@ void browseHits(const BrowseContext& context) {
 
 void printRecord(const BrowseContext& context, RecordView record) {
   Console& console = context.console;
-  console.beginPrintJob();
+  console.beginPrintJob(msg::kPrintWaiting);
   PrinterSink printer(console);
   writePrintedRecord(printer, context.keywords, context.showSummary, record);
-  const bool jobDone = console.endPrintJob();
+  const PrintResult job = console.endPrintJob();
 
-  // The redraw also covers whatever the platform may have said about its printer.
+  // The redraw also covers whatever the platform showed while it waited for its printer.
   showRecord(console, context.keywords, context.showSummary, record);
   console.printMessage(msg::kBrowseMenu);
-  if (!printer.firstAccepted() || !jobDone) {
+  if (!printer.firstAccepted() || !job.ok()) {
     console.printMessage(msg::kPrintFailed);
     console.putChar(kBEL);
+    if (!job.ok()) showPrintFailure(console, job);
+  } else if (job.converterMissing) {
+    console.printMessage(msg::kConverterMissing);
+  }
+}
+
+void showPrintFailure(Console& console, const PrintResult& job) {
+  console.printMessage(msg::kPrintReasonLine);
+  // A time limit or a key ended the command: whatever it said before that is not the reason.
+  if (job.failure == PrintFailure::TimedOut) {
+    console.printMessage(msg::kReasonTimedOut);
+    return;
+  }
+  if (job.failure == PrintFailure::Cancelled) {
+    console.printMessage(msg::kReasonCancelled);
+    return;
+  }
+  if (job.detailLength > 0) {
+    // Columns are bytes in Shift-JIS; a two-byte character that would cross the limit is left
+    // out whole.
+    std::size_t length = 0;
+    while (length < job.detailLength) {
+      const std::size_t next = length + (isLeadByte(job.detail[length]) ? 2 : 1);
+      if (next > kReasonColumns || next > job.detailLength) break;
+      length = next;
+    }
+    (void)console.writeBytes(kConsoleHandle, job.detail, length);  // the console never fails
+    return;
+  }
+  switch (job.failure) {
+    case PrintFailure::NoPrinter:
+      console.printMessage(msg::kReasonNoPrinter);
+      return;
+    case PrintFailure::NotOpened:
+      console.printMessage(msg::kReasonNotOpened);
+      return;
+    case PrintFailure::NotWritten:
+      console.printMessage(msg::kReasonNotWritten);
+      return;
+    case PrintFailure::NotStarted:
+      console.printMessage(msg::kReasonNotStarted);
+      return;
+    case PrintFailure::NotAllRead:
+      console.printMessage(msg::kReasonNotAllRead);
+      return;
+    case PrintFailure::ExitStatus:
+    case PrintFailure::Signal: {
+      console.printMessage(job.failure == PrintFailure::ExitStatus ? msg::kReasonExitStatus
+                                                                   : msg::kReasonSignal);
+      std::uint8_t digits[12];
+      std::size_t count = 0;
+      unsigned value = job.number < 0 ? 0u : static_cast<unsigned>(job.number);
+      do {
+        digits[sizeof digits - 1 - count++] = static_cast<std::uint8_t>('0' + value % 10);
+        value /= 10;
+      } while (value > 0 && count < sizeof digits);
+      (void)console.writeBytes(kConsoleHandle, digits + sizeof digits - count, count);
+      console.printMessage(msg::kReasonNumberTail);
+      return;
+    }
+    case PrintFailure::None:
+    case PrintFailure::TimedOut:
+    case PrintFailure::Cancelled:
+      return;
   }
 }
 

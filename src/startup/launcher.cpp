@@ -23,6 +23,19 @@ bool parseEncoding(std::string_view value, bool allowAuto, std::optional<Encodin
   return true;
 }
 
+// A whole number of seconds, 1 to a day.
+bool parseSeconds(std::string_view value, int& out) {
+  if (value.empty() || value.size() > 5) return false;
+  int seconds = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds < 1 || seconds > 86400) return false;
+  out = seconds;
+  return true;
+}
+
 }  // namespace
 
 LaunchRequest parseCommandLine(int argc, const char* const* argv) {
@@ -109,6 +122,20 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
         return fail("--printer-encoding takes utf-8, shift_jis or euc-jp");
       }
       printerOption = true;
+    } else if (name == "--printer-line-ends") {
+      if (value == "crlf") {
+        request.options.printerLineEnds = PrinterLineEnds::CrLf;
+      } else if (value == "lf") {
+        request.options.printerLineEnds = PrinterLineEnds::Lf;
+      } else {
+        return fail("--printer-line-ends takes crlf or lf");
+      }
+      printerOption = true;
+    } else if (name == "--printer-timeout") {
+      if (!parseSeconds(value, request.options.printerTimeoutSeconds)) {
+        return fail("--printer-timeout takes a whole number of seconds from 1 to 86400");
+      }
+      printerOption = true;
     } else {
       return fail("unknown option '" + std::string(arg) + "'");
     }
@@ -174,9 +201,17 @@ Options:
                            (auto: from the locale)
   --printer=PATH           print by appending to a file or device
   --printer='|COMMAND'     print by running COMMAND (through /bin/sh) for each record,
-                           the record on its standard input (default: '|lp' when lp exists)
+                           the record on its standard input
+                           (default: paps with the IPAGothic font piped to lp when both
+                           exist, else lp alone, which cannot lay out Japanese text)
   --printer-encoding=utf-8|shift_jis|euc-jp
-                           the encoding of printed text (default: the terminal's)
+                           the encoding of printed text (default: UTF-8 for a command,
+                           as print systems want; the terminal's for a file or device)
+  --printer-line-ends=crlf|lf
+                           the line ends of printed text (default: lf for a command,
+                           crlf for a file or device)
+  --printer-timeout=SECONDS
+                           how long a print command may run before it is ended (default 60)
   -h, --help               show this help and exit
   --version                show the version and exit
 
@@ -184,6 +219,11 @@ Keys:
   keyword and file name    type the text, Backspace to correct, Enter to end
   questions                y or Enter / n as offered; the mode question takes full-width y and n
   record screen            n or Enter: next   b: previous   p: print   e: end browsing
+  while printing           after two seconds any key cancels the print command
+
+A failed print says why on the bottom line (the print command's first line of error output,
+its exit status, the time limit, or no printer). All hits of a search print as one job through
+the batch search, for instance: mokuji --format=record -e KEYWORD FILE | paps | lp
 
 Standard input may be a pipe: its bytes are the keys, a line feed is Enter.
 

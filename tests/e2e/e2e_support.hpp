@@ -145,6 +145,52 @@ inline PipedResult runPiped(const Invocation& run, std::string_view keys) {
   return result;
 }
 
+// The program on pipes, its keys written a part at a time, so that a test can act between them.
+class PipedProgram {
+ public:
+  explicit PipedProgram(const Invocation& run) {
+    if (pipe(in_) != 0 || pipe(out_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in_[0], STDIN_FILENO);
+      dup2(out_[1], STDOUT_FILENO);
+      close(in_[1]);
+      close(out_[0]);
+      execProgram(run);
+    }
+    close(in_[0]);
+    close(out_[1]);
+  }
+  ~PipedProgram() {
+    if (in_[1] >= 0) close(in_[1]);
+    if (out_[0] >= 0) close(out_[0]);
+  }
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  void type(std::string_view keys) { writeAllTo(in_[1], keys); }
+  // What arrived since the last call, once `until` is among it.
+  bool readUntil(std::string_view until, std::string& got, int timeoutMs = kDeadlineMs) {
+    got.clear();
+    return readFor(out_[0], got, until, timeoutMs);
+  }
+  // Ends the input, collects the rest of the output and returns the exit code.
+  pid_t pid() const { return pid_; }
+
+  int finish(std::string& rest, int timeoutMs = kDeadlineMs) {
+    close(in_[1]);
+    in_[1] = -1;
+    rest.clear();
+    readFor(out_[0], rest, "", timeoutMs);
+    return exitCode(waitForExit(pid_, timeoutMs));
+  }
+
+ private:
+  int in_[2] = {-1, -1};
+  int out_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 // How the program meets its terminal: keys and screen on one, the screen on a second one (so
 // that it can still be read after the first hangs up), or the keys from /dev/null.
 enum class Wiring { OneTerminal, ScreenOnASecondTerminal, KeysFromNull };

@@ -144,6 +144,18 @@ TEST_F(PipeRun, LauncherOptions) {
   ASSERT_FALSE(unknown.err.empty());
   EXPECT_EQ(unknown.err.find('\n'), unknown.err.size() - 1);  // one line
 
+  // The printer's time limit is whole seconds, 1 to a day; line ends are crlf or lf.
+  for (const char* bad : {"--printer-timeout=0", "--printer-timeout=86401", "--printer-timeout=5s",
+                          "--printer-timeout=", "--printer-timeout", "--printer-line-ends=cr"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(runPiped(invocation({bad}), "").code, 2);
+  }
+  EXPECT_EQ(runPiped(invocation({"--printer-timeout=86400", "--printer-line-ends=crlf",
+                                 "--printer-line-ends=lf", "--printer-timeout=1"}),
+                     "")
+                .code,
+            3);
+
   const PipedResult help = runPiped(invocation({"--help"}), "");
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out.rfind("Usage: mokuji", 0), 0u);

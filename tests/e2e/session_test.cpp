@@ -16,6 +16,7 @@ namespace mokuji {
 namespace {
 
 using testing::Invocation;
+using testing::PipedProgram;
 using testing::PipedResult;
 using testing::PtySession;
 using testing::runPiped;
@@ -119,17 +120,19 @@ TEST_F(Session, PrintingToAFileWritesExactlyThePrintedRecords) {
   EXPECT_EQ(occurrences(run.out, msg::kPrintFailed), 0);
 }
 
-TEST_F(Session, APrinterCommandRunsOncePerRecordInThePrinterEncoding) {
+// A command gets UTF-8 and LF line ends whatever the terminal speaks.
+TEST_F(Session, APrinterCommandRunsOncePerRecordInUtf8WithLineFeeds) {
   const std::string log = dir.file("jobs.txt");
   const PipedResult run =
-      runPiped(invocation({"--encoding=shift_jis", "--printer-encoding=utf-8",
-                           "--printer=|{ cat; echo JOB; } >> '" + log + "'", "MK.TXT", "/n"}),
+      runPiped(invocation({"--encoding=shift_jis", "--printer=|{ cat; echo JOB; } >> '" + log + "'",
+                           "MK.TXT", "/n"}),
                "tapple\r\rpnpen");
   EXPECT_EQ(run.code, 78);
   const std::string paper = dir.read("jobs.txt");
   EXPECT_EQ(occurrences(paper, "JOB\n"), 2);
-  EXPECT_EQ(occurrences(paper, "検索キーワード　：　\"apple\" "), 2);
-  EXPECT_NE(paper.find("筆　　者　　名　：　Suzuki\r\n"), std::string::npos);
+  EXPECT_EQ(occurrences(paper, "検索キーワード　：　\"apple\" \n\n"), 2);
+  EXPECT_NE(paper.find("\n筆　　者　　名　：　Suzuki\n\n\nJOB\n"), std::string::npos);
+  EXPECT_EQ(paper.find('\r'), std::string::npos);
 }
 
 // A printer command that fails or stops reading: the program says so and goes on.
@@ -215,50 +218,6 @@ TEST_F(Session, AnOverLongLineIsPassedOver) {
   EXPECT_EQ(run.code, 3);
   EXPECT_NE(run.out.find(countScreen("\x82\x51")), std::string::npos);  // ２, not ３
 }
-
-// The program on pipes, its keys written a part at a time, so that a test can act between them.
-class PipedProgram {
- public:
-  explicit PipedProgram(const Invocation& run) {
-    if (pipe(in_) != 0 || pipe(out_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in_[0], STDIN_FILENO);
-      dup2(out_[1], STDOUT_FILENO);
-      close(in_[1]);
-      close(out_[0]);
-      testing::execProgram(run);
-    }
-    close(in_[0]);
-    close(out_[1]);
-  }
-  ~PipedProgram() {
-    if (in_[1] >= 0) close(in_[1]);
-    if (out_[0] >= 0) close(out_[0]);
-  }
-  PipedProgram(const PipedProgram&) = delete;
-  PipedProgram& operator=(const PipedProgram&) = delete;
-
-  void type(std::string_view keys) { testing::writeAllTo(in_[1], keys); }
-  // What arrived since the last call, once `until` is among it.
-  bool readUntil(std::string_view until, std::string& got, int timeoutMs = testing::kDeadlineMs) {
-    got.clear();
-    return testing::readFor(out_[0], got, until, timeoutMs);
-  }
-  // Ends the input, collects the rest of the output and returns the exit code.
-  int finish(std::string& rest, int timeoutMs = testing::kDeadlineMs) {
-    close(in_[1]);
-    in_[1] = -1;
-    rest.clear();
-    testing::readFor(out_[0], rest, "", timeoutMs);
-    return testing::exitCode(testing::waitForExit(pid_, timeoutMs));
-  }
-
- private:
-  int in_[2] = {-1, -1};
-  int out_[2] = {-1, -1};
-  pid_t pid_ = -1;
-};
 
 // A data file truncated while its hits are browsed: nothing stale is shown, browsing goes on.
 TEST_F(Session, ADataFileTruncatedWhileBrowsing) {

@@ -1,4 +1,5 @@
-// The printer as a file and as a command, run for real in a temporary directory.
+// The printer as a file and as a command, run for real in a temporary directory: the bytes each
+// kind gets, the reasons of failed jobs, the command's surroundings and the end of a slow one.
 #include "platform/printer.hpp"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,26 +20,34 @@ namespace {
 
 using testing::TempDir;
 
+std::string detailOf(const PrintResult& result) {
+  return std::string(reinterpret_cast<const char*>(result.detail), result.detailLength);
+}
+
 class PrinterTest : public ::testing::Test {
  protected:
   // The program ignores SIGPIPE from its start; so must the test process.
   void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 
-  std::unique_ptr<Printer> makePrinter(const std::string& target,
-                                       Encoding encoding = Encoding::ShiftJis) {
+  static std::unique_ptr<Printer> makePrinter(PrinterSettings settings) {
     auto printer = std::make_unique<Printer>();
     std::string error;
-    EXPECT_TRUE(printer->setUp(target, encoding, error)) << error;
+    EXPECT_TRUE(printer->setUp(settings, nullptr, error)) << error;
     return printer;
+  }
+  static std::unique_ptr<Printer> makePrinter(const std::string& target) {
+    PrinterSettings settings;
+    settings.target = target;
+    return makePrinter(settings);
   }
 
   static bool print(Printer& printer, const std::string& bytes) {
     return printer.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
 
-  // One whole job; returns what endJob says, with each write's flag in `writes`.
-  static bool job(Printer& printer, const std::string& first, const std::string& rest,
-                  bool* firstWrite = nullptr) {
+  // One whole job; the first write's flag in `firstWrite`.
+  static PrintResult job(Printer& printer, const std::string& first, const std::string& rest,
+                         bool* firstWrite = nullptr) {
     printer.beginJob();
     const bool wrote = print(printer, first);
     if (firstWrite != nullptr) *firstWrite = wrote;
@@ -48,48 +58,95 @@ class PrinterTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(PrinterTest, FileIsAppendedToAndTranslated) {
-  dir.write("lpt", "before\n");
-  auto printer = makePrinter(dir.file("lpt"), Encoding::Utf8);
-  EXPECT_TRUE(job(*printer, "\x8c\x9f\x8d\xf5\r\n", "x\x1b[2J\x0c\r\n"));
-  // A lead byte at the end of one write meets its trail in the next.
-  printer->beginJob();
-  EXPECT_TRUE(print(*printer, "A\x82"));
-  EXPECT_TRUE(print(*printer, "\xa0\r\n"));
-  EXPECT_TRUE(printer->endJob());
-  EXPECT_EQ(dir.read("lpt"), "before\n\xe6\xa4\x9c\xe7\xb4\xa2\r\nx?[2J?\r\nA\xe3\x81\x82\r\n");
+// A file or device gets the terminal's encoding and CR LF; a command UTF-8 and LF; the options
+// override both. A lead byte at the end of one write meets its trail in the next.
+TEST_F(PrinterTest, EachKindGetsItsOwnTextUnlessTold) {
+  struct Case {
+    const char* what;
+    bool command;
+    bool encodingGiven;
+    Encoding encoding;
+    PrinterLineEnds lineEnds;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"file", false, false, Encoding::Utf8, PrinterLineEnds::Auto,
+       "\xe6\xa4\x9c\r\nx?[2J?\r\nA\xe3\x81\x82\r\n"},
+      {"command", true, false, Encoding::Utf8, PrinterLineEnds::Auto,
+       "\xe6\xa4\x9c\nx?[2J?\nA\xe3\x81\x82\n"},
+      {"file told lf", false, false, Encoding::Utf8, PrinterLineEnds::Lf,
+       "\xe6\xa4\x9c\nx?[2J?\nA\xe3\x81\x82\n"},
+      {"command told Shift-JIS and crlf", true, true, Encoding::ShiftJis, PrinterLineEnds::CrLf,
+       "\x8c\x9f\r\nx?[2J?\r\nA\x82\xa0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir.file("out");
+    dir.write("out", "");
+    PrinterSettings settings;
+    settings.target = c.command ? "|cat >> '" + out + "'" : out;
+    settings.console = c.command ? Encoding::ShiftJis : Encoding::Utf8;  // no effect on commands
+    if (c.encodingGiven) settings.encoding = c.encoding;
+    settings.lineEnds = c.lineEnds;
+    auto printer = makePrinter(settings);
+    EXPECT_TRUE(job(*printer, "\x8c\x9f\r\n", "x\x1b[2J\x0c\r\n").ok());
+    printer->beginJob();
+    EXPECT_TRUE(print(*printer, "A\x82"));
+    EXPECT_TRUE(print(*printer, "\xa0\r\n"));
+    EXPECT_TRUE(printer->endJob().ok());
+    EXPECT_EQ(dir.read("out"), c.expected);
+  }
 }
 
-TEST_F(PrinterTest, FileThatCannotBeOpenedFailsTheFirstWrite) {
+TEST_F(PrinterTest, FileThatCannotBeOpenedFailsTheFirstWriteAndSaysWhy) {
   auto printer = makePrinter(dir.file("no/such/dir/lpt"));
   bool firstWrite = true;
-  EXPECT_FALSE(job(*printer, "abc", "", &firstWrite));
+  const PrintResult result = job(*printer, "abc", "", &firstWrite);
   EXPECT_FALSE(firstWrite);
+  EXPECT_EQ(result.failure, PrintFailure::NotOpened);
+  EXPECT_EQ(detailOf(result), "No such file or directory");
 }
 
 TEST_F(PrinterTest, CommandRunsOncePerJob) {
   const std::string out = dir.file("out");
   auto printer = makePrinter("|cat >> '" + out + "'; echo job >> '" + dir.file("jobs") + "'");
-  EXPECT_TRUE(job(*printer, "first\r\n", "\x83\x41\r\n"));
-  EXPECT_TRUE(job(*printer, "second\r\n", ""));
-  EXPECT_EQ(dir.read("out"), "first\r\n\x83\x41\r\nsecond\r\n");
+  EXPECT_TRUE(job(*printer, "first\r\n", "\x83\x41\r\n").ok());
+  EXPECT_TRUE(job(*printer, "second\r\n", "").ok());
+  EXPECT_EQ(dir.read("out"), "first\n\xe3\x82\xa2\nsecond\n");
   EXPECT_EQ(dir.read("jobs"), "job\njob\n");
 }
 
-TEST_F(PrinterTest, CommandFailuresFailTheJob) {
+// The reason of a failed job: its kind, the number, and the first line the command said (empty
+// lines skipped, CR LF taken as a line end, converted from the console's UTF-8 to Shift-JIS with
+// a stand-in for what Shift-JIS lacks).
+TEST_F(PrinterTest, CommandFailuresSayWhy) {
   struct Case {
     const char* command;
-    const char* what;
+    PrintFailure failure;
+    int number;
+    std::string detail;
   };
   const Case cases[] = {
-      {"|cat > /dev/null; exit 3", "exits non-zero"},
-      {"|no-such-command-mokuji", "cannot be found"},
-      {"|kill -9 $$", "is killed"},
+      {"|cat > /dev/null; exit 3", PrintFailure::ExitStatus, 3, ""},
+      {"|no-such-command-mokuji", PrintFailure::ExitStatus, 127,
+       "sh: 1: no-such-command-mokuji: not found"},
+      {"|kill -9 $$", PrintFailure::Signal, 9, ""},
+      {"|cat > /dev/null; printf '\\n\\nlp: No default destination.\\r\\nmore\\n' >&2; exit 1",
+       PrintFailure::ExitStatus, 1, "lp: No default destination."},
+      {"|cat > /dev/null; printf '\\345\\215\\260\\345\\210\\267 \\360\\237\\226\\250 \\377x\\n' "
+       ">&2; "
+       "exit 2",
+       PrintFailure::ExitStatus, 2, "\x88\xf3\x8d\xfc ? ?x"},  // 印刷, a printer emoji, a bad byte
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto printer = makePrinter(c.command);
-    EXPECT_FALSE(job(*printer, "text\r\n", ""));
+    SCOPED_TRACE(c.command);
+    PrinterSettings settings;
+    settings.target = c.command;
+    auto printer = makePrinter(settings);
+    const PrintResult result = job(*printer, "text\r\n", "");
+    EXPECT_EQ(result.failure, c.failure);
+    EXPECT_EQ(result.number, c.number);
+    EXPECT_EQ(detailOf(result), c.detail);
   }
 }
 
@@ -100,27 +157,101 @@ TEST_F(PrinterTest, CommandThatStopsReadingFailsWithoutEndingUs) {
   bool someWriteFailed = false;
   for (int i = 0; i < 1024 && !someWriteFailed; ++i) someWriteFailed = !print(*printer, block);
   EXPECT_TRUE(someWriteFailed);
-  EXPECT_FALSE(printer->endJob());
+  EXPECT_EQ(printer->endJob().failure, PrintFailure::NotAllRead);
 }
 
-// The command leads its own process group, so Ctrl-C at the program does not reach it, and
-// what it writes to standard error stays off the screen.
-TEST_F(PrinterTest, CommandRunsApartFromTheTerminal) {
-  auto printer = makePrinter(
-      "|echo noise >&2; echo noise; cat > /dev/null; "
-      "test \"$(cut -d' ' -f5 /proc/$$/stat)\" = \"$$\"");
+// The command leads a session of its own (so neither Ctrl-C nor the terminal reach it), and has
+// the record as 0, /dev/null as 1, our pipe as 2 and nothing else, though this process has a
+// descriptor open that any child would inherit. What it writes stays off the screen.
+TEST_F(PrinterTest, CommandRunsApartWithThreeDescriptors) {
+  const int inherited = open(dir.path().c_str(), O_RDONLY);  // no O_CLOEXEC
+  ASSERT_GE(inherited, 3);
+  // The listing is the first line on standard error, which the failure reports; ls itself adds
+  // descriptor 3 for the directory it reads.
+  auto printer =
+      makePrinter("|cat > /dev/null; cut -d' ' -f6 /proc/$$/stat > '" + dir.file("session") +
+                  "'; echo $$ >> '" + dir.file("session") +
+                  "'; echo \"$(ls -m /proc/self/fd) $(readlink /proc/$$/fd/1)\" >&2; exit 1");
   const int savedStderr = dup(STDERR_FILENO);
   const int capture = open(dir.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(capture, STDERR_FILENO);
-  const bool done = job(*printer, "text\r\n", "");
+  const PrintResult result = job(*printer, "text\r\n", "");
   dup2(savedStderr, STDERR_FILENO);
   close(capture);
   close(savedStderr);
-  EXPECT_TRUE(done);
+  close(inherited);
+  EXPECT_EQ(detailOf(result), "0, 1, 2, 3 /dev/null");
   EXPECT_EQ(dir.read("stderr"), "");
+  const std::string session = dir.read("session");
+  const std::size_t lineEnd = session.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos);
+  EXPECT_EQ(session.substr(0, lineEnd + 1), session.substr(lineEnd + 1));  // session id = pid
 }
 
-TEST_F(PrinterTest, DefaultIsLpWhenOnPath) {
+// The time limit ends a command that ignores SIGTERM too: SIGKILL follows two seconds later.
+// Without a host nothing is shown and no key is watched.
+TEST_F(PrinterTest, TimeLimitEndsEvenACommandThatIgnoresTerm) {
+  PrinterSettings settings;
+  settings.target = "|trap '' TERM; echo $$ > '" + dir.file("pid") + "'; sleep 1000";
+  settings.timeoutSeconds = 1;
+  auto printer = makePrinter(settings);
+  const auto started = std::chrono::steady_clock::now();
+  const PrintResult result = job(*printer, "text\r\n", "");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(result.failure, PrintFailure::TimedOut);
+  EXPECT_GE(took, std::chrono::milliseconds(2900));
+  EXPECT_LT(took, std::chrono::seconds(8));
+  const pid_t pid = std::stoi(dir.read("pid"));
+  EXPECT_NE(kill(pid, 0), 0);  // reaped, so gone
+}
+
+// A host that presses a key as soon as the note is up.
+class KeyAtNote final : public PrintWaitHost {
+ public:
+  KeyAtNote() {
+    if (pipe(keys_) != 0) keys_[0] = keys_[1] = -1;
+  }
+  ~KeyAtNote() {
+    close(keys_[0]);
+    close(keys_[1]);
+  }
+  KeyAtNote(const KeyAtNote&) = delete;
+  KeyAtNote& operator=(const KeyAtNote&) = delete;
+
+  void showWaitNote() override {
+    ++notes;
+    if (write(keys_[1], "x", 1) != 1) ADD_FAILURE();
+  }
+  int keyDescriptor() const override { return keys_[0]; }
+  int takeCancelKey() override {
+    char key;
+    return read(keys_[0], &key, 1) == 1 ? 1 : -1;
+  }
+  int notes = 0;
+
+ private:
+  int keys_[2];
+};
+
+TEST_F(PrinterTest, AKeyAfterTheNoteCancelsTheJob) {
+  KeyAtNote host;
+  PrinterSettings settings;
+  settings.target = "|sleep 1000";
+  Printer printer;
+  std::string error;
+  ASSERT_TRUE(printer.setUp(settings, &host, error)) << error;
+  const auto started = std::chrono::steady_clock::now();
+  const PrintResult result = job(printer, "text\r\n", "");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(result.failure, PrintFailure::Cancelled);
+  EXPECT_EQ(host.notes, 1);
+  EXPECT_GE(took, std::chrono::milliseconds(1900));  // not before the note
+  EXPECT_LT(took, std::chrono::seconds(6));
+}
+
+// Without a printer named: paps piped to lp when both are there, lp alone (and the one note
+// that Japanese needs paps, on the first print that goes out), or no printer.
+TEST_F(PrinterTest, DefaultIsThePrintSystem) {
   const char* oldPath = getenv("PATH");
   const std::string savedPath = oldPath != nullptr ? oldPath : "";
 
@@ -128,18 +259,33 @@ TEST_F(PrinterTest, DefaultIsLpWhenOnPath) {
   auto none = makePrinter("");
   EXPECT_FALSE(none->present());
   bool firstWrite = true;
-  EXPECT_FALSE(job(*none, "text\r\n", "", &firstWrite));
+  EXPECT_EQ(job(*none, "text\r\n", "", &firstWrite).failure, PrintFailure::NoPrinter);
   EXPECT_FALSE(firstWrite);
 
-  // A stand-in lp that keeps what it is given.
-  dir.write("lp", "#!/bin/sh\ncat > '" + dir.file("printed") + "'\n");
+  // Stand-ins: lp keeps what it is given, paps what it was told and passes the text on.
+  // PATH holds them alone, so that the system's own paps cannot be found.
+  dir.write("lp", "#!/bin/sh\n/bin/cat >> '" + dir.file("printed") + "'\n");
   chmod(dir.file("lp").c_str(), 0755);
-  setenv("PATH", (dir.path() + ":/usr/bin:/bin").c_str(), 1);
   auto lp = makePrinter("");
   EXPECT_TRUE(lp->present());
   EXPECT_EQ(lp->target(), "lp");
-  EXPECT_TRUE(job(*lp, "text\r\n", ""));
-  EXPECT_EQ(dir.read("printed"), "text\r\n");
+  EXPECT_EQ(lp->encoding(), Encoding::Utf8);
+  const PrintResult first = job(*lp, "\x83\x41\r\n", "");
+  EXPECT_TRUE(first.ok());
+  EXPECT_TRUE(first.converterMissing);
+  EXPECT_FALSE(job(*lp, "text\r\n", "").converterMissing);
+  EXPECT_EQ(dir.read("printed"), "\xe3\x82\xa2\ntext\n");
+
+  dir.write("paps", "#!/bin/sh\necho \"$@\" > '" + dir.file("told") + "'\n/bin/cat\n");
+  chmod(dir.file("paps").c_str(), 0755);
+  dir.write("printed", "");
+  auto paps = makePrinter("");
+  EXPECT_EQ(paps->target().rfind("paps ", 0), 0u);
+  const PrintResult laidOut = job(*paps, "text\r\n", "");
+  EXPECT_TRUE(laidOut.ok());
+  EXPECT_FALSE(laidOut.converterMissing);
+  EXPECT_EQ(dir.read("told"), "--font=IPAGothic 11 --lpi=5 --paper=a4 --encoding=UTF-8\n");
+  EXPECT_EQ(dir.read("printed"), "text\n");
 
   setenv("PATH", savedPath.c_str(), 1);
 }

@@ -131,6 +131,7 @@ struct PrintFailureCase {
   bool jobsFail;
   int failingWrites;
   bool printed;  // the printer received the whole record
+  bool exited;   // the reason is the command's exit status, not a failed write
 };
 
 class BrowsePrintFailure final : public Browse {
@@ -138,12 +139,15 @@ class BrowsePrintFailure final : public Browse {
 };
 
 // Each row from a fresh platform: nothing a row before left behind can make it pass.
-TEST(BrowsePrintFailures, SaysOnceWhenThePrintFailedAndGoesOn) {
+TEST(BrowsePrintFailures, SaysOnceWhenThePrintFailedAndWhyAndGoesOn) {
+  const std::string notWritten = str(msg::kPrintReasonLine) + str(msg::kReasonNotWritten);
+  const std::string exited =
+      str(msg::kPrintReasonLine) + str(msg::kReasonExitStatus) + "1" + str(msg::kReasonNumberTail);
   const PrintFailureCase cases[] = {
-      {"printer not ready", false, false, 0, false},
-      {"the job reports its failure", true, true, 0, true},
+      {"printer not ready", false, false, 0, false, false},
+      {"the job reports its failure", true, true, 0, true, true},
       // The first write decides: once it fails, nothing more is sent to a printer that is ready.
-      {"only the first write fails", true, false, 1, false},
+      {"only the first write fails", true, false, 1, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,11 +158,79 @@ TEST(BrowsePrintFailures, SaysOnceWhenThePrintFailedAndGoesOn) {
     rig.platform_.failPrinterWrites(c.failingWrites);
     rig.hitsOn({0, 1});
     rig.browse("pne");
-    EXPECT_EQ(rig.platform_.screen(),
-              Browse::screen(0) + Browse::screen(0) + kFailed + Browse::screen(1));
+    EXPECT_EQ(rig.platform_.screen(), Browse::screen(0) + Browse::screen(0) + kFailed +
+                                          (c.exited ? exited : notWritten) + Browse::screen(1));
     EXPECT_EQ(rig.platform_.printer(), c.printed ? Browse::paper(0) : "");
     EXPECT_EQ(rig.platform_.printJobs(), 1);
+    EXPECT_EQ(rig.platform_.printWaitNote(), msg::kPrintWaiting);
   }
+}
+
+PrintResult resultOf(PrintFailure failure, int number, const std::string& detail) {
+  PrintResult result;
+  result.failure = failure;
+  result.number = number;
+  detail.copy(reinterpret_cast<char*>(result.detail), kPrintDetailBytes);
+  result.detailLength = std::min(detail.size(), kPrintDetailBytes);
+  return result;
+}
+
+// Line 24 after a failed print: the printer's own words, at most 78 columns of them, unless a
+// time limit or a key ended the command; else the fixed text of the failure.
+TEST_F(Browse, TheReasonLineOfAFailedPrint) {
+  const std::string kanji = "\x88\xf3";  // 印, two columns
+  const std::string said77 = std::string(77, 's');
+  const struct {
+    const char* name;
+    PrintResult result;
+    std::string line;
+  } cases[] = {
+      {"the command's words, control bytes left to the screen",
+       resultOf(PrintFailure::ExitStatus, 1, "lp: \x1b[2J" + kanji), "lp: ?[2J" + kanji},
+      {"cut at 78 columns", resultOf(PrintFailure::ExitStatus, 1, said77 + "xyz"), said77 + "x"},
+      {"a two-byte character does not cross the limit",
+       resultOf(PrintFailure::ExitStatus, 1, said77 + kanji), said77},
+      {"a lone lead byte at the end is left out", resultOf(PrintFailure::ExitStatus, 1, "ab\x88"),
+       "ab"},
+      {"the time limit outweighs the words", resultOf(PrintFailure::TimedOut, 0, "waiting"),
+       str(msg::kReasonTimedOut)},
+      {"a key outweighs the words", resultOf(PrintFailure::Cancelled, 0, "waiting"),
+       str(msg::kReasonCancelled)},
+      {"exit status", resultOf(PrintFailure::ExitStatus, 127, ""),
+       str(msg::kReasonExitStatus) + "127" + str(msg::kReasonNumberTail)},
+      {"signal", resultOf(PrintFailure::Signal, 9, ""),
+       str(msg::kReasonSignal) + "9" + str(msg::kReasonNumberTail)},
+      {"no printer", resultOf(PrintFailure::NoPrinter, 0, ""), str(msg::kReasonNoPrinter)},
+      {"not opened", resultOf(PrintFailure::NotOpened, 0, ""), str(msg::kReasonNotOpened)},
+      {"not started", resultOf(PrintFailure::NotStarted, 0, ""), str(msg::kReasonNotStarted)},
+      {"not all read", resultOf(PrintFailure::NotAllRead, 0, ""), str(msg::kReasonNotAllRead)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_.clearScreenLog();
+    platform_.setPrintJobResult(c.result);
+    hits_->clearHits();
+    hitsOn({0});
+    browse("pe");
+    EXPECT_EQ(platform_.screen(),
+              screen(0) + screen(0) + kFailed + str(msg::kPrintReasonLine) + c.line);
+  }
+}
+
+// The note that Japanese needs a converter follows the print that carries it, and only that one.
+TEST_F(Browse, TheConverterNoteFollowsThePrintThatCarriesIt) {
+  const RecordView record{reinterpret_cast<const std::uint8_t*>(kRecords[0].data()),
+                          kRecords[0].size()};
+  PrintResult advised;
+  advised.converterMissing = true;
+  platform_.setPrintJobResult(advised);
+  printRecord(context(), record);
+  const std::string advisedScreen = platform_.screen();
+  platform_.clearScreenLog();
+  platform_.setPrintJobResult(PrintResult{});
+  printRecord(context(), record);
+  EXPECT_EQ(advisedScreen, platform_.screen() + str(msg::kConverterMissing));
+  EXPECT_EQ(platform_.screen().find(str(msg::kConverterMissing)), std::string::npos);
 }
 
 // printRecord alone, on a record given directly: the whole printed record and the redraw.

@@ -120,10 +120,11 @@ bool ScriptedPlatform::seekFile(int handle, std::uint64_t offset) {
   return true;
 }
 
-void ScriptedPlatform::beginPrintJob() {
+void ScriptedPlatform::beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) {
   ++printJobs_;
   jobFailed_ = false;
   printerRule_.reset();
+  waitNote_.assign(reinterpret_cast<const char*>(waitNote), noteLength);
 }
 
 bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count) {
@@ -141,9 +142,12 @@ bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count
   return true;
 }
 
-bool ScriptedPlatform::endPrintJob() {
+PrintResult ScriptedPlatform::endPrintJob() {
   printerRule_.endCharacter([&](const ShownCharacter& shown) { append(printer_, shown); });
-  return !jobFailed_ && !printJobsFail_;
+  if (!jobFailed_) return jobResult_;
+  PrintResult failed;
+  failed.failure = PrintFailure::NotWritten;
+  return failed;
 }
 
 void ScriptedPlatform::terminate(int code) {

@@ -48,11 +48,22 @@ class ScriptedPlatform final : public Platform {
   }
 
   // Printer: what it received, how many jobs began, and how it behaves. A printer that is not
-  // ready fails every write; a failing spooler accepts the bytes but reports the job failed.
+  // ready fails every write; a failing spooler accepts the bytes but reports the job failed (with
+  // exit status 1, or with the result given).
   const std::string& printer() const { return printer_; }
   int printJobs() const { return printJobs_; }
   void setPrinterReady(bool ready) { printerReady_ = ready; }
-  void setPrintJobsFail(bool fail) { printJobsFail_ = fail; }
+  void setPrintJobsFail(bool fail) {
+    jobResult_ = PrintResult{};
+    if (fail) {
+      jobResult_.failure = PrintFailure::ExitStatus;
+      jobResult_.number = 1;
+    }
+  }
+  // What every job reports from now on (unless one of its writes failed).
+  void setPrintJobResult(const PrintResult& result) { jobResult_ = result; }
+  // The wait note the last job was given.
+  const std::string& printWaitNote() const { return waitNote_; }
   // The next `count` printer writes fail; later ones succeed again.
   void failPrinterWrites(int count) { failingPrinterWrites_ = count; }
 
@@ -85,9 +96,9 @@ class ScriptedPlatform final : public Platform {
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
-  void beginPrintJob() override;
+  void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count) override;
-  bool endPrintJob() override;
+  PrintResult endPrintJob() override;
   [[noreturn]] void terminate(int code) override;
 
  private:
@@ -109,7 +120,8 @@ class ScriptedPlatform final : public Platform {
   std::string printer_;
   int printJobs_ = 0;
   bool printerReady_ = true;
-  bool printJobsFail_ = false;
+  PrintResult jobResult_;
+  std::string waitNote_;
   int failingPrinterWrites_ = 0;
   bool jobFailed_ = false;
 
