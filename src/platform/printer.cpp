@@ -236,8 +236,9 @@ bool Printer::startCommand() {
     close(said[0]);
     return false;
   }
-  // Our read end means a write never meets EPIPE, so writes do not block: a full pipe is waited
-  // on while the command lives.
+  // With a read end of our own the pipe always has a reader, so a write never meets EPIPE, even
+  // after the command has ended. The write end does not block: a full pipe is waited on with a
+  // poll, and only while the command lives.
   unread_ = record[0];
   fd_ = record[1];
   said_ = said[0];

@@ -73,13 +73,14 @@ class Printer {
 
   // Returns false with a reason when the encodings cannot be set up. `host` may be null (no note,
   // no keys: only the time limit ends a slow job).
-  bool setUp(const PrinterSettings& settings, PrintWaitHost* host, std::string& error);
+  [[nodiscard]] bool setUp(const PrinterSettings& settings, PrintWaitHost* host,
+                           std::string& error);
 
   void beginJob();
   // Whether these bytes went out; the first write of a job also says whether it could start.
-  bool write(const std::uint8_t* bytes, std::size_t count);
+  [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count);
   // Whether the whole job went out (every write, and the command's exit status), and why not.
-  PrintResult endJob();
+  [[nodiscard]] PrintResult endJob();
 
   // For the tests: whether there is a printer, the command or path it uses, and its text.
   bool present() const { return kind_ != Kind::None; }

@@ -30,7 +30,7 @@ class SjisOutputStream {
  public:
   // Builds the translation of every character for the encoding (iconv is used here only).
   // Returns false with a one-line reason when the system cannot convert to it.
-  bool setUp(Encoding encoding, std::string& error);
+  [[nodiscard]] bool setUp(Encoding encoding, std::string& error);
 
   // Translates bytes to the sink by the stand-in rule (stand_in.hpp).
   void write(const std::uint8_t* bytes, std::size_t count, OutputKind kind, ByteSink& sink);
