@@ -2,6 +2,7 @@
 // of them, each hit formatted straight into the output buffer.
 #include "batch/batch.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -76,17 +77,22 @@ class RecordOutput final : public TextSink {
   void piece(std::string_view text) override {
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] != '\r') continue;
+      if (text[i] != '\r' && text[i] != '\n') continue;
       write(text.substr(from, i - from));
+      if (text[i] == '\n') {
+        out_.endCharacter();
+        out_.raw("\n");
+      }
       from = i + 1;
     }
     write(text.substr(from));
   }
+  // The record's and the keywords' bytes: control bytes become stand-ins.
   void data(const std::uint8_t* bytes, std::size_t count) override { out_.data(bytes, count); }
 
  private:
   void write(std::string_view text) {
-    if (!text.empty()) out_.data(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (!text.empty()) out_.text(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
   TextOutput& out_;
 };
@@ -363,7 +369,8 @@ int runBatch(const BatchRequest& request) {
     }
     if (state->out.failed()) break;
   }
-  if (!state->out.flush()) {
+  // A reader that has gone away (`| head -1`) wanted no more: that ends the run quietly.
+  if (!state->out.flush() && state->out.error() != EPIPE) {
     reportError("standard output: ", std::strerror(state->out.error()));
     return kBatchError;
   }

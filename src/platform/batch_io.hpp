@@ -62,8 +62,11 @@ class TextOutput final : public ByteSink {
   // Returns false with a reason when the encoding cannot be set up.
   [[nodiscard]] bool setUp(Encoding encoding, std::string& error);
 
-  // Shift-JIS data: records, keywords. Control bytes other than CR, LF and BEL become stand-ins.
-  void data(const std::uint8_t* bytes, std::size_t count) {
+  // Shift-JIS data: records, keywords. Every control byte becomes a stand-in, CR, LF and BEL
+  // included, so that a hit stays on its own line and rings no bell.
+  void data(const std::uint8_t* bytes, std::size_t count);
+  // The program's own Shift-JIS texts (labels, indents), which hold no control byte.
+  void text(const std::uint8_t* bytes, std::size_t count) {
     stream_.write(bytes, count, OutputKind::Data, *this);
   }
   // The program's own bytes, as they are (ASCII, a file name as given, UTF-8 of JSON, SGR marks).
