@@ -321,9 +321,11 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
 int runBatch(const BatchRequest& request) {
   const Encoding encoding = setUpLocaleEncoding(request.encoding);
   // Set up once: the window, the tables of the translation and the output buffer.
-  const auto state = std::make_unique<BatchState>();
+  // Default-initialised: the buffers are not zeroed, so their untouched pages stay unmapped.
+  const auto state = std::make_unique_for_overwrite<BatchState>();
   std::string error;
-  if (!state->out.setUp(encoding, error) || !state->json.setUp(error)) {
+  const bool json = request.format == BatchFormat::Json && !request.countOnly;
+  if (!state->out.setUp(encoding, error) || (json && !state->json.setUp(error))) {
     reportError(error);
     return kBatchError;
   }

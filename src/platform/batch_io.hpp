@@ -47,7 +47,8 @@ class InputFiles final : public FileReader {
   std::uint64_t keptFrom_ = 0;  // stream: the file offset of kept_[0]
   std::size_t keptCount_ = 0;   // stream: bytes kept from the last read
   bool streamEnded_ = false;
-  std::uint8_t kept_[kKeptBytes] = {};
+  // Written before it is read, and left uninitialised so that its pages cost nothing until used.
+  std::uint8_t kept_[kKeptBytes];
 };
 
 // Standard output: Shift-JIS text translated to the output encoding by the display's rules
@@ -94,7 +95,9 @@ class TextOutput final : public ByteSink {
   static constexpr std::size_t kCapacity = kFlushAt + 8 * 65536;
 
   SjisOutputStream stream_;
-  std::uint8_t buffer_[kCapacity] = {};
+  // Written before it is read, and left uninitialised: a run touches only the pages its lines
+  // reach (the first kFlushAt bytes and the longest line), not the whole capacity.
+  std::uint8_t buffer_[kCapacity];
   std::size_t used_ = 0;
   bool failed_ = false;
   int error_ = 0;
