@@ -338,6 +338,25 @@ TEST_F(Batch, AFileThatFailsInTheMiddleLeavesTheOthersSearched) {
   EXPECT_EQ(counts.out, "ZV.TXT:3\nMK.TXT:1\n");
 }
 
+// Records too long for a window are passed over, whether the file is read by position or from a
+// pipe, and the line numbers and offsets of the hits behind them still count them.
+TEST_F(Batch, OverLongRecordsArePassedOverAlikeFromAFileAndAPipe) {
+  const std::string file = "1990,a,b\r\n" + std::string(70000, 'x') + "hit\r\n1991,hit,z\r\n" +
+                           std::string(140000, 'y') + "\r\n1992,hit\r\ntail hit";
+  dir.write("long.txt", file);
+  const std::string hits =
+      "\"line\":3,\"offset\":70015,\"year\":\"1991\",\"issue\":\"hit\",\"title\":\"z\","
+      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\"}\n";
+  const std::string last =
+      "\"line\":5,\"offset\":210029,\"year\":\"1992\",\"issue\":\"hit\",\"title\":\"\","
+      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\"}\n";
+  const BatchRun fromFile = run({"--format=json", "-e", "hit", "long.txt"});
+  EXPECT_EQ(fromFile.out, "{\"file\":\"long.txt\"," + hits + "{\"file\":\"long.txt\"," + last);
+  const BatchRun fromPipe = run({"--format=json", "-e", "hit", "-"}, file);
+  EXPECT_EQ(fromPipe.out, "{\"file\":\"-\"," + hits + "{\"file\":\"-\"," + last);
+  EXPECT_EQ(fromPipe.code, 0);
+}
+
 // A file in which every record holds the planted word, more records than the dialogue's table
 // takes.
 class BatchLarge : public ::testing::Test {
