@@ -28,6 +28,7 @@ KEYWORDS = {
     "kata": "データフロー",
     "full": "コンピュータ (fills the table)",
     "narrow": "コンピュータ, then プログラム",
+    "three": "データフロー, then ﾃﾞｰﾀ, then ふろー",
 }
 
 # name: (what, keyword key)
@@ -46,7 +47,28 @@ ROWS = [
     ("folded-kata", "mokuji `/N`", "kata"),
     ("folded-full", "mokuji `/N`", "full"),
     ("folded-narrow", "mokuji `/N`", "narrow"),
+    ("folded-three", "mokuji `/N`", "three"),
+    ("batch-exact-rare", "mokuji `--exact=`", "rare"),
+    ("batch-exact-absent", "mokuji `--exact=`", "absent"),
+    ("batch-folded-rare", "mokuji `-e`", "rare"),
+    ("batch-folded-absent", "mokuji `-e`", "absent"),
+    ("batch-folded-kata", "mokuji `-e`", "kata"),
+    ("batch-folded-three", "mokuji `-e -e -e`", "three"),
 ]
+
+# A batch search and the dialogue's session it is held to: the same keywords in the same modes.
+BATCH_LIMITS = {
+    "batch-exact-rare": ("exact-rare", 1.0),
+    "batch-exact-absent": ("exact-absent", 1.0),
+    "batch-folded-rare": ("folded-rare", 1.0),
+    "batch-folded-absent": ("folded-absent", 1.0),
+    "batch-folded-kata": ("folded-kata", 1.0),
+    "batch-folded-three": ("folded-three", 1.2),
+}
+FILES_CAT_LIMIT = 2.5
+# Many hits touch pages that a few do not: the output buffer up to its 64 KiB flush mark and more
+# of a 64 KiB translation table; anything beyond that would be memory growing with the hits.
+SAME_MEMORY_KIB = 128
 
 EXACT_LIMIT = 1.0
 FOLDED_LIMIT = 1.5
@@ -91,7 +113,10 @@ def comparator(name, kind):
 
 
 def describe(name):
-    """exact-rare -> `/C` ケルビムサーガ (planted)"""
+    """exact-rare -> `/C` ケルビムサーガ (planted); batch-exact-rare -> batch `--exact=` …"""
+    if name.startswith("batch-"):
+        mode, _, key = name[len("batch-"):].partition("-")
+        return f"batch `{'--exact=' if mode == 'exact' else '-e'}` {KEYWORDS[key]}"
     mode, _, key = name.partition("-")
     return f"`{'/C' if mode == 'exact' else '/N'}` {KEYWORDS[key]}"
 
@@ -115,6 +140,10 @@ def report(out, readme):
     for row in read_tsv(f"{out}/meta.tsv"):
         if row[0] == "file":
             meta["file"][row[1]] = (row[2], int(row[3]))
+        elif row[0] == "files":
+            meta["files"] = (int(row[1]), row[2], int(row[3]))
+        elif row[0] == "all":
+            meta["all"] = (row[1], int(row[2]))
         elif row[0] == "planted":
             meta["planted"][row[1]] = int(row[2])
         else:
@@ -164,8 +193,8 @@ def report(out, readme):
                      f"peaks at {base} KiB)")
         lines.append("")
         lines.append("| Command | Keyword | Hits | Median ms | ms/MiB | ÷ cat | ÷ grep -c -F "
-                     "| nkf ÷ this | Peak KiB | Peak − baseline KiB |")
-        lines.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+                     "| nkf ÷ this | ÷ dialogue | Peak KiB | Peak − baseline KiB |")
+        lines.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
         for name, what, key in ROWS:
             med = median(size, name)
             grep = comparator(name, "grep")
@@ -178,8 +207,43 @@ def report(out, readme):
                 f"| {fmt_ratio(None if name == 'cat' else ratio(size, name, 'cat'))} "
                 f"| {fmt_ratio(ratio(size, name, grep) if grep else None)} "
                 f"| {fmt_ratio(ratio(size, nkf, name) if nkf else None)} "
+                f"| {fmt_ratio(ratio(size, name, BATCH_LIMITS[name][0]) if name in BATCH_LIMITS else None)} "
                 f"| {'' if peak is None else peak} | {over} |"
             )
+
+    # The batch search over many small files, and its memory against the number of hits.
+    if "files" in meta:
+        count_files, path, nbytes = meta["files"]
+        lines.append("")
+        lines.append(f"**{count_files:,} small files** (`{path}/part*`, the 200 MiB index cut at "
+                     f"line ends into pieces of at most 100 KiB; {nbytes:,} bytes in all)")
+        lines.append("")
+        lines.append("| Command | Keyword | Hits | Median ms | ÷ cat |")
+        lines.append("|---|---|---:|---:|---:|")
+        lines.append(f"| `cat FILE... > /dev/null` |  |  | {fmt_ms(median('files', 'cat-files'))} |  |")
+        lines.append(f"| mokuji `-e` FILE... | {KEYWORDS['rare']} | "
+                     f"{hits.get(('files', 'batch-files'), '')} | "
+                     f"{fmt_ms(median('files', 'batch-files'))} | "
+                     f"{fmt_ratio(ratio('files', 'batch-files', 'cat-files'))} |")
+    if "all" in meta:
+        path, nbytes = meta["all"]
+        base = memory[("hits", "baseline")]
+        lines.append("")
+        lines.append(f"**Memory against hits** (`{path}`, {nbytes:,} bytes, 1,000,000 records; "
+                     f"every hit written to /dev/null; the minimal C++ program peaks at "
+                     f"{base} KiB)")
+        lines.append("")
+        lines.append("| Command | Keyword | Hits | Peak KiB | Peak − baseline KiB |")
+        lines.append("|---|---|---:|---:|---:|")
+        for name, what, word in (("batch-ten-line", "mokuji `-e`", "マンドラゴラ (10 records)"),
+                                 ("batch-all-line", "mokuji `-e`", "ケルビムサーガ (every record)"),
+                                 ("batch-ten-json", "mokuji `--format=json -e`",
+                                  "マンドラゴラ (10 records)"),
+                                 ("batch-all-json", "mokuji `--format=json -e`",
+                                  "ケルビムサーガ (every record)")):
+            peak = memory[("hits", name)]
+            lines.append(f"| {what} | {word} | {hits.get(('hits', name), '')} | {peak} "
+                         f"| {peak - base:+d} |")
 
     # Goals: ratios on the large file, where the start-up of a process no longer hides the scan;
     # memory and hit counts on both.
@@ -188,6 +252,36 @@ def report(out, readme):
 
     def goal(ok, text):
         goals.append(f"- {'PASS' if ok else 'FAIL'}: {text}")
+
+    for name, (dialogue, limit) in BATCH_LIMITS.items():
+        r = ratio(big, name, dialogue)
+        goal(r <= limit, f"{label(big)}, {describe(name)}: {r:.2f}× the dialogue's session "
+             f"{describe(dialogue)} (at most {limit})")
+    if "files" in meta:
+        r = ratio("files", "batch-files", "cat-files")
+        goal(r <= FILES_CAT_LIMIT, f"{meta['files'][0]:,} small files, batch `-e` "
+             f"{KEYWORDS['rare']}: {r:.2f}× cat of all of them (at most {FILES_CAT_LIMIT})")
+    if "all" in meta:
+        base = memory[("hits", "baseline")]
+        for fmt in ("line", "json"):
+            ten, every = memory[("hits", f"batch-ten-{fmt}")], memory[("hits", f"batch-all-{fmt}")]
+            goal(max(ten, every) - base <= MEMORY_MARGIN_KIB,
+                 f"peak memory, batch {fmt} format: {ten} KiB for 10 hits, {every} KiB for "
+                 f"1,000,000, at most {max(ten, every) - base:+d} KiB against the minimal C++ "
+                 f"program's {base} (at most +{MEMORY_MARGIN_KIB})")
+            goal(abs(every - ten) <= SAME_MEMORY_KIB,
+                 f"peak memory, batch {fmt} format: 1,000,000 hits take {every - ten:+d} KiB "
+                 f"beside 10 (at most ±{SAME_MEMORY_KIB})")
+            goal(hits.get(("hits", f"batch-ten-{fmt}")) == "10"
+                 and hits.get(("hits", f"batch-all-{fmt}")) == "1000000",
+                 f"batch {fmt} format: {hits.get(('hits', f'batch-ten-{fmt}'))} and "
+                 f"{hits.get(('hits', f'batch-all-{fmt}'))} lines written (10 and 1,000,000 "
+                 f"planted)")
+    for size in sizes:
+        for name, (dialogue, _) in BATCH_LIMITS.items():
+            a, b = hits.get((size, name)), hits.get((size, dialogue))
+            goal(a == b, f"{label(size)}, hits of {describe(name)}: {a} (batch) and {b} "
+                 f"(the dialogue's session)")
 
     for name in ("exact-rare", "exact-absent"):
         r = ratio(big, name, comparator(name, "grep"))

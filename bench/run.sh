@@ -70,7 +70,13 @@ ABSENT_HEX=837a838d834f83898380           # ホログラム, planted 0 times: in
 KATA_HEX=8366815b835e8374838d815b         # データフロー: データ is everywhere, the word is rare
 COMMON_HEX=8352839383738385815b835e       # コンピュータ: in a third of the records
 SECOND_HEX=8376838d834f83898380           # プログラム, narrowing a full table
+HALF_HEX=c3deb0c0                         # ﾃﾞｰﾀ: データ half-width, narrowing データフロー
+HIRA_HEX=82d382eb815b                     # ふろー: フロー in hiragana, narrowing again
+TEN_HEX=837d83938368838983538389          # マンドラゴラ, planted in 10 records of the all-hits index
 RARE=$(hex_bytes $RARE_HEX)
+HALF=$(hex_bytes $HALF_HEX)
+HIRA=$(hex_bytes $HIRA_HEX)
+TEN=$(hex_bytes $TEN_HEX)
 ABSENT=$(hex_bytes $ABSENT_HEX)
 KATA=$(hex_bytes $KATA_HEX)
 COMMON=$(hex_bytes $COMMON_HEX)
@@ -92,6 +98,7 @@ KEYS_ABSENT="t$ABSENT${CR}nen"
 KEYS_KATA="t$KATA${CR}nen"
 KEYS_FULL="t$COMMON${CR}xnen"
 KEYS_NARROW="t$COMMON${CR}xy$SECOND${CR}nen"
+KEYS_THREE="t$KATA${CR}y$HALF${CR}y$HIRA${CR}nen"
 
 # ---------------------------------------------------------------------------------------------
 # The indexes, cached in bench/out/SIZE-sSEED/ under the name the program needs (the last six
@@ -146,6 +153,18 @@ c_ours() {
   die "a session ($1, keys$(printf '%s' "$2" | od -An -tx1 | tr -s ' \n' ' ')) ended with status $rc"
 }
 
+# c_batch [/C|/N KEYWORD]...: a batch search (exact or folded keywords) over $F, every hit line
+# to SINK.
+c_batch() {
+  local args=() rc=0
+  while (($#)); do
+    if [[ $1 == /C ]]; then args+=("--exact=$2"); else args+=(-e "$2"); fi
+    shift 2
+  done
+  "$MOKUJI" --encoding=shift_jis "${args[@]}" "$F" > "$SINK" || rc=$?
+  [[ $rc == 0 || $rc == 1 ]] || die "a batch search ended with status $rc"
+}
+
 # The plan: name, then the command. report.py knows the names.
 PLAN=(
   "cat|c_cat"
@@ -162,6 +181,13 @@ PLAN=(
   "folded-kata|c_ours /N KEYS_KATA"
   "folded-full|c_ours /N KEYS_FULL"
   "folded-narrow|c_ours /N KEYS_NARROW"
+  "folded-three|c_ours /N KEYS_THREE"
+  "batch-exact-rare|c_batch /C RARE"
+  "batch-exact-absent|c_batch /C ABSENT"
+  "batch-folded-rare|c_batch /N RARE"
+  "batch-folded-absent|c_batch /N ABSENT"
+  "batch-folded-kata|c_batch /N KATA"
+  "batch-folded-three|c_batch /N KATA /N HALF /N HIRA"
 )
 # Run once, in the warm-up, to check one more exact count against grep.
 CHECKS=("exact-kata|c_ours /C KEYS_KATA")
@@ -225,9 +251,32 @@ measure_memory() {
     [[ $rc == 78 ]] || die "$name ended with status $rc under /usr/bin/time"
     printf '%s\t%s\t%s\n' "$size" "$name" "$(peak $m.1)" >> "$MEMORY"
   done
+  for entry in "${PLAN[@]}"; do
+    name=${entry%%|*}
+    [[ $name == batch-* ]] || continue
+    batch_peak "$size" "$name" "${entry#*|}"
+  done
   /usr/bin/time -f %M -o $m.1 "$BASELINE" "$F" > /dev/null
   printf '%s\tbaseline\t%s\n' "$size" "$(peak $m.1)" >> "$MEMORY"
   rm -f $m.1 $m.2 $m.3
+}
+
+# batch_peak SIZE NAME "c_batch ARG..." [FORMAT]: the peak of one batch search, its output (in
+# FORMAT, default line) to /dev/null.
+batch_peak() {
+  local size=$1 name=$2 words
+  read -r -a words <<< "$3"
+  local args=("--format=${4:-line}") i
+  for ((i = 1; i < ${#words[@]}; i += 2)); do
+    local keyword=${words[i + 1]}
+    if [[ ${words[i]} == /C ]]; then args+=("--exact=${!keyword}"); else args+=(-e "${!keyword}"); fi
+  done
+  local rc=0
+  /usr/bin/time -f %M -o "$OUT/peak.b" "$MOKUJI" --encoding=shift_jis "${args[@]}" "$F" \
+    > /dev/null || rc=$?
+  [[ $rc == 0 || $rc == 1 ]] || die "$name ended with status $rc under /usr/bin/time"
+  printf '%s\t%s\t%s\n' "$size" "$name" "$(peak "$OUT/peak.b")" >> "$MEMORY"
+  rm -f "$OUT/peak.b"
 }
 
 bench_file() {
@@ -247,6 +296,7 @@ bench_file() {
     case $name in
       grep-* | nkf-*) printf '%s\t%s\t%s\n' "$size" "$name" "$(< "$SINK")" >> "$HITS" ;;
       cat) ;;
+      batch-*) printf '%s\t%s\t%s\n' "$size" "$name" "$(wc -l < "$SINK")" >> "$HITS" ;;
       *)
         local n
         n=$(python3 bench/report.py count "$SINK") || die "$name: no hit count on its screen"
@@ -298,6 +348,90 @@ BASELINE=$OUT/baseline
 
 bench_file 5M 1
 bench_file 200M 40
+
+# ---------------------------------------------------------------------------------------------
+# Many small files: the 200 MiB index cut at line ends into pieces of at most 100 KiB, the first
+# 2,000 of them, searched in one batch run beside cat of all of them.
+
+bench_files() {
+  local big=$F dir=$OUT/files-s$SEED
+  local stamp
+  stamp="$(stat -c '%s %Y' "$big") 2000x100K"
+  if [[ ! -f $dir/stamp || $(< "$dir/stamp") != "$stamp" ]]; then
+    echo "bench: cutting $big into small files" >&2
+    rm -rf "$dir"
+    mkdir -p "$dir/all"
+    split -C 100K -d -a 4 "$big" "$dir/all/part"
+    mkdir -p "$dir/2000"
+    find "$dir/all" -name 'part*' | sort | head -n 2000 | xargs mv -t "$dir/2000"
+    rm -rf "$dir/all"
+    printf '%s' "$stamp" > "$dir/stamp"
+  fi
+  FILES=("$dir"/2000/part*)
+  [[ ${#FILES[@]} == 2000 ]] || die "expected 2000 small files, found ${#FILES[@]}"
+  local bytes
+  bytes=$(cat "${FILES[@]}" | wc -c)
+  printf 'files\t%s\t%s\t%s\n' "${#FILES[@]}" "$dir/2000" "$bytes" >> "$META"
+  SIZE=files
+  local rc=0
+  "$MOKUJI" --encoding=shift_jis -c -e "$RARE" "${FILES[@]}" | awk -F: '{ n += $NF } END { print n }' \
+    > "$OUT/warm.files" || rc=$?
+  printf 'files\tbatch-files\t%s\n' "$(< "$OUT/warm.files")" >> "$HITS"
+  rm -f "$OUT/warm.files"
+  local round t0 t1
+  for ((round = 1; round <= RUNS; ++round)); do
+    echo "bench: small files: round $round of $RUNS" >&2
+    t0=$EPOCHREALTIME
+    cat "${FILES[@]}" > /dev/null
+    t1=$EPOCHREALTIME
+    printf 'files\tcat-files\t%s\t%s\n' "$round" "$((${t1/./} - ${t0/./}))" >> "$TIMES"
+    t0=$EPOCHREALTIME
+    rc=0
+    "$MOKUJI" --encoding=shift_jis -e "$RARE" "${FILES[@]}" > /dev/null || rc=$?
+    t1=$EPOCHREALTIME
+    [[ $rc == 0 || $rc == 1 ]] || die "the batch search of the small files ended with status $rc"
+    printf 'files\tbatch-files\t%s\t%s\n' "$round" "$((${t1/./} - ${t0/./}))" >> "$TIMES"
+  done
+}
+bench_files
+
+# ---------------------------------------------------------------------------------------------
+# Memory against the number of hits: an index of 1,000,000 records that all hold the planted word
+# (and 10 of them a second one), searched for each word with every hit written.
+
+bench_hits() {
+  local dir=$OUT/all-s$SEED
+  local file=$dir/ZV.TXT
+  local options=("--periodical=$PERIODICAL" --records=1000000 "--seed=$SEED"
+    "--plant-hex=$RARE_HEX:1000000" "--plant-hex=$TEN_HEX:10")
+  local stamp source
+  source=$(git hash-object tools/gen_index.cpp 2> /dev/null || sha1sum < tools/gen_index.cpp)
+  stamp="${options[*]} $source"
+  if [[ ! -f $file || ! -f $dir/stamp || $(< "$dir/stamp") != "$stamp" ]]; then
+    echo "bench: generating $file" >&2
+    mkdir -p "$dir"
+    "$GEN" "${options[@]}" --output="$file" || die "the generator failed"
+    printf '%s' "$stamp" > "$dir/stamp"
+  fi
+  F=$file
+  printf 'all\t%s\t%s\n' "$file" "$(stat -c %s "$file")" >> "$META"
+  echo "bench: $file: peak memory against hits" >&2
+  local name keyword format
+  for name in ten all; do
+    keyword=TEN
+    [[ $name == all ]] && keyword=RARE
+    for format in line json; do
+      printf 'hits\tbatch-%s-%s\t%s\n' "$name" "$format" \
+        "$("$MOKUJI" --encoding=shift_jis "--format=$format" -e "${!keyword}" "$F" | wc -l)" \
+        >> "$HITS"
+      batch_peak hits "batch-$name-$format" "c_batch /N $keyword" "$format"
+    done
+  done
+  /usr/bin/time -f %M -o "$OUT/peak.b" "$BASELINE" "$F" > /dev/null
+  printf 'hits\tbaseline\t%s\n' "$(peak "$OUT/peak.b")" >> "$MEMORY"
+  rm -f "$OUT/peak.b"
+}
+bench_hits
 
 printf 'seconds\t%s\n' "$(((${EPOCHREALTIME/./} - ${STARTED/./}) / 1000000))" >> "$META"
 python3 bench/report.py report "$OUT" bench/README.md

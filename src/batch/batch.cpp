@@ -2,6 +2,7 @@
 // of them, each hit formatted straight into the output buffer.
 #include "batch/batch.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -76,17 +77,22 @@ class RecordOutput final : public TextSink {
   void piece(std::string_view text) override {
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] != '\r') continue;
+      if (text[i] != '\r' && text[i] != '\n') continue;
       write(text.substr(from, i - from));
+      if (text[i] == '\n') {
+        out_.endCharacter();
+        out_.raw("\n");
+      }
       from = i + 1;
     }
     write(text.substr(from));
   }
+  // The record's and the keywords' bytes: control bytes become stand-ins.
   void data(const std::uint8_t* bytes, std::size_t count) override { out_.data(bytes, count); }
 
  private:
   void write(std::string_view text) {
-    if (!text.empty()) out_.data(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (!text.empty()) out_.text(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
   TextOutput& out_;
 };
@@ -315,9 +321,11 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
 int runBatch(const BatchRequest& request) {
   const Encoding encoding = setUpLocaleEncoding(request.encoding);
   // Set up once: the window, the tables of the translation and the output buffer.
-  const auto state = std::make_unique<BatchState>();
+  // Default-initialised: the buffers are not zeroed, so their untouched pages stay unmapped.
+  const auto state = std::make_unique_for_overwrite<BatchState>();
   std::string error;
-  if (!state->out.setUp(encoding, error) || !state->json.setUp(error)) {
+  const bool json = request.format == BatchFormat::Json && !request.countOnly;
+  if (!state->out.setUp(encoding, error) || (json && !state->json.setUp(error))) {
     reportError(error);
     return kBatchError;
   }
@@ -363,7 +371,8 @@ int runBatch(const BatchRequest& request) {
     }
     if (state->out.failed()) break;
   }
-  if (!state->out.flush()) {
+  // A reader that has gone away (`| head -1`) wanted no more: that ends the run quietly.
+  if (!state->out.flush() && state->out.error() != EPIPE) {
     reportError("standard output: ", std::strerror(state->out.error()));
     return kBatchError;
   }

@@ -149,6 +149,18 @@ void TextOutput::put(const std::uint8_t* bytes, std::size_t count) {
   used_ += count;
 }
 
+void TextOutput::data(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b != kCR && b != kLF && b != 0x07) continue;
+    stream_.write(bytes + from, i - from, OutputKind::Data, *this);
+    stream_.write(&kStandIn, 1, OutputKind::Data, *this);
+    from = i + 1;
+  }
+  stream_.write(bytes + from, count - from, OutputKind::Data, *this);
+}
+
 void TextOutput::endLine() {
   stream_.endCharacter(*this);
   const std::uint8_t lf = '\n';

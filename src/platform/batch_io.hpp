@@ -47,7 +47,8 @@ class InputFiles final : public FileReader {
   std::uint64_t keptFrom_ = 0;  // stream: the file offset of kept_[0]
   std::size_t keptCount_ = 0;   // stream: bytes kept from the last read
   bool streamEnded_ = false;
-  std::uint8_t kept_[kKeptBytes] = {};
+  // Written before it is read, and left uninitialised so that its pages cost nothing until used.
+  std::uint8_t kept_[kKeptBytes];
 };
 
 // Standard output: Shift-JIS text translated to the output encoding by the display's rules
@@ -62,8 +63,11 @@ class TextOutput final : public ByteSink {
   // Returns false with a reason when the encoding cannot be set up.
   [[nodiscard]] bool setUp(Encoding encoding, std::string& error);
 
-  // Shift-JIS data: records, keywords. Control bytes other than CR, LF and BEL become stand-ins.
-  void data(const std::uint8_t* bytes, std::size_t count) {
+  // Shift-JIS data: records, keywords. Every control byte becomes a stand-in, CR, LF and BEL
+  // included, so that a hit stays on its own line and rings no bell.
+  void data(const std::uint8_t* bytes, std::size_t count);
+  // The program's own Shift-JIS texts (labels, indents), which hold no control byte.
+  void text(const std::uint8_t* bytes, std::size_t count) {
     stream_.write(bytes, count, OutputKind::Data, *this);
   }
   // The program's own bytes, as they are (ASCII, a file name as given, UTF-8 of JSON, SGR marks).
@@ -91,7 +95,9 @@ class TextOutput final : public ByteSink {
   static constexpr std::size_t kCapacity = kFlushAt + 8 * 65536;
 
   SjisOutputStream stream_;
-  std::uint8_t buffer_[kCapacity] = {};
+  // Written before it is read, and left uninitialised: a run touches only the pages its lines
+  // reach (the first kFlushAt bytes and the longest line), not the whole capacity.
+  std::uint8_t buffer_[kCapacity];
   std::size_t used_ = 0;
   bool failed_ = false;
   int error_ = 0;
