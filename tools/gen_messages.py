@@ -98,6 +98,9 @@ MESSAGES = [
     ("kBrowseMenu",
      [cup(23, 10), "次の表示（n/CR）・１つ前の表示（b）・プリンター出力(p)・終了（e）"],
      "the keys of the record screen"),
+    ("kPositionSlash", ["／"], "between the hit's place and the number of hits, on line 1"),
+    ("kMarkOn", [ESC + "[7m"], "SGR 7: a matched keyword begins (reverse video)"),
+    ("kMarkOff", [ESC + "[27m"], "SGR 27: the matched keyword ends"),
     ("kPrintFailed", [cup(22, 24), "プリンターに出力できませんでした。"],
      "the printer refused the record or its job failed"),
 ]

@@ -20,10 +20,30 @@ enum class OutputKind : std::uint8_t { Message, Data };
 
 // What readKeyByte delivers besides byte values.
 inline constexpr int kUnrepresentableKey = -1;  // a typed character Shift-JIS cannot hold
+// The special keys the record screen moves with, decoded from a terminal's escape sequences; all
+// are above any byte value, so no part of them can be taken for a letter. Every other special key
+// is swallowed by the platform.
+inline constexpr int kKeyUp = 0x100;
+inline constexpr int kKeyDown = 0x101;
+inline constexpr int kKeyPageUp = 0x102;
+inline constexpr int kKeyPageDown = 0x103;
+inline constexpr int kKeyHome = 0x104;
+inline constexpr int kKeyEnd = 0x105;
+
+constexpr bool isSpecialKey(int value) { return value >= kKeyUp && value <= kKeyEnd; }
 
 // Where a file name came from. A name from the command line is opened byte for byte; one typed at
 // the parameter prompt is Shift-JIS and is converted to the locale's encoding first.
 enum class NameOrigin : std::uint8_t { CommandLine, Typed };
+
+// What the screen is. On a terminal the program shows what only a terminal can use (the record's
+// place among the hits, typed text written again after a Backspace); through a pipe every screen
+// stays byte for byte as it always was. `colour`: matches are to be marked (the --color choice,
+// resolved; never through a pipe unless chosen).
+struct ScreenTraits {
+  bool terminal = false;
+  bool colour = false;
+};
 
 class Platform {
  public:
@@ -31,11 +51,13 @@ class Platform {
 
   // Console. Writes report nothing to their callers.
   virtual void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) = 0;
+  [[nodiscard]] virtual ScreenTraits screenTraits() const = 0;
 
   // Waits for the next key and returns its Shift-JIS byte (0-255): a typed two-byte character
   // arrives as two calls, lead byte first; Enter is CR. Returns kUnrepresentableKey for a typed
-  // character that Shift-JIS cannot hold. When the input has ended it does not return: it ends the
-  // program with kExitEndOfInput.
+  // character that Shift-JIS cannot hold, and one of the kKey values for a special key (only from
+  // a terminal: from a pipe every byte is a key). When the input has ended it does not return: it
+  // ends the program with kExitEndOfInput.
   [[nodiscard]] virtual int readKeyByte() = 0;
 
   // Data file. open returns a handle (>= 0) or -1; only regular files open. read returns the number

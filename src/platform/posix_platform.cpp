@@ -49,6 +49,7 @@ class PosixPlatform final : public Platform {
   bool start(const PosixOptions& options, std::string& error);
 
   void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
+  ScreenTraits screenTraits() const override { return traits_; }
   int readKeyByte() override;
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
@@ -74,7 +75,8 @@ class PosixPlatform final : public Platform {
   // The next byte of standard input, or -1 when none came within timeoutMs (-1: wait for one).
   // When the input has ended the program ends.
   int nextInputByte(int timeoutMs);
-  void swallowEscapeSequence();
+  int readEscapeSequence();
+  static int finalKey(int b);
   void pushKeys(const TypedKeys& keys);
   // Writes the output buffer; after the program was continued, redraws the kept screen instead
   // (and returns true: the kept screen already holds everything written so far).
@@ -89,6 +91,7 @@ class PosixPlatform final : public Platform {
   iconv_t nameConversion_ = kNoConversion;  // Shift-JIS to the console's encoding, for typed names
   Printer printer_;
 
+  ScreenTraits traits_;
   bool keysFromTerminal_ = false;
   bool keepScreen_ = false;
   bool afterCR_ = false;  // from a pipe, an LF right after a CR belongs to that Enter
@@ -139,6 +142,15 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   terminal::installSignalHandlers(keysFromTerminal_);
   if (keysFromTerminal_ && !terminal::enterRawMode(STDIN_FILENO, error)) return false;
   keepScreen_ = keysFromTerminal_ && isatty(STDOUT_FILENO) == 1;
+  traits_.terminal = isatty(STDOUT_FILENO) == 1;
+  const char* term = std::getenv("TERM");
+  const char* noColour = std::getenv("NO_COLOR");
+  traits_.colour = options.colour == ColourChoice::Always ||
+                   (options.colour == ColourChoice::Auto && traits_.terminal &&
+                    (term == nullptr || std::strcmp(term, "dumb") != 0) &&
+                    (noColour == nullptr || *noColour == '\0'));
+  // Marks are closed wherever output stops, but a signal may end the program inside one.
+  terminal::resetAttributesOnExit(traits_.colour);
   return true;
 }
 
@@ -218,31 +230,79 @@ int PosixPlatform::nextInputByte(int timeoutMs) {
   }
 }
 
-// The keys that terminals send as escape sequences (arrows, function keys, Alt with a key) are
-// no keys of the program: none of their bytes may act as a letter.
-void PosixPlatform::swallowEscapeSequence() {
+// The keys that terminals send as escape sequences: the arrows up and down, Page Up and Down,
+// Home and End (unmodified, in their CSI and SS3 forms) become key values; every other one
+// (function keys, modified keys, Alt with a key) is swallowed whole, so that none of its bytes can
+// act as a letter. Returns the key value, or -1 for a swallowed sequence.
+int PosixPlatform::readEscapeSequence() {
+  bool alt = false;
   for (;;) {
     const int next = nextInputByte(kEscapeWaitMs);
-    if (next < 0) return;  // the Escape key alone
+    if (next < 0) return -1;  // the Escape key alone
     if (next == '[') {
       int b = nextInputByte(kEscapeWaitMs);
       if (b == '[') {  // the Linux console's function keys: ESC [ [ A
         (void)nextInputByte(kEscapeWaitMs);
-        return;
+        return -1;
       }
-      while (b >= 0x20 && b <= 0x3F) b = nextInputByte(kEscapeWaitMs);  // up to the final byte
-      return;
+      // Parameter and intermediate bytes up to the final byte; only a lone number is kept.
+      int number = 0;
+      bool plain = true;
+      while (b >= 0x20 && b <= 0x3F) {
+        if (b >= '0' && b <= '9' && number < 100) {
+          number = number * 10 + (b - '0');
+        } else {
+          plain = false;
+        }
+        b = nextInputByte(kEscapeWaitMs);
+      }
+      if (alt || !plain) return -1;
+      if (b == '~') {
+        switch (number) {
+          case 1:
+          case 7:
+            return kKeyHome;
+          case 4:
+          case 8:
+            return kKeyEnd;
+          case 5:
+            return kKeyPageUp;
+          case 6:
+            return kKeyPageDown;
+          default:
+            return -1;
+        }
+      }
+      return number == 0 ? finalKey(b) : -1;
     }
     if (next == 'O') {
-      (void)nextInputByte(kEscapeWaitMs);
-      return;
+      const int b = nextInputByte(kEscapeWaitMs);
+      return alt ? -1 : finalKey(b);
     }
-    if (next == kEsc) continue;  // Alt with a special key: ESC ESC [ A
+    if (next == kEsc && !alt) {  // Alt with a special key: ESC ESC [ A
+      alt = true;
+      continue;
+    }
     // Alt with a key; a typed multi-byte character goes whole.
     if (next >= 0xC0) {
       while (inputPos_ < inputEnd_ && (input_[inputPos_] & 0xC0) == 0x80) ++inputPos_;
     }
-    return;
+    return -1;
+  }
+}
+
+int PosixPlatform::finalKey(int b) {
+  switch (b) {
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    default:
+      return -1;
   }
 }
 
@@ -264,8 +324,9 @@ int PosixPlatform::readKeyByte() {
     int b = nextInputByte(-1);
     if (keysFromTerminal_) {
       if (b == kEsc) {
-        swallowEscapeSequence();
-        continue;
+        const int special = readEscapeSequence();
+        if (special < 0) continue;
+        return special;
       }
     } else {
       if (afterCR_ && b == kLF) {
@@ -346,6 +407,7 @@ void PosixPlatform::terminate(int code) {
   screenStream_.endCharacter(screen_);
   writeAll(output_, outputUsed_);
   outputUsed_ = 0;
+  terminal::resetAttributes();
   terminal::restore();
   std::exit(code);
 }

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <stddef.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@ struct termios saved;
 struct termios raw;
 volatile sig_atomic_t rawActive = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t attributesUsed = 0;
 
 // With SIGTTOU blocked a process outside the foreground may still set the modes, so a program
 // ended while in the background does not stop again on its way out.
@@ -50,6 +52,7 @@ void raiseDefault(int signal) {
 }
 
 void onFatalSignal(int signal) {
+  resetAttributes();
   restore();
   raiseDefault(signal);
 }
@@ -104,6 +107,21 @@ void restore() {
   rawActive = 0;
   const int savedErrno = errno;
   setModes(saved);
+  errno = savedErrno;
+}
+
+void resetAttributesOnExit(bool reset) { attributesUsed = reset ? 1 : 0; }
+
+void resetAttributes() {
+  if (attributesUsed == 0) return;
+  const int savedErrno = errno;
+  static const char kReset[] = "\x1b[0m";
+  for (size_t done = 0; done < sizeof kReset - 1;) {
+    const ssize_t n = write(STDOUT_FILENO, kReset + done, sizeof kReset - 1 - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
   errno = savedErrno;
 }
 

@@ -22,6 +22,13 @@ void reenterRawMode();
 // Puts back the saved modes; does nothing when the terminal is not raw. Async-signal-safe.
 void restore();
 
+// Whether the screen may have been given display attributes (marked matches): then every way the
+// program ends (the normal end, the fatal signals) writes SGR 0 to standard output before the
+// modes are restored. (Ctrl-Z needs none: output stops only between whole marks.)
+void resetAttributesOnExit(bool reset);
+// Writes SGR 0 when resetAttributesOnExit asked for it. Async-signal-safe.
+void resetAttributes();
+
 // SIGPIPE ignored (a printer command that stops reading is a failed write, not the end) and
 // SIGCHLD at its default (the printer command's status must be collectable). When the terminal
 // is raw, also the fatal signals and the stop and resume handling above.

@@ -105,8 +105,9 @@ void Startup::showTitle() {
 }
 
 void Startup::promptParameters() {
+  static constexpr ScreenCell kTypingStart = cursorAfter(msg::kParameterPrompt);
   console_.printMessage(msg::kParameterPrompt);
-  console_.readLine(parameterLine_);
+  console_.readLine(parameterLine_, &kTypingStart);
   text_ = parameterLine_.text;
   count_ = parameterLine_.count;
   origin_ = NameOrigin::Typed;

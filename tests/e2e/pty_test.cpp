@@ -1,6 +1,6 @@
 // The real program in a pseudo-terminal under a UTF-8 locale: the title in UTF-8, raw modes while
 // it runs, no echo for single keys, echo and erasing in line entry, special keys that do
-// nothing, and the terminal's modes as they were after every way out.
+// nothing outside browsing, and the terminal's modes as they were after every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -53,6 +53,8 @@ TEST_F(PtyRun, RawWhileRunning) {
   EXPECT_EQ(now.c_iflag & (ICRNL | IXON), 0u);
 }
 
+// On a terminal a Backspace writes what is left again from where typing began (row 8, column
+// 52 after the prompt) and erases the rest of the line.
 TEST_F(PtyRun, LineEntryEchoesAndErasesWholeCharacters) {
   toKeywordPrompt();
   session->type(
@@ -61,7 +63,7 @@ TEST_F(PtyRun, LineEntryEchoesAndErasesWholeCharacters) {
       "c");
   std::string got;
   ASSERT_TRUE(session->readUntil("c", got));
-  EXPECT_EQ(got, "ab\b \bカ\b\b  \b\bc");
+  EXPECT_EQ(got, "ab\x1b[8;52Ha\x1b[Kカ\x1b[8;52Ha\x1b[Kc");
 }
 
 // Arrow keys and the Escape key are no keys: not for "press any key", not in line entry.

@@ -195,8 +195,9 @@ TEST_F(Browse, PrintsTheKeywordLineAndTheFieldsShown) {
     ScriptedPlatform platform;
     Console console(platform);
     const BrowseContext printing{console, dataFile_, *hits_, *window_, keywords_, c.showSummary};
-    printRecord(printing, RecordView{reinterpret_cast<const std::uint8_t*>(c.record.data()),
-                                     c.record.size()});
+    printRecord(printing,
+                RecordView{reinterpret_cast<const std::uint8_t*>(c.record.data()), c.record.size()},
+                0);
     EXPECT_EQ(platform.printer(), paperOf(keywordLine, c.fields));
     std::vector<std::string> onScreen = c.fields;
     if (!c.lastOnScreen.empty()) onScreen.back() = c.lastOnScreen;

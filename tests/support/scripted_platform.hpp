@@ -47,6 +47,11 @@ class ScriptedPlatform final : public Platform {
     screenKinds_.clear();
   }
 
+  // What the program is told the screen is (by default a pipe, without colour).
+  void setScreenTraits(ScreenTraits traits) { traits_ = traits; }
+  // A special key of a terminal (kKeyUp ...).
+  void typeSpecial(int key) { keys_.push_back(key); }
+
   // Printer: what it received, how many jobs began, and how it behaves. A printer that is not
   // ready fails every write; a failing spooler accepts the bytes but reports the job failed.
   const std::string& printer() const { return printer_; }
@@ -81,6 +86,7 @@ class ScriptedPlatform final : public Platform {
 
   // Platform
   void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
+  ScreenTraits screenTraits() const override { return traits_; }
   int readKeyByte() override;
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
@@ -102,6 +108,7 @@ class ScriptedPlatform final : public Platform {
   };
 
   std::deque<int> keys_;
+  ScreenTraits traits_;
   std::string screen_;
   std::string screenKinds_;
   StandInRule screenRule_;
