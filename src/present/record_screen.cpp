@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/stand_in.hpp"
+
 namespace mokuji {
 
 bool PrinterSink::admit() { return writes_ == 0 || firstAccepted_; }
@@ -77,13 +79,13 @@ std::size_t writeField(Console& console, RecordView record, std::size_t position
       break;
     }
     setMark(marks != nullptr && marks->marked(position));
-    console.putChar(b);
+    console.putChar(isFieldStandIn(b) ? kStandIn : b);
     ++position;
     ++onLine;
     std::uint8_t last = b;
     if (isLeadByte(b)) {
       last = record.bytes[position++];
-      console.putChar(last);
+      console.putChar(isFieldStandIn(last) ? kStandIn : last);
       ++onLine;
     }
     if (onLine >= kFieldLineBytes) {

@@ -241,5 +241,24 @@ TEST(ShowRecord, MarksTakeNoRoomAndCloseAtEveryLineEnd) {
   }
 }
 
+// A line feed or a beep inside a field is shown and printed as the stand-in, also as the second
+// half of a lone lead byte; the control bytes before the first field are still skipped and the
+// record's CR still ends the field.
+TEST(ShowRecord, LineFeedsAndBeepsInAFieldAreStandIns) {
+  const std::string record = "\n\a1995,a\nb\a,\x83\n,x,x,x,x,end\r";
+  // The lone lead byte before its stand-in trail is a stand-in of its own by the rule.
+  const std::vector<std::string> fields = {"1995\r\n", "a?b?\r\n", "??\r\n", "x\r\n",
+                                           "x\r\n",    "x\r\n",    "x\r\n",  "end\r\n"};
+  const KeywordList keywords = keywordsOf({"a"});
+  EXPECT_EQ(shown(keywords, false, viewOf(record)), screenOf(inQuotes("a"), fields));
+
+  ScriptedPlatform platform;
+  Console console(platform);
+  PrinterSink printer(console);
+  writePrintedRecord(printer, keywords, false, viewOf(record));
+  EXPECT_EQ(platform.printer(), test::paperOf(inQuotes("a"), fields));
+  EXPECT_EQ(platform.printer().find_first_of("\a"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace mokuji
