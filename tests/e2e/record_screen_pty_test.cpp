@@ -164,7 +164,7 @@ TEST(BackspaceOnATerminal, TheScreenShowsExactlyTheTypedText) {
   if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   dir.write("MK.TXT", kIndex);
-  const std::string socket = dir.file("tmux.sock");
+  std::string socket;  // one server for each case: a server that was told to end may linger
   auto tmux = [&](const std::string& args) {
     return system(("tmux -S '" + socket + "' " + args + " >/dev/null 2>&1").c_str());
   };
@@ -194,6 +194,7 @@ TEST(BackspaceOnATerminal, TheScreenShowsExactlyTheTypedText) {
   } cases[] = {{"alpha", "abα"}, {"kanji", "ab漢"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    socket = dir.file(std::string("tmux-") + c.name);
     ASSERT_EQ(tmux("-u -f /dev/null new-session -d -x 80 -y 24 'cd \"" + dir.path() +
                    "\" && env LC_ALL=C.UTF-8 TERM=xterm " + MOKUJI_BINARY + " MK.TXT /n'"),
               0);
