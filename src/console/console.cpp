@@ -99,7 +99,7 @@ Key Console::getKeyOrSpecial() {
 
 void Console::waitKey() { (void)getKey(); }
 
-void Console::readLine(LineInput& line, const ScreenCell* typingStart) {
+void Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed) {
   // A single key that was a lead byte (a full-width key dismissing a notice) still owes its trail
   // byte, which is no part of the line.
   if (afterLead_) {
@@ -109,6 +109,22 @@ void Console::readLine(LineInput& line, const ScreenCell* typingStart) {
   const std::size_t limit = line.capacity > 0 ? line.capacity - 1u : 0u;
   std::size_t count = 0;
   auto beep = [this] { putChar(kBEL); };
+  if (typed != nullptr) typed->used = 0;
+  // The character just taken into the line at `at` (`length` bytes) as it was typed.
+  auto keepTyped = [&](std::size_t at, std::size_t length) {
+    if (typed == nullptr) return;
+    typed->start[at] = typed->used;
+    std::uint8_t form[8];
+    std::size_t n = platform_.typedForm(form, sizeof form);
+    const std::uint8_t* from = form;
+    if (n == 0) {
+      from = line.text + at;
+      n = length;
+    }
+    for (std::size_t i = 0; i < n && typed->used < TypedBytes::kRoom; ++i) {
+      typed->bytes[typed->used++] = from[i];
+    }
+  };
 
   for (;;) {
     const int value = platform_.readKeyByte();
@@ -127,6 +143,7 @@ void Console::readLine(LineInput& line, const ScreenCell* typingStart) {
       for (std::size_t i = 0; i < count; i += isLeadByte(line.text[i]) ? 2 : 1) last = i;
       const bool twoColumns = count - last == 2;
       count = last;
+      if (typed != nullptr) typed->used = typed->start[last];
       if (typingStart != nullptr && screenTraits().terminal) {
         moveCursor(*typingStart);
         if (count > 0) platform_.writeConsole(line.text, count, OutputKind::Data);
@@ -159,6 +176,7 @@ void Console::readLine(LineInput& line, const ScreenCell* typingStart) {
       }
       line.text[count] = byte;
       line.text[count + 1] = trail;
+      keepTyped(count, 2);
       platform_.writeConsole(line.text + count, 2, OutputKind::Data);
       count += 2;
       continue;
@@ -169,9 +187,11 @@ void Console::readLine(LineInput& line, const ScreenCell* typingStart) {
       continue;
     }
     line.text[count] = byte;
+    keepTyped(count, 1);
     putChar(byte);
     ++count;
   }
+  if (typed != nullptr) typed->start[count] = typed->used;
   line.count = static_cast<std::uint8_t>(count);
   line.text[count] = kCR;
 }

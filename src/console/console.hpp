@@ -72,6 +72,21 @@ constexpr ScreenCell cursorAfter(std::string_view message) {
   return cell;
 }
 
+// A typed line as the terminal sent it: each character's bytes in the terminal's encoding, and
+// for each offset of the line's Shift-JIS text where a character begins, where its bytes begin.
+struct TypedBytes {
+  static constexpr std::size_t kRoom = 4 * kLineTextRoom;  // up to 4 bytes a character
+  std::uint8_t bytes[kRoom] = {};
+  std::size_t used = 0;
+  std::size_t start[kLineTextRoom + 1] = {};  // start[count] is `used`
+
+  // The bytes the Shift-JIS text [from, to) was typed as; both must be character starts.
+  std::size_t spanOf(std::size_t from, std::size_t to, const std::uint8_t*& out) const {
+    out = bytes + start[from];
+    return start[to] - start[from];
+  }
+};
+
 class Console {
  public:
   explicit Console(Platform& platform) : platform_(platform) {}
@@ -99,7 +114,9 @@ class Console {
   // from there and erases to the end of the line, so that the screen shows the typed text
   // whatever width the terminal gives each character; otherwise it moves back over the columns
   // the character takes in Shift-JIS and blanks them.
-  void readLine(LineInput& line, const ScreenCell* typingStart = nullptr);
+  // With `typed`, it is filled with the bytes the line was typed as (see Platform::typedForm).
+  void readLine(LineInput& line, const ScreenCell* typingStart = nullptr,
+                TypedBytes* typed = nullptr);
   // The mode question's answer: line entry on the answer block, a two-byte answer folded to one
   // byte (full-width y/Y to "Y", n/N to "N", anything else to a space).
   [[nodiscard]] const LineInput& readAnswer();

@@ -32,8 +32,8 @@ inline constexpr int kKeyEnd = 0x105;
 
 constexpr bool isSpecialKey(int value) { return value >= kKeyUp && value <= kKeyEnd; }
 
-// Where a file name came from. A name from the command line is opened byte for byte; one typed at
-// the parameter prompt is Shift-JIS and is converted to the locale's encoding first.
+// Where a file name came from: the command line, or typed at the parameter prompt (then the bytes
+// are those the terminal sent, see typedForm). Either is opened byte for byte.
 enum class NameOrigin : std::uint8_t { CommandLine, Typed };
 
 // What the screen is. On a terminal the program shows what only a terminal can use (the record's
@@ -59,6 +59,12 @@ class Platform {
   // a terminal: from a pipe every byte is a key). When the input has ended it does not return: it
   // ends the program with kExitEndOfInput.
   [[nodiscard]] virtual int readKeyByte() = 0;
+
+  // The bytes the terminal sent for the character whose last key readKeyByte has just delivered,
+  // in the terminal's encoding, copied to `out` (room for at least 4); 0 when they are the
+  // character's Shift-JIS bytes themselves (a Shift-JIS terminal). A name typed in a terminal is
+  // opened by these bytes: the trip through Shift-JIS and back would change some characters.
+  [[nodiscard]] virtual std::size_t typedForm(std::uint8_t* out, std::size_t room) = 0;
 
   // Data file. open returns a handle (>= 0) or -1; only regular files open. read returns the number
   // of bytes read (0 at the end) or -1 on failure. seek positions from the start of the file.

@@ -9,7 +9,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
@@ -38,8 +37,6 @@ constexpr int kEscapeWaitMs = 50;
 constexpr std::size_t kKeptScreenBytes = 256 * 1024;
 constexpr char kClearScreen[] = "\x1b[2J";
 
-const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
-
 }  // namespace
 
 class PosixPlatform final : public Platform {
@@ -51,6 +48,7 @@ class PosixPlatform final : public Platform {
   void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
   ScreenTraits screenTraits() const override { return traits_; }
   int readKeyByte() override;
+  std::size_t typedForm(std::uint8_t* out, std::size_t room) override;
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
@@ -88,7 +86,6 @@ class PosixPlatform final : public Platform {
   Screen screen_;
   bool decodeTyped_ = false;
   TypedTextDecoder decoder_;
-  iconv_t nameConversion_ = kNoConversion;  // Shift-JIS to the console's encoding, for typed names
   Printer printer_;
 
   ScreenTraits traits_;
@@ -126,11 +123,6 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   decodeTyped_ = console_ != Encoding::ShiftJis;
   if (decodeTyped_) {
     if (!decoder_.setUp(console_, error)) return false;
-    nameConversion_ = iconv_open(iconvName(console_), "CP932");
-    if (nameConversion_ == kNoConversion) {
-      error = std::string("cannot convert file names to ") + iconvName(console_);
-      return false;
-    }
   }
   if (!printer_.setUp(options.printerGiven ? options.printer : std::string(), printerEncoding,
                       error)) {
@@ -341,24 +333,16 @@ int PosixPlatform::readKeyByte() {
   }
 }
 
-int PosixPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
+std::size_t PosixPlatform::typedForm(std::uint8_t* out, std::size_t room) {
+  return decodeTyped_ ? decoder_.lastForm(out, room) : 0;
+}
+
+int PosixPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin) {
+  // A typed name comes as the terminal sent it, like one from the command line.
   if (std::memchr(name, 0, length) != nullptr) return -1;
-  if (origin == NameOrigin::Typed && nameConversion_ != kNoConversion) {
-    // A typed name is Shift-JIS; the file system has it in the terminal's encoding.
-    iconv(nameConversion_, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(name));
-    std::size_t inLeft = length;
-    char* out = path_;
-    std::size_t outLeft = sizeof path_ - 1;
-    if (iconv(nameConversion_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-      return -1;
-    }
-    *out = '\0';
-  } else {
-    if (length >= sizeof path_) return -1;  // longer than any path the system opens
-    std::memcpy(path_, name, length);
-    path_[length] = '\0';
-  }
+  if (length >= sizeof path_) return -1;  // longer than any path the system opens
+  std::memcpy(path_, name, length);
+  path_[length] = '\0';
 
   // Not blocking, so that a FIFO does not wait for a writer before it is refused.
   int fd;

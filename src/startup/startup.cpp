@@ -71,7 +71,16 @@ bool Startup::checkFileName() {
 }
 
 bool Startup::openDataFile() {
-  dataFile_ = console_.openFile(name_.get(), nameLength_, origin_);
+  // The Shift-JIS name decides the periodical and is what the screen shows; a typed one is opened
+  // by the bytes it was typed as.
+  if (origin_ == NameOrigin::Typed) {
+    const std::uint8_t* typed = nullptr;
+    const std::size_t length =
+        typedLine_.spanOf(words_[0].start, words_[0].start + words_[0].length, typed);
+    dataFile_ = console_.openFile(typed, length, origin_);
+  } else {
+    dataFile_ = console_.openFile(name_.get(), nameLength_, origin_);
+  }
   return dataFile_ >= 0;
 }
 
@@ -107,7 +116,7 @@ void Startup::showTitle() {
 void Startup::promptParameters() {
   static constexpr ScreenCell kTypingStart = cursorAfter(msg::kParameterPrompt);
   console_.printMessage(msg::kParameterPrompt);
-  console_.readLine(parameterLine_, &kTypingStart);
+  console_.readLine(parameterLine_, &kTypingStart, &typedLine_);
   text_ = parameterLine_.text;
   count_ = parameterLine_.count;
   origin_ = NameOrigin::Typed;

@@ -88,6 +88,7 @@ class ScriptedPlatform final : public Platform {
   void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
   ScreenTraits screenTraits() const override { return traits_; }
   int readKeyByte() override;
+  std::size_t typedForm(std::uint8_t*, std::size_t) override { return 0; }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
