@@ -101,6 +101,8 @@ MESSAGES = [
     ("kPositionSlash", ["／"], "between the hit's place and the number of hits, on line 1"),
     ("kMarkOn", [ESC + "[7m"], "SGR 7: a matched keyword begins (reverse video)"),
     ("kMarkOff", [ESC + "[27m"], "SGR 27: the matched keyword ends"),
+    ("kSmallScreenNote", [cup(1, 1), "画面は８０桁２４行以上が必要です"],
+     "line 1 of every screen while the terminal is smaller than 80 x 24"),
     ("kPrintFailed", [cup(22, 24), "プリンターに出力できませんでした。"],
      "the printer refused the record or its job failed"),
 ]

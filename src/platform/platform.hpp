@@ -40,9 +40,12 @@ enum class NameOrigin : std::uint8_t { CommandLine, Typed };
 // place among the hits, typed text written again after a Backspace); through a pipe every screen
 // stays byte for byte as it always was. `colour`: matches are to be marked (the --color choice,
 // resolved; never through a pipe unless chosen).
+// `fits`: the terminal has at least the 80 columns and 24 lines the screens are laid out for;
+// while it has not, line 1 of every screen holds the small-screen note instead.
 struct ScreenTraits {
   bool terminal = false;
   bool colour = false;
+  bool fits = true;
 };
 
 class Platform {
@@ -52,6 +55,9 @@ class Platform {
   // Console. Writes report nothing to their callers.
   virtual void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) = 0;
   [[nodiscard]] virtual ScreenTraits screenTraits() const = 0;
+  // The message (Shift-JIS, positioned on line 1) that a terminal too small for the screens shows
+  // after every screen clear, and again when the screen is drawn anew after a resize.
+  virtual void setSmallScreenNote(const std::uint8_t* bytes, std::size_t count) = 0;
 
   // Waits for the next key and returns its Shift-JIS byte (0-255): a typed two-byte character
   // arrives as two calls, lead byte first; Enter is CR. Returns kUnrepresentableKey for a typed

@@ -4,7 +4,10 @@
 // Screen output is translated to the console's encoding and buffered; the buffer goes out before
 // every blocking key read and at the end. While standard output is a terminal, the bytes written
 // since the last screen clear are kept as well, so that the screen can be drawn again when the
-// program is continued after Ctrl-Z.
+// program is continued after Ctrl-Z or the terminal is resized. While the terminal is smaller than
+// the screens need, line 1 is the small-screen note's: it follows every screen clear (and is not
+// kept, so that a redraw writes it as the size then is), and a redraw leaves out what the program
+// wrote on line 1 before.
 #include "platform/posix_platform.hpp"
 
 #include <errno.h>
@@ -13,6 +16,7 @@
 #include <limits.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +50,12 @@ class PosixPlatform final : public Platform {
   bool start(const PosixOptions& options, std::string& error);
 
   void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
-  ScreenTraits screenTraits() const override { return traits_; }
+  ScreenTraits screenTraits() const override {
+    ScreenTraits traits = traits_;
+    traits.fits = fits_;
+    return traits;
+  }
+  void setSmallScreenNote(const std::uint8_t* bytes, std::size_t count) override;
   int readKeyByte() override;
   std::size_t typedForm(std::uint8_t* out, std::size_t room) override;
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
@@ -79,6 +88,9 @@ class PosixPlatform final : public Platform {
   // Writes the output buffer; after the program was continued, redraws the kept screen instead
   // (and returns true: the kept screen already holds everything written so far).
   bool flushOutput();
+  // Writes the kept screen again, with the note on line 1 when the terminal is too small.
+  void redrawKept();
+  void measureScreen();
   static void writeAll(const std::uint8_t* bytes, std::size_t count);
 
   Encoding console_ = Encoding::Utf8;
@@ -89,6 +101,10 @@ class PosixPlatform final : public Platform {
   Printer printer_;
 
   ScreenTraits traits_;
+  bool fits_ = true;
+  bool keeping_ = true;          // translated screen bytes also go into the kept screen
+  std::uint8_t note_[256] = {};  // the small-screen note, translated
+  std::size_t noteUsed_ = 0;
   bool keysFromTerminal_ = false;
   bool keepScreen_ = false;
   bool afterCR_ = false;  // from a pipe, an LF right after a CR belongs to that Enter
@@ -135,6 +151,7 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   if (keysFromTerminal_ && !terminal::enterRawMode(STDIN_FILENO, error)) return false;
   keepScreen_ = keysFromTerminal_ && isatty(STDOUT_FILENO) == 1;
   traits_.terminal = isatty(STDOUT_FILENO) == 1;
+  measureScreen();
   const char* term = std::getenv("TERM");
   const char* noColour = std::getenv("NO_COLOR");
   traits_.colour = options.colour == ColourChoice::Always ||
@@ -148,7 +165,7 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
 
 void PosixPlatform::Screen::put(const std::uint8_t* bytes, std::size_t count) {
   PosixPlatform& p = platform_;
-  if (p.keepScreen_) {
+  if (p.keepScreen_ && p.keeping_) {
     // Past the end of the kept screen the redraw shows what fits.
     const std::size_t room = kKeptScreenBytes - p.keptUsed_;
     const std::size_t kept = count < room ? count : room;
@@ -171,8 +188,86 @@ void PosixPlatform::writeConsole(const std::uint8_t* bytes, std::size_t count, O
   if (kind == OutputKind::Message && count >= 4 && std::memcmp(bytes, kClearScreen, 4) == 0) {
     screenStream_.endCharacter(screen_);
     keptUsed_ = 0;
+    if (!fits_ && noteUsed_ > 0) {
+      // Every message that clears the screen positions the cursor next, so the note can stand
+      // between the two.
+      screenStream_.write(bytes, 4, kind, screen_);
+      keeping_ = false;
+      screen_.put(note_, noteUsed_);
+      keeping_ = true;
+      bytes += 4;
+      count -= 4;
+    }
   }
   screenStream_.write(bytes, count, kind, screen_);
+}
+
+void PosixPlatform::setSmallScreenNote(const std::uint8_t* bytes, std::size_t count) {
+  class Collect final : public ByteSink {
+   public:
+    explicit Collect(PosixPlatform& p) : p_(p) {}
+    void put(const std::uint8_t* from, std::size_t n) override {
+      for (std::size_t i = 0; i < n && p_.noteUsed_ < sizeof p_.note_; ++i) {
+        p_.note_[p_.noteUsed_++] = from[i];
+      }
+    }
+
+   private:
+    PosixPlatform& p_;
+  };
+  Collect collect(*this);
+  noteUsed_ = 0;
+  screenStream_.write(bytes, count, OutputKind::Message, collect);
+}
+
+void PosixPlatform::measureScreen() {
+  fits_ = true;
+  if (!traits_.terminal) return;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return;  // a size nobody knows is taken to fit
+  }
+  fits_ = size.ws_col >= 80 && size.ws_row >= 24;
+}
+
+void PosixPlatform::redrawKept() {
+  if (fits_ || noteUsed_ == 0 || keptUsed_ < 4 || std::memcmp(kept_, kClearScreen, 4) != 0) {
+    writeAll(kept_, keptUsed_);
+    return;
+  }
+  writeAll(kept_, 4);
+  writeAll(note_, noteUsed_);
+  // Left out: from each CUP to line 1 up to the next CUP to another line. The kept bytes are
+  // translated, but escape sequences are ASCII in every encoding and no character holds ESC.
+  std::size_t from = 4;
+  bool onLineOne = false;
+  for (std::size_t i = 4; i < keptUsed_;) {
+    if (kept_[i] != kEsc || i + 1 >= keptUsed_ || kept_[i + 1] != '[') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 2;
+    unsigned row = 0;
+    bool column = false;
+    for (; j < keptUsed_ && kept_[j] >= 0x30 && kept_[j] <= 0x3F; ++j) {
+      if (kept_[j] == ';') {
+        column = true;
+      } else if (!column && row < 1000) {
+        row = row * 10 + (kept_[j] - '0');
+      }
+    }
+    if (j < keptUsed_ && kept_[j] == 'H') {
+      if (row == 1 && !onLineOne) {
+        writeAll(kept_ + from, i - from);
+        onLineOne = true;
+      } else if (row != 1 && onLineOne) {
+        from = i;
+        onLineOne = false;
+      }
+    }
+    i = j + 1;
+  }
+  if (!onLineOne) writeAll(kept_ + from, keptUsed_ - from);
 }
 
 void PosixPlatform::writeAll(const std::uint8_t* bytes, std::size_t count) {
@@ -191,14 +286,15 @@ void PosixPlatform::writeAll(const std::uint8_t* bytes, std::size_t count) {
 }
 
 bool PosixPlatform::flushOutput() {
-  if (terminal::takeResumed()) {
-    terminal::reenterRawMode();
-    if (keepScreen_) {
-      // The kept bytes include the buffered ones, and start with the clear of the screen.
-      outputUsed_ = 0;
-      writeAll(kept_, keptUsed_);
-      return true;
-    }
+  const bool resumed = terminal::takeResumed();
+  const bool resized = terminal::takeResized();
+  if (resumed) terminal::reenterRawMode();
+  if (resized) measureScreen();
+  if ((resumed || resized) && keepScreen_) {
+    // The kept bytes include the buffered ones, and start with the clear of the screen.
+    outputUsed_ = 0;
+    redrawKept();
+    return true;
   }
   writeAll(output_, outputUsed_);
   outputUsed_ = 0;

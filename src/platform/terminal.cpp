@@ -18,6 +18,7 @@ struct termios raw;
 volatile sig_atomic_t rawActive = 0;
 volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t attributesUsed = 0;
+volatile sig_atomic_t resized = 0;
 
 // With SIGTTOU blocked a process outside the foreground may still set the modes, so a program
 // ended while in the background does not stop again on its way out.
@@ -69,6 +70,8 @@ void onStop(int signal) {
 }
 
 void onContinue(int) { resumed = 1; }
+
+void onResize(int) { resized = 1; }
 
 }  // namespace
 
@@ -136,6 +139,13 @@ void installSignalHandlers(bool rawTerminal) {
     setHandler(signal, signal == SIGTSTP ? onStop : onFatalSignal);
   }
   setHandler(SIGCONT, onContinue);
+  setHandler(SIGWINCH, onResize);
+}
+
+bool takeResized() {
+  if (resized == 0) return false;
+  resized = 0;
+  return true;
 }
 
 bool takeResumed() {

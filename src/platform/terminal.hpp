@@ -5,6 +5,7 @@
 // restores the saved modes: the normal end, and SIGINT, SIGTERM, SIGHUP and SIGQUIT, whose
 // handlers restore the terminal and re-raise the signal with its default action. Ctrl-Z restores
 // the terminal and stops; after SIGCONT the key loop re-enters raw mode and redraws the screen.
+// A resize (SIGWINCH) redraws the screen as well.
 //
 // The state lives in this file's statics because the signal handlers need it.
 #pragma once
@@ -37,5 +38,8 @@ void installSignalHandlers(bool rawTerminal);
 // Whether the program was continued since the last call: the caller re-enters raw mode and
 // redraws.
 bool takeResumed();
+
+// Whether the terminal was resized (SIGWINCH) since the last call: the caller redraws.
+bool takeResized();
 
 }  // namespace mokuji::terminal

@@ -109,7 +109,8 @@ std::size_t writeField(Console& console, RecordView record, std::size_t position
 }
 
 void showPlace(Console& console, std::size_t place, std::size_t count) {
-  if (!console.screenTraits().terminal) return;
+  const ScreenTraits traits = console.screenTraits();
+  if (!traits.terminal || !traits.fits) return;  // line 1 is the small-screen note's
   auto digits = [](std::size_t n) {
     unsigned d = 1;
     while (n >= 10) {

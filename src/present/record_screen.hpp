@@ -69,7 +69,8 @@ std::size_t writeField(Console& console, RecordView record, std::size_t position
                        const MatchMarks* marks = nullptr);
 
 // On a terminal, the hit's place among the hits ("３／２９") at the right of line 1, which no
-// screen uses otherwise, with the cursor put back after the browse menu. Through a pipe nothing.
+// screen uses otherwise, with the cursor put back after the browse menu. Through a pipe, and on a
+// terminal too small for the screens, nothing.
 void showPlace(Console& console, std::size_t place, std::size_t count);
 
 // Marks the matches of the keywords (each by its own mode) in the record, for showRecord.

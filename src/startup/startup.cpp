@@ -141,6 +141,8 @@ void runProgram(Platform& platform, const std::uint8_t* commandTail, std::size_t
   // Made once here, before any search: the console, the hit table, the window and the rest of the
   // dialogue's storage in one block (the parameter text's storage is Startup's).
   const auto state = std::make_unique<ProgramState>(platform);
+  platform.setSmallScreenNote(reinterpret_cast<const std::uint8_t*>(msg::kSmallScreenNote.data()),
+                              msg::kSmallScreenNote.size());
   Startup startup(state->console, commandTail, tailLength);
   const SearchSetup setup = startup.run();
   runDialogue(state->console, state->dialogue, setup);

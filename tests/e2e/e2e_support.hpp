@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -145,14 +146,15 @@ inline PipedResult runPiped(const Invocation& run, std::string_view keys) {
   return result;
 }
 
-// The program in a pseudo-terminal of 80 x 24. The test keeps the terminal's own end open, so
-// its modes can be read before, during and after the run.
+// The program in a pseudo-terminal, of 80 x 24 unless given another size. The test keeps the
+// terminal's own end open, so its modes can be read before, during and after the run.
 class PtySession {
  public:
-  explicit PtySession(const Invocation& run) {
+  explicit PtySession(const Invocation& run, unsigned short rows = 24,
+                      unsigned short columns = 80) {
     winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
+    size.ws_row = rows;
+    size.ws_col = columns;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     tcgetattr(slave_, &before_);
     pid_ = fork();
@@ -185,6 +187,14 @@ class PtySession {
     std::string got;
     readFor(master_, got, "", ms);
     return got;
+  }
+
+  // Gives the terminal a new size; the program gets SIGWINCH.
+  void resize(unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ioctl(master_, TIOCSWINSZ, &size);
   }
 
   termios modesNow() const {

@@ -87,6 +87,7 @@ class ScriptedPlatform final : public Platform {
   // Platform
   void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
   ScreenTraits screenTraits() const override { return traits_; }
+  void setSmallScreenNote(const std::uint8_t*, std::size_t) override {}
   int readKeyByte() override;
   std::size_t typedForm(std::uint8_t*, std::size_t) override { return 0; }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
