@@ -158,6 +158,29 @@ TEST_F(RecordScreenPty, ColourOnAndOff) {
   }
 }
 
+// Through a pipe nothing is marked and no place is written, unless colour is asked for; a colour
+// choice that is none is a usage error.
+TEST(ColourThroughAPipe, OnlyWhenAskedFor) {
+  TempDir dir;
+  dir.write("MK.TXT", kIndex);
+  auto run = [&](const char* option) {
+    return testing::runPiped(
+        Invocation{
+            {"--encoding=utf-8", option, "MK.TXT", "/n"}, {"LC_ALL=C", "TERM=xterm"}, dir.path()},
+        "xkw\n\ne");
+  };
+  const testing::PipedResult plain = run("--color=auto");
+  EXPECT_EQ(plain.code, 3);
+  EXPECT_NE(plain.out.find("first kw"), std::string::npos);
+  EXPECT_EQ(plain.out.find("\x1b[1;"), std::string::npos);
+  const testing::PipedResult always = run("--color=always");
+  EXPECT_NE(always.out.find("first \x1b[7mkw\x1b[27m"), std::string::npos);
+  EXPECT_EQ(always.out.find("\x1b[1;"), std::string::npos);
+  const testing::PipedResult bad = run("--color=sometimes");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_EQ(bad.out, "");
+}
+
 // A terminal emulator's own screen (tmux): after typing a character that takes one column there
 // (α) or two (a kanji) and a Backspace, the prompt line shows exactly the typed text.
 TEST(BackspaceOnATerminal, TheScreenShowsExactlyTheTypedText) {
