@@ -38,7 +38,7 @@ Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::ui
   const mokuji::RecordView view{window->bytes, length};
   mokuji::showRecord(console, keywords, showSummary, view);
   const mokuji::BrowseContext context{console, -1, *hits, *window, keywords, showSummary};
-  mokuji::printRecord(context, view);
+  mokuji::printRecord(context, view, 0);
   return Output{platform.screen(), platform.printer()};
 }
 

@@ -31,6 +31,7 @@ ALLOWED = {
     "ｶﾞ": "folding example: half-width ka and voiced mark",
     "ヮ ヰ ヱ ヵ ヶ": "folding example: katakana without a half-width form",
     "ゐ = ヰ": "folding example: hiragana finding katakana",
+    "３／２９": "the place of a hit: digits the program writes around the slash message",
 }
 
 JAPANESE = re.compile("[\u3000-\u303f\u3040-\u30ff\u31f0-\u31ff\u3400-\u4dbf\u4e00-\u9fff"

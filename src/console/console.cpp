@@ -12,9 +12,27 @@ constexpr std::uint8_t kTab = 0x09;
 // Moves the cursor back over one or two columns and blanks them.
 constexpr std::string_view kEraseOneColumn = "\b \b";
 constexpr std::string_view kEraseTwoColumns = "\b\b  \b\b";
+constexpr std::string_view kEraseToEnd = "\x1b[K";
 
 const std::uint8_t* bytesOf(std::string_view text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+SpecialKey specialKeyOf(int value) {
+  switch (value) {
+    case kKeyUp:
+      return SpecialKey::Up;
+    case kKeyDown:
+      return SpecialKey::Down;
+    case kKeyPageUp:
+      return SpecialKey::PageUp;
+    case kKeyPageDown:
+      return SpecialKey::PageDown;
+    case kKeyHome:
+      return SpecialKey::Home;
+    default:
+      return SpecialKey::End;
+  }
 }
 
 }  // namespace
@@ -24,6 +42,26 @@ void Console::printMessage(std::string_view message) {
 }
 
 void Console::putChar(std::uint8_t byte) { platform_.writeConsole(&byte, 1, OutputKind::Data); }
+
+void Console::moveCursor(ScreenCell cell) {
+  // ESC [ row ; column H, in decimal.
+  std::uint8_t sequence[16] = {0x1B, '['};
+  std::size_t used = 2;
+  auto decimal = [&](unsigned n) {
+    std::uint8_t digits[10];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<std::uint8_t>('0' + n % 10);
+      n /= 10;
+    } while (n != 0 && count < sizeof digits);
+    while (count > 0) sequence[used++] = digits[--count];
+  };
+  decimal(cell.row % 1000);
+  sequence[used++] = ';';
+  decimal(cell.column % 1000);
+  sequence[used++] = 'H';
+  platform_.writeConsole(sequence, used, OutputKind::Message);
+}
 
 bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t count) {
   if (handle == kPrinterHandle) return platform_.writePrinter(bytes, count);
@@ -38,8 +76,17 @@ bool Console::printToPrinter(std::string_view message) {
 
 Key Console::getKey() {
   for (;;) {
+    const Key key = getKeyOrSpecial();
+    if (key.special == SpecialKey::None) return key;
+  }
+}
+
+Key Console::getKeyOrSpecial() {
+  for (;;) {
     const int value = platform_.readKeyByte();
     if (value == kUnrepresentableKey) continue;  // nothing Shift-JIS can hold answers anything
+    // A special key comes between whole characters; a lead byte still waits for its trail.
+    if (isSpecialKey(value)) return Key{0, false, specialKeyOf(value)};
     const auto byte = static_cast<std::uint8_t>(value);
     if (afterLead_) {
       afterLead_ = false;
@@ -52,7 +99,7 @@ Key Console::getKey() {
 
 void Console::waitKey() { (void)getKey(); }
 
-void Console::readLine(LineInput& line) {
+void Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed) {
   // A single key that was a lead byte (a full-width key dismissing a notice) still owes its trail
   // byte, which is no part of the line.
   if (afterLead_) {
@@ -62,9 +109,26 @@ void Console::readLine(LineInput& line) {
   const std::size_t limit = line.capacity > 0 ? line.capacity - 1u : 0u;
   std::size_t count = 0;
   auto beep = [this] { putChar(kBEL); };
+  if (typed != nullptr) typed->used = 0;
+  // The character just taken into the line at `at` (`length` bytes) as it was typed.
+  auto keepTyped = [&](std::size_t at, std::size_t length) {
+    if (typed == nullptr) return;
+    typed->start[at] = typed->used;
+    std::uint8_t form[8];
+    std::size_t n = platform_.typedForm(form, sizeof form);
+    const std::uint8_t* from = form;
+    if (n == 0) {
+      from = line.text + at;
+      n = length;
+    }
+    for (std::size_t i = 0; i < n && typed->used < TypedBytes::kRoom; ++i) {
+      typed->bytes[typed->used++] = from[i];
+    }
+  };
 
   for (;;) {
     const int value = platform_.readKeyByte();
+    if (isSpecialKey(value)) continue;  // no key of line entry
     if (value == kUnrepresentableKey) {
       beep();
       continue;
@@ -79,7 +143,14 @@ void Console::readLine(LineInput& line) {
       for (std::size_t i = 0; i < count; i += isLeadByte(line.text[i]) ? 2 : 1) last = i;
       const bool twoColumns = count - last == 2;
       count = last;
-      printMessage(twoColumns ? kEraseTwoColumns : kEraseOneColumn);
+      if (typed != nullptr) typed->used = typed->start[last];
+      if (typingStart != nullptr && screenTraits().terminal) {
+        moveCursor(*typingStart);
+        if (count > 0) platform_.writeConsole(line.text, count, OutputKind::Data);
+        printMessage(kEraseToEnd);
+      } else {
+        printMessage(twoColumns ? kEraseTwoColumns : kEraseOneColumn);
+      }
       continue;
     }
     if (byte < 0x20 && byte != kTab) {
@@ -88,7 +159,8 @@ void Console::readLine(LineInput& line) {
     }
 
     if (isLeadByte(byte)) {
-      const int trailValue = platform_.readKeyByte();
+      int trailValue = platform_.readKeyByte();
+      while (isSpecialKey(trailValue)) trailValue = platform_.readKeyByte();
       if (trailValue == kUnrepresentableKey) {
         beep();
         continue;
@@ -104,6 +176,7 @@ void Console::readLine(LineInput& line) {
       }
       line.text[count] = byte;
       line.text[count + 1] = trail;
+      keepTyped(count, 2);
       platform_.writeConsole(line.text + count, 2, OutputKind::Data);
       count += 2;
       continue;
@@ -114,9 +187,11 @@ void Console::readLine(LineInput& line) {
       continue;
     }
     line.text[count] = byte;
+    keepTyped(count, 1);
     putChar(byte);
     ++count;
   }
+  if (typed != nullptr) typed->start[count] = typed->used;
   line.count = static_cast<std::uint8_t>(count);
   line.text[count] = kCR;
 }

@@ -21,16 +21,69 @@ namespace mokuji {
 inline constexpr int kConsoleHandle = 1;
 inline constexpr int kPrinterHandle = 4;
 
+// The special keys a terminal can send that the record screen moves with.
+enum class SpecialKey : std::uint8_t { None, Up, Down, PageUp, PageDown, Home, End };
+
 // One key as getKey delivers it. A trail byte (the byte after a lead byte) is no answer to any
-// question, whatever its value.
+// question, whatever its value, and neither is a special key.
 struct Key {
   std::uint8_t byte = 0;
   bool trail = false;
+  SpecialKey special = SpecialKey::None;
 
-  bool isEnter() const { return !trail && byte == kCR; }
+  bool isEnter() const { return special == SpecialKey::None && !trail && byte == kCR; }
   // The letter test: the byte with bit 5 cleared equals the capital.
   bool is(char capital) const {
-    return !trail && (byte & 0xDF) == static_cast<std::uint8_t>(capital);
+    return special == SpecialKey::None && !trail &&
+           (byte & 0xDF) == static_cast<std::uint8_t>(capital);
+  }
+};
+
+// A place on the screen, as CUP takes it: row and column from 1.
+struct ScreenCell {
+  unsigned row = 0;
+  unsigned column = 0;
+};
+
+// Where the cursor stands after one of the program's own messages that positions it: at its last
+// CUP, moved right by every byte written after it (the program's texts take one column for each
+// Shift-JIS byte); other escape sequences after it (EL) do not move it.
+constexpr ScreenCell cursorAfter(std::string_view message) {
+  ScreenCell cell;
+  for (std::size_t i = 0; i < message.size();) {
+    if (message[i] != '\x1b') {
+      ++cell.column;
+      ++i;
+      continue;
+    }
+    i += 2;  // ESC [
+    unsigned numbers[2] = {0, 0};
+    unsigned which = 0;
+    for (; i < message.size() && message[i] >= 0x30 && message[i] <= 0x3F; ++i) {
+      if (message[i] == ';') {
+        which = 1;
+      } else {
+        numbers[which] = numbers[which] * 10 + static_cast<unsigned>(message[i] - '0');
+      }
+    }
+    if (i < message.size() && message[i] == 'H') cell = ScreenCell{numbers[0], numbers[1]};
+    ++i;  // the final byte
+  }
+  return cell;
+}
+
+// A typed line as the terminal sent it: each character's bytes in the terminal's encoding, and
+// for each offset of the line's Shift-JIS text where a character begins, where its bytes begin.
+struct TypedBytes {
+  static constexpr std::size_t kRoom = 4 * kLineTextRoom;  // up to 4 bytes a character
+  std::uint8_t bytes[kRoom] = {};
+  std::size_t used = 0;
+  std::size_t start[kLineTextRoom + 1] = {};  // start[count] is `used`
+
+  // The bytes the Shift-JIS text [from, to) was typed as; both must be character starts.
+  std::size_t spanOf(std::size_t from, std::size_t to, const std::uint8_t*& out) const {
+    out = bytes + start[from];
+    return start[to] - start[from];
   }
 };
 
@@ -42,17 +95,28 @@ class Console {
 
   void printMessage(std::string_view message);
   void putChar(std::uint8_t byte);
+  // CUP to the cell, as a message.
+  void moveCursor(ScreenCell cell);
   // Counted bytes to the console (kConsoleHandle) or the printer (kPrinterHandle); returns
   // whether the write succeeded. Console writes always succeed; any other handle is refused.
   [[nodiscard]] bool writeBytes(int handle, const std::uint8_t* bytes, std::size_t count);
   // A message to the printer; returns whether the write succeeded.
   [[nodiscard]] bool printToPrinter(std::string_view message);
 
+  // The next key; special keys are passed over (they answer no question).
   [[nodiscard]] Key getKey();
+  // The next key, special keys included (for browsing).
+  [[nodiscard]] Key getKeyOrSpecial();
   void waitKey();
   // Line entry with echo and editing into the block; fills count and text (typed bytes, then CR).
-  // A lone lead byte before Enter is refused, so a line never ends in half a character.
-  void readLine(LineInput& line);
+  // A lone lead byte before Enter is refused, so a line never ends in half a character. With the
+  // cell where typing starts, a Backspace on a terminal writes the rest of the typed text again
+  // from there and erases to the end of the line, so that the screen shows the typed text
+  // whatever width the terminal gives each character; otherwise it moves back over the columns
+  // the character takes in Shift-JIS and blanks them.
+  // With `typed`, it is filled with the bytes the line was typed as (see Platform::typedForm).
+  void readLine(LineInput& line, const ScreenCell* typingStart = nullptr,
+                TypedBytes* typed = nullptr);
   // The mode question's answer: line entry on the answer block, a two-byte answer folded to one
   // byte (full-width y/Y to "Y", n/N to "N", anything else to a space).
   [[nodiscard]] const LineInput& readAnswer();
@@ -80,6 +144,7 @@ class Console {
 
   // The platform itself, for the parts that read the data file (they only read files).
   Platform& platform() { return platform_; }
+  ScreenTraits screenTraits() const { return platform_.screenTraits(); }
 
  private:
   Platform& platform_;

@@ -134,6 +134,18 @@ inline constexpr std::string_view kFirstRecordWarning = "\x1b[22;24H\x8aY\x93\x9
 // the keys of the record screen: ESC[23;10H次の表示（n/CR）・１つ前の表示（b）・プリンター出力(p)・終了（e）
 inline constexpr std::string_view kBrowseMenu = "\x1b[23;10H\x8e\x9f\x82\xcc\x95\\\x8e\xa6\x81in/CR\x81j\x81" "E\x82P\x82\xc2\x91O\x82\xcc\x95\\\x8e\xa6\x81ib\x81j\x81" "E\x83v\x83\x8a\x83\x93\x83^\x81[\x8fo\x97\xcd(p)\x81" "E\x8fI\x97\xb9\x81ie\x81j"sv;
 
+// between the hit's place and the number of hits, on line 1: ／
+inline constexpr std::string_view kPositionSlash = "\x81^"sv;
+
+// SGR 7: a matched keyword begins (reverse video): ESC[7m
+inline constexpr std::string_view kMarkOn = "\x1b[7m"sv;
+
+// SGR 27: the matched keyword ends: ESC[27m
+inline constexpr std::string_view kMarkOff = "\x1b[27m"sv;
+
+// line 1 of every screen while the terminal is smaller than 80 x 24: ESC[1;1H画面は８０桁２４行以上が必要です
+inline constexpr std::string_view kSmallScreenNote = "\x1b[1;1H\x89\xe6\x96\xca\x82\xcd\x82W\x82O\x8c\x85\x82Q\x82S\x8ds\x88\xc8\x8f\xe3\x82\xaa\x95K\x97v\x82\xc5\x82\xb7"sv;
+
 // the printer refused the record or its job failed: ESC[22;24Hプリンターに出力できませんでした。
 inline constexpr std::string_view kPrintFailed = "\x1b[22;24H\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xc9\x8fo\x97\xcd\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B"sv;
 

@@ -65,9 +65,10 @@ bool askAgain(Console& console) {
 
 void enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter) {
   LineInput& line = state.keywordLine;
+  static constexpr ScreenCell kTypingStart = cursorAfter(msg::kKeywordPrompt);
   for (;;) {
     console.printMessage(msg::kKeywordPrompt);
-    console.readLine(line);
+    console.readLine(line, &kTypingStart);
     if (line.count == 0) continue;
 
     MatchMode mode = MatchMode::Folded;
@@ -104,7 +105,7 @@ void runDialogue(Console& console, DialogueState& state, const SearchSetup& setu
         continue;
       }
       browseHits(BrowseContext{console, setup.dataFile, state.hits, state.window, state.keywords,
-                               setup.periodical->showsSummary});
+                               setup.periodical->showsSummary, &state.highlight});
       break;
     }
 

@@ -8,6 +8,7 @@
 #include "index/hit_table.hpp"
 #include "index/read_window.hpp"
 #include "match/matcher.hpp"
+#include "present/browse.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
 
@@ -27,6 +28,7 @@ struct DialogueState {
   Matcher matcher;
   HitTable hits;
   ReadWindow window;
+  RecordHighlight highlight;
 };
 
 // Keyword entry: reads a keyword (asking again for an empty one), adds it to the KeywordList,

@@ -36,14 +36,7 @@ constexpr std::size_t kMaxScanBlocks = 512;
 
 }  // namespace
 
-bool Matcher::prepareKeyword(LineInput& keywordLine, MatchMode mode) {
-  mode_ = mode;
-  keyword_ = keywordLine.text;
-  keywordLength_ = 0;
-  std::uint8_t* text = keywordLine.text;
-  // The typed bytes, as many as the count says and the text holds before its CR. Line entry puts
-  // no CR among them; one that is there anyway ends the keyword.
-  const std::size_t typed = std::min<std::size_t>(keywordLine.count, sizeof keywordLine.text - 1);
+std::size_t prepareWorkingKeyword(std::uint8_t* text, std::size_t typed, MatchMode mode) {
   std::size_t read = 0;
   std::size_t write = 0;  // never past read: no unit is longer than its character
   while (read < typed && text[read] != kCR) {
@@ -65,8 +58,19 @@ bool Matcher::prepareKeyword(LineInput& keywordLine, MatchMode mode) {
     }
     read += length;
   }
+  return write;
+}
+
+bool Matcher::prepareKeyword(LineInput& keywordLine, MatchMode mode) {
+  mode_ = mode;
+  keyword_ = keywordLine.text;
+  keywordLength_ = 0;
+  // The typed bytes, as many as the count says and the text holds before its CR. Line entry puts
+  // no CR among them; one that is there anyway ends the keyword.
+  const std::size_t typed = std::min<std::size_t>(keywordLine.count, sizeof keywordLine.text - 1);
+  const std::size_t write = prepareWorkingKeyword(keywordLine.text, typed, mode);
   if (write == 0) return false;
-  text[write] = kCR;
+  keywordLine.text[write] = kCR;
   keywordLine.count = static_cast<std::uint8_t>(write);
   keywordLength_ = write;
 
@@ -81,30 +85,7 @@ bool Matcher::prepareKeyword(LineInput& keywordLine, MatchMode mode) {
 }
 
 bool Matcher::attemptAt(const std::uint8_t* p, const std::uint8_t* end) const {
-  const std::uint8_t* k = keyword_;
-  const std::size_t n = keywordLength_;
-  if (mode_ == MatchMode::Exact) {
-    // The rest of K and the closing CR must lie ahead. Comparing bytes alone is the rule: a
-    // one-byte K never begins with a lead byte, so a two-byte character never equals it.
-    if (static_cast<std::size_t>(end - p) <= n) return false;
-    return p[0] == k[0] && std::memcmp(p, k, n) == 0;
-  }
-  std::size_t used = 0;
-  while (p < end) {
-    const PackedFold fold = foldPacked(p, static_cast<std::size_t>(end - p));
-    if (isTwoByteUnit(fold.unit)) {
-      if (n - used < 2 || k[used] != (fold.unit >> 8) || k[used + 1] != (fold.unit & 0xFF)) {
-        return false;
-      }
-      used += 2;
-    } else {
-      if (k[used] != fold.unit) return false;
-      used += 1;
-    }
-    if (used == n) return true;
-    p += fold.sourceLength;
-  }
-  return false;
+  return matchedLength(keyword_, keywordLength_, mode_, p, end) != 0;
 }
 
 const std::uint8_t* Matcher::findFirstMatch(const std::uint8_t* begin,

@@ -9,12 +9,11 @@
 #include <cstdint>
 
 #include "match/candidate_filter.hpp"
+#include "match/keyword_attempt.hpp"
 #include "match/record_filter.hpp"
 #include "text/sjis.hpp"
 
 namespace mokuji {
-
-enum class MatchMode : std::uint8_t { Folded, Exact };
 
 class Matcher final : public RecordFilter {
  public:

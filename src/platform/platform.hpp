@@ -20,9 +20,20 @@ enum class OutputKind : std::uint8_t { Message, Data };
 
 // What readKeyByte delivers besides byte values.
 inline constexpr int kUnrepresentableKey = -1;  // a typed character Shift-JIS cannot hold
+// The special keys the record screen moves with, decoded from a terminal's escape sequences; all
+// are above any byte value, so no part of them can be taken for a letter. Every other special key
+// is swallowed by the platform.
+inline constexpr int kKeyUp = 0x100;
+inline constexpr int kKeyDown = 0x101;
+inline constexpr int kKeyPageUp = 0x102;
+inline constexpr int kKeyPageDown = 0x103;
+inline constexpr int kKeyHome = 0x104;
+inline constexpr int kKeyEnd = 0x105;
 
-// Where a file name came from. A name from the command line is opened byte for byte; one typed at
-// the parameter prompt is Shift-JIS and is converted to the locale's encoding first.
+constexpr bool isSpecialKey(int value) { return value >= kKeyUp && value <= kKeyEnd; }
+
+// Where a file name came from: the command line, or typed at the parameter prompt (then the bytes
+// are those the terminal sent, see typedForm). Either is opened byte for byte.
 enum class NameOrigin : std::uint8_t { CommandLine, Typed };
 
 // Why a print job did not go out.
@@ -69,18 +80,41 @@ class FileReader {
   ~FileReader() = default;
 };
 
+// What the screen is. On a terminal the program shows what only a terminal can use (the record's
+// place among the hits, typed text written again after a Backspace); through a pipe every screen
+// stays byte for byte as it always was. `colour`: matches are to be marked (the --color choice,
+// resolved; never through a pipe unless chosen).
+// `fits`: the terminal has at least the 80 columns and 24 lines the screens are laid out for;
+// while it has not, line 1 of every screen holds the small-screen note instead.
+struct ScreenTraits {
+  bool terminal = false;
+  bool colour = false;
+  bool fits = true;
+};
+
 class Platform : public FileReader {
  public:
   virtual ~Platform() = default;
 
   // Console. Writes report nothing to their callers.
   virtual void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) = 0;
+  [[nodiscard]] virtual ScreenTraits screenTraits() const = 0;
+  // The message (Shift-JIS, positioned on line 1) that a terminal too small for the screens shows
+  // after every screen clear, and again when the screen is drawn anew after a resize.
+  virtual void setSmallScreenNote(const std::uint8_t* bytes, std::size_t count) = 0;
 
   // Waits for the next key and returns its Shift-JIS byte (0-255): a typed two-byte character
   // arrives as two calls, lead byte first; Enter is CR. Returns kUnrepresentableKey for a typed
-  // character that Shift-JIS cannot hold. When the input has ended it does not return: it ends the
-  // program with kExitEndOfInput.
+  // character that Shift-JIS cannot hold, and one of the kKey values for a special key (only from
+  // a terminal: from a pipe every byte is a key). When the input has ended it does not return: it
+  // ends the program with kExitEndOfInput.
   [[nodiscard]] virtual int readKeyByte() = 0;
+
+  // The bytes the terminal sent for the character whose last key readKeyByte has just delivered,
+  // in the terminal's encoding, copied to `out` (room for at least 4); 0 when they are the
+  // character's Shift-JIS bytes themselves (a Shift-JIS terminal). A name typed in a terminal is
+  // opened by these bytes: the trip through Shift-JIS and back would change some characters.
+  [[nodiscard]] virtual std::size_t typedForm(std::uint8_t* out, std::size_t room) = 0;
 
   // Data file. open returns a handle (>= 0) or -1; only regular files open, and only the file
   // opened last can be read (FileReader).

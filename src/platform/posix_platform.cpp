@@ -4,16 +4,19 @@
 // Screen output is translated to the console's encoding and buffered; the buffer goes out before
 // every blocking key read and at the end. While standard output is a terminal, the bytes written
 // since the last screen clear are kept as well, so that the screen can be drawn again when the
-// program is continued after Ctrl-Z.
+// program is continued after Ctrl-Z or the terminal is resized. While the terminal is smaller than
+// the screens need, line 1 is the small-screen note's: it follows every screen clear (and is not
+// kept, so that a redraw writes it as the size then is), and a redraw leaves out what the program
+// wrote on line 1 before.
 #include "platform/posix_platform.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +41,6 @@ constexpr int kEscapeWaitMs = 50;
 constexpr std::size_t kKeptScreenBytes = 256 * 1024;
 constexpr char kClearScreen[] = "\x1b[2J";
 
-const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
-
 }  // namespace
 
 class PosixPlatform final : public Platform, private PrintWaitHost {
@@ -49,7 +50,14 @@ class PosixPlatform final : public Platform, private PrintWaitHost {
   bool start(const PosixOptions& options, std::string& error);
 
   void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
+  ScreenTraits screenTraits() const override {
+    ScreenTraits traits = traits_;
+    traits.fits = fits_;
+    return traits;
+  }
+  void setSmallScreenNote(const std::uint8_t* bytes, std::size_t count) override;
   int readKeyByte() override;
+  std::size_t typedForm(std::uint8_t* out, std::size_t room) override;
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
@@ -78,11 +86,15 @@ class PosixPlatform final : public Platform, private PrintWaitHost {
   // The next byte of standard input, or -1 when none came within timeoutMs (-1: wait for one).
   // When the input has ended the program ends.
   int nextInputByte(int timeoutMs);
-  void swallowEscapeSequence();
+  int readEscapeSequence();
+  static int finalKey(int b);
   void pushKeys(const TypedKeys& keys);
   // Writes the output buffer; after the program was continued, redraws the kept screen instead
   // (and returns true: the kept screen already holds everything written so far).
   bool flushOutput();
+  // Writes the kept screen again, with the note on line 1 when the terminal is too small.
+  void redrawKept();
+  void measureScreen();
   static void writeAll(const std::uint8_t* bytes, std::size_t count);
 
   // While a print job keeps the program waiting.
@@ -95,11 +107,15 @@ class PosixPlatform final : public Platform, private PrintWaitHost {
   Screen screen_;
   bool decodeTyped_ = false;
   TypedTextDecoder decoder_;
-  iconv_t nameConversion_ = kNoConversion;  // Shift-JIS to the console's encoding, for typed names
   Printer printer_;
   const std::uint8_t* waitNote_ = nullptr;
   std::size_t waitNoteLength_ = 0;
 
+  ScreenTraits traits_;
+  bool fits_ = true;
+  bool keeping_ = true;          // translated screen bytes also go into the kept screen
+  std::uint8_t note_[256] = {};  // the small-screen note, translated
+  std::size_t noteUsed_ = 0;
   bool keysFromTerminal_ = false;
   bool keepScreen_ = false;
   bool afterCR_ = false;  // from a pipe, an LF right after a CR belongs to that Enter
@@ -133,11 +149,6 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   decodeTyped_ = console_ != Encoding::ShiftJis;
   if (decodeTyped_) {
     if (!decoder_.setUp(console_, error)) return false;
-    nameConversion_ = iconv_open(iconvName(console_), "CP932");
-    if (nameConversion_ == kNoConversion) {
-      error = std::string("cannot convert file names to ") + iconvName(console_);
-      return false;
-    }
   }
   PrinterSettings printer;
   if (options.printerGiven) printer.target = options.printer;
@@ -153,12 +164,22 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   terminal::installSignalHandlers(keysFromTerminal_);
   if (keysFromTerminal_ && !terminal::enterRawMode(STDIN_FILENO, error)) return false;
   keepScreen_ = keysFromTerminal_ && isatty(STDOUT_FILENO) == 1;
+  traits_.terminal = isatty(STDOUT_FILENO) == 1;
+  measureScreen();
+  const char* term = std::getenv("TERM");
+  const char* noColour = std::getenv("NO_COLOR");
+  traits_.colour = options.colour == ColourChoice::Always ||
+                   (options.colour == ColourChoice::Auto && traits_.terminal &&
+                    (term == nullptr || std::strcmp(term, "dumb") != 0) &&
+                    (noColour == nullptr || *noColour == '\0'));
+  // Marks are closed wherever output stops, but a signal may end the program inside one.
+  terminal::resetAttributesOnExit(traits_.colour);
   return true;
 }
 
 void PosixPlatform::Screen::put(const std::uint8_t* bytes, std::size_t count) {
   PosixPlatform& p = platform_;
-  if (p.keepScreen_) {
+  if (p.keepScreen_ && p.keeping_) {
     // Past the end of the kept screen the redraw shows what fits.
     const std::size_t room = kKeptScreenBytes - p.keptUsed_;
     const std::size_t kept = count < room ? count : room;
@@ -181,8 +202,86 @@ void PosixPlatform::writeConsole(const std::uint8_t* bytes, std::size_t count, O
   if (kind == OutputKind::Message && count >= 4 && std::memcmp(bytes, kClearScreen, 4) == 0) {
     screenStream_.endCharacter(screen_);
     keptUsed_ = 0;
+    if (!fits_ && noteUsed_ > 0) {
+      // Every message that clears the screen positions the cursor next, so the note can stand
+      // between the two.
+      screenStream_.write(bytes, 4, kind, screen_);
+      keeping_ = false;
+      screen_.put(note_, noteUsed_);
+      keeping_ = true;
+      bytes += 4;
+      count -= 4;
+    }
   }
   screenStream_.write(bytes, count, kind, screen_);
+}
+
+void PosixPlatform::setSmallScreenNote(const std::uint8_t* bytes, std::size_t count) {
+  class Collect final : public ByteSink {
+   public:
+    explicit Collect(PosixPlatform& p) : p_(p) {}
+    void put(const std::uint8_t* from, std::size_t n) override {
+      for (std::size_t i = 0; i < n && p_.noteUsed_ < sizeof p_.note_; ++i) {
+        p_.note_[p_.noteUsed_++] = from[i];
+      }
+    }
+
+   private:
+    PosixPlatform& p_;
+  };
+  Collect collect(*this);
+  noteUsed_ = 0;
+  screenStream_.write(bytes, count, OutputKind::Message, collect);
+}
+
+void PosixPlatform::measureScreen() {
+  fits_ = true;
+  if (!traits_.terminal) return;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return;  // a size nobody knows is taken to fit
+  }
+  fits_ = size.ws_col >= 80 && size.ws_row >= 24;
+}
+
+void PosixPlatform::redrawKept() {
+  if (fits_ || noteUsed_ == 0 || keptUsed_ < 4 || std::memcmp(kept_, kClearScreen, 4) != 0) {
+    writeAll(kept_, keptUsed_);
+    return;
+  }
+  writeAll(kept_, 4);
+  writeAll(note_, noteUsed_);
+  // Left out: from each CUP to line 1 up to the next CUP to another line. The kept bytes are
+  // translated, but escape sequences are ASCII in every encoding and no character holds ESC.
+  std::size_t from = 4;
+  bool onLineOne = false;
+  for (std::size_t i = 4; i < keptUsed_;) {
+    if (kept_[i] != kEsc || i + 1 >= keptUsed_ || kept_[i + 1] != '[') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 2;
+    unsigned row = 0;
+    bool column = false;
+    for (; j < keptUsed_ && kept_[j] >= 0x30 && kept_[j] <= 0x3F; ++j) {
+      if (kept_[j] == ';') {
+        column = true;
+      } else if (!column && row < 1000) {
+        row = row * 10 + (kept_[j] - '0');
+      }
+    }
+    if (j < keptUsed_ && kept_[j] == 'H') {
+      if (row == 1 && !onLineOne) {
+        writeAll(kept_ + from, i - from);
+        onLineOne = true;
+      } else if (row != 1 && onLineOne) {
+        from = i;
+        onLineOne = false;
+      }
+    }
+    i = j + 1;
+  }
+  if (!onLineOne) writeAll(kept_ + from, keptUsed_ - from);
 }
 
 void PosixPlatform::writeAll(const std::uint8_t* bytes, std::size_t count) {
@@ -201,14 +300,15 @@ void PosixPlatform::writeAll(const std::uint8_t* bytes, std::size_t count) {
 }
 
 bool PosixPlatform::flushOutput() {
-  if (terminal::takeResumed()) {
-    terminal::reenterRawMode();
-    if (keepScreen_) {
-      // The kept bytes include the buffered ones, and start with the clear of the screen.
-      outputUsed_ = 0;
-      writeAll(kept_, keptUsed_);
-      return true;
-    }
+  const bool resumed = terminal::takeResumed();
+  const bool resized = terminal::takeResized();
+  if (resumed) terminal::reenterRawMode();
+  if (resized) measureScreen();
+  if ((resumed || resized) && keepScreen_) {
+    // The kept bytes include the buffered ones, and start with the clear of the screen.
+    outputUsed_ = 0;
+    redrawKept();
+    return true;
   }
   writeAll(output_, outputUsed_);
   outputUsed_ = 0;
@@ -232,31 +332,79 @@ int PosixPlatform::nextInputByte(int timeoutMs) {
   }
 }
 
-// The keys that terminals send as escape sequences (arrows, function keys, Alt with a key) are
-// no keys of the program: none of their bytes may act as a letter.
-void PosixPlatform::swallowEscapeSequence() {
+// The keys that terminals send as escape sequences: the arrows up and down, Page Up and Down,
+// Home and End (unmodified, in their CSI and SS3 forms) become key values; every other one
+// (function keys, modified keys, Alt with a key) is swallowed whole, so that none of its bytes can
+// act as a letter. Returns the key value, or -1 for a swallowed sequence.
+int PosixPlatform::readEscapeSequence() {
+  bool alt = false;
   for (;;) {
     const int next = nextInputByte(kEscapeWaitMs);
-    if (next < 0) return;  // the Escape key alone
+    if (next < 0) return -1;  // the Escape key alone
     if (next == '[') {
       int b = nextInputByte(kEscapeWaitMs);
       if (b == '[') {  // the Linux console's function keys: ESC [ [ A
         (void)nextInputByte(kEscapeWaitMs);
-        return;
+        return -1;
       }
-      while (b >= 0x20 && b <= 0x3F) b = nextInputByte(kEscapeWaitMs);  // up to the final byte
-      return;
+      // Parameter and intermediate bytes up to the final byte; only a lone number is kept.
+      int number = 0;
+      bool plain = true;
+      while (b >= 0x20 && b <= 0x3F) {
+        if (b >= '0' && b <= '9' && number < 100) {
+          number = number * 10 + (b - '0');
+        } else {
+          plain = false;
+        }
+        b = nextInputByte(kEscapeWaitMs);
+      }
+      if (alt || !plain) return -1;
+      if (b == '~') {
+        switch (number) {
+          case 1:
+          case 7:
+            return kKeyHome;
+          case 4:
+          case 8:
+            return kKeyEnd;
+          case 5:
+            return kKeyPageUp;
+          case 6:
+            return kKeyPageDown;
+          default:
+            return -1;
+        }
+      }
+      return number == 0 ? finalKey(b) : -1;
     }
     if (next == 'O') {
-      (void)nextInputByte(kEscapeWaitMs);
-      return;
+      const int b = nextInputByte(kEscapeWaitMs);
+      return alt ? -1 : finalKey(b);
     }
-    if (next == kEsc) continue;  // Alt with a special key: ESC ESC [ A
+    if (next == kEsc && !alt) {  // Alt with a special key: ESC ESC [ A
+      alt = true;
+      continue;
+    }
     // Alt with a key; a typed multi-byte character goes whole.
     if (next >= 0xC0) {
       while (inputPos_ < inputEnd_ && (input_[inputPos_] & 0xC0) == 0x80) ++inputPos_;
     }
-    return;
+    return -1;
+  }
+}
+
+int PosixPlatform::finalKey(int b) {
+  switch (b) {
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    default:
+      return -1;
   }
 }
 
@@ -278,8 +426,9 @@ int PosixPlatform::readKeyByte() {
     int b = nextInputByte(-1);
     if (keysFromTerminal_) {
       if (b == kEsc) {
-        swallowEscapeSequence();
-        continue;
+        const int special = readEscapeSequence();
+        if (special < 0) continue;
+        return special;
       }
     } else {
       if (afterCR_ && b == kLF) {
@@ -294,24 +443,16 @@ int PosixPlatform::readKeyByte() {
   }
 }
 
-int PosixPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
+std::size_t PosixPlatform::typedForm(std::uint8_t* out, std::size_t room) {
+  return decodeTyped_ ? decoder_.lastForm(out, room) : 0;
+}
+
+int PosixPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin) {
+  // A typed name comes as the terminal sent it, like one from the command line.
   if (std::memchr(name, 0, length) != nullptr) return -1;
-  if (origin == NameOrigin::Typed && nameConversion_ != kNoConversion) {
-    // A typed name is Shift-JIS; the file system has it in the terminal's encoding.
-    iconv(nameConversion_, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(name));
-    std::size_t inLeft = length;
-    char* out = path_;
-    std::size_t outLeft = sizeof path_ - 1;
-    if (iconv(nameConversion_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-      return -1;
-    }
-    *out = '\0';
-  } else {
-    if (length >= sizeof path_) return -1;  // longer than any path the system opens
-    std::memcpy(path_, name, length);
-    path_[length] = '\0';
-  }
+  if (length >= sizeof path_) return -1;  // longer than any path the system opens
+  std::memcpy(path_, name, length);
+  path_[length] = '\0';
 
   // Not blocking, so that a FIFO does not wait for a writer before it is refused.
   int fd;
@@ -388,6 +529,7 @@ void PosixPlatform::terminate(int code) {
   screenStream_.endCharacter(screen_);
   writeAll(output_, outputUsed_);
   outputUsed_ = 0;
+  terminal::resetAttributes();
   terminal::leave();
   std::exit(code);
 }

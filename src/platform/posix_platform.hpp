@@ -17,8 +17,13 @@ namespace mokuji {
 enum class PrinterLineEnds : std::uint8_t { Auto, CrLf, Lf };
 
 inline constexpr int kDefaultPrinterTimeout = 60;  // seconds
+// Whether matches are marked on the screen. Auto: when standard output is a terminal, TERM is not
+// "dumb" and NO_COLOR is unset or empty.
+enum class ColourChoice : std::uint8_t { Auto, Always, Never };
+
 struct PosixOptions {
   std::optional<Encoding> encoding;  // none: the locale's
+  ColourChoice colour = ColourChoice::Auto;
   // "PATH" appends to a file or device; "|COMMAND" runs the command once per printed record.
   bool printerGiven = false;
   std::string printer;

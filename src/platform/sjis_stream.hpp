@@ -4,7 +4,8 @@
 // The program writes a two-byte character as two one-byte writes, so a lead byte waits for its
 // trail byte across calls. Every character comes out in the columns its Shift-JIS form takes:
 // a two-byte character in two (an unknown one as the geta mark, U+3013), a one-byte character
-// in one (an unknown one, and a lead byte without a possible trail, as '?').
+// in one (an unknown one, and a lead byte without a possible trail, as '?'); which codes are
+// unknown is the stand-in rule's to say, the same for every encoding.
 #pragma once
 
 #include <cstddef>
@@ -49,10 +50,6 @@ class SjisOutputStream {
   };
   static constexpr std::size_t kLeadCount = 64;  // 0x80-0x9F and 0xE0-0xFF
 
-  static std::size_t pairIndex(std::uint8_t lead, std::uint8_t trail) {
-    const std::size_t row = lead < 0xE0 ? lead - 0x80u : lead - 0xE0u + 32u;
-    return row * 256u + trail;
-  }
   static void put(const Glyph& glyph, ByteSink& sink) { sink.put(glyph.bytes, glyph.length); }
   void show(const ShownCharacter& shown, ByteSink& sink);
 

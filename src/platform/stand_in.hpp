@@ -7,6 +7,18 @@
 // the program's own texts and keep their escape sequences. In both, a lead byte followed by a byte
 // that cannot end a character becomes the stand-in and the byte after it is a character of its
 // own. A two-byte character may arrive in two writes: the lead byte waits for its trail.
+//
+// Whatever the encoding the terminal or printer speaks, Shift-JIS included, it is given only
+// characters CP932 has: a two-byte code with no CP932 character (lead byte 0x80 or 0xFD-0xFF, the
+// user-defined area 0xF040-0xF9FC, an unassigned code) is shown as the geta mark 0x81AC, two
+// columns like the code; the byte 0xA0, which is no character, as the one-column stand-in. The
+// codes 0x8540-0x85DD, copies of ASCII and of the half-width katakana, are shown as the full-width
+// forms of what they copy. (Terminals decode codes outside CP932 each their own way: as C1
+// controls, private-use characters or nothing, which shifts the columns.)
+//
+// The line ends and beeps of a record's field are no commands either: inside a field LF and BEL
+// are shown as the stand-in too (isFieldStandIn; the layout applies it, since the screen and the
+// printer also carry the program's own line ends as data).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +31,22 @@ namespace mokuji {
 
 // The one-column stand-in: ASCII, so it exists in every encoding.
 inline constexpr std::uint8_t kStandIn = '?';
+// The two-column stand-in: the geta mark.
+inline constexpr std::uint16_t kGetaCode = 0x81AC;
+
+// Bytes of a field that are shown as the stand-in: everything in a field is data, and these two
+// would act (a line feed without its return, a beep at every showing).
+constexpr bool isFieldStandIn(std::uint8_t b) { return b == kLF || b == kBEL; }
+
+// The code shown for each two-byte code (lead byte 0x80-0x9F or 0xE0-0xFF, any trail byte): the
+// code itself, the full-width form a copy stands for, or kGetaCode. Built once, on the first call
+// (from iconv's CP932 table), and kept for the run.
+const std::uint16_t* shownTwoByteCodes();
+
+inline std::size_t twoByteIndex(std::uint8_t lead, std::uint8_t trail) {
+  const std::size_t row = lead < 0xE0 ? lead - 0x80u : lead - 0xE0u + 32u;
+  return row * 256u + trail;
+}
 
 // One character as the rule lets it through.
 struct ShownCharacter {
@@ -35,6 +63,8 @@ struct ShownCharacter {
 
 class StandInRule {
  public:
+  StandInRule() : shown_(shownTwoByteCodes()) {}
+
   // Passes each character of the bytes to `show`, in order.
   template <typename Show>
   void write(const std::uint8_t* bytes, std::size_t count, OutputKind kind, Show&& show) {
@@ -44,7 +74,9 @@ class StandInRule {
       if (leadWaiting_) {
         leadWaiting_ = false;
         if (isTrailByte(b)) {
-          show(ShownCharacter{Kind::Pair, lead_, b});
+          const std::uint16_t code = shown_[twoByteIndex(lead_, b)];
+          show(ShownCharacter{Kind::Pair, static_cast<std::uint8_t>(code >> 8),
+                              static_cast<std::uint8_t>(code & 0xFF)});
           continue;
         }
         show(ShownCharacter{Kind::StandIn, kStandIn, 0});
@@ -52,6 +84,10 @@ class StandInRule {
       if (isLeadByte(b)) {
         lead_ = b;
         leadWaiting_ = true;
+        continue;
+      }
+      if (b == 0xA0) {
+        show(ShownCharacter{Kind::StandIn, kStandIn, 0});
         continue;
       }
       if (b < 0x20 || b == 0x7F) {
@@ -77,6 +113,7 @@ class StandInRule {
   void reset() { leadWaiting_ = false; }
 
  private:
+  const std::uint16_t* shown_;
   std::uint8_t lead_ = 0;
   bool leadWaiting_ = false;
 };

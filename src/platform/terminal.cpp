@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <stddef.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,6 +30,9 @@ constexpr char kScreenEnd[] = "\x1b[24;1H\x1b[K\r\n";
 volatile sig_atomic_t printJob = 0;
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+volatile sig_atomic_t attributesUsed = 0;
+volatile sig_atomic_t resized = 0;
 
 // With SIGTTOU blocked a process outside the foreground may still set the modes, so a program
 // ended while in the background does not stop again on its way out.
@@ -63,6 +67,7 @@ void raiseDefault(int signal) {
 }
 
 void onFatalSignal(int signal) {
+  resetAttributes();
   restore();
   const pid_t job = printJob;
   if (job > 0) {
@@ -87,6 +92,8 @@ void onStop(int signal) {
 }
 
 void onContinue(int) { resumed = 1; }
+
+void onResize(int) { resized = 1; }
 
 }  // namespace
 
@@ -149,6 +156,21 @@ void leave() {
   errno = savedErrno;
 }
 
+void resetAttributesOnExit(bool reset) { attributesUsed = reset ? 1 : 0; }
+
+void resetAttributes() {
+  if (attributesUsed == 0) return;
+  const int savedErrno = errno;
+  static const char kReset[] = "\x1b[0m";
+  for (size_t done = 0; done < sizeof kReset - 1;) {
+    const ssize_t n = write(STDOUT_FILENO, kReset + done, sizeof kReset - 1 - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  errno = savedErrno;
+}
+
 void installSignalHandlers(bool rawTerminal) {
   setHandler(SIGPIPE, SIG_IGN);
   setHandler(SIGCHLD, SIG_DFL);
@@ -159,7 +181,16 @@ void installSignalHandlers(bool rawTerminal) {
     if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     setHandler(signal, signal == SIGTSTP ? onStop : onFatalSignal);
   }
-  if (rawTerminal) setHandler(SIGCONT, onContinue);
+  if (rawTerminal) {
+    setHandler(SIGCONT, onContinue);
+    setHandler(SIGWINCH, onResize);
+  }
+}
+
+bool takeResized() {
+  if (resized == 0) return false;
+  resized = 0;
+  return true;
 }
 
 void setPrintJob(pid_t leader) { printJob = leader; }

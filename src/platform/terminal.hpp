@@ -6,7 +6,7 @@
 // handlers restore the terminal and re-raise the signal with its default action. Ctrl-Z restores
 // the terminal and stops; after SIGCONT the key loop re-enters raw mode and redraws the screen.
 // The same handlers end a running print job first (whether or not the terminal is raw), so that
-// no print command outlives the program.
+// no print command outlives the program. A resize (SIGWINCH) redraws the screen as well.
 //
 // When the screen is a terminal, every way out also ends the screen: once the modes are back, the
 // cursor goes to the start of the last line (24), which is erased, and a CR LF follows, so that
@@ -39,10 +39,17 @@ void endScreenOnExit(int fd);
 // Async-signal-safe.
 void leave();
 
+// Whether the screen may have been given display attributes (marked matches): then every way the
+// program ends (the normal end, the fatal signals) writes SGR 0 to standard output before the
+// modes are restored. (Ctrl-Z needs none: output stops only between whole marks.)
+void resetAttributesOnExit(bool reset);
+// Writes SGR 0 when resetAttributesOnExit asked for it. Async-signal-safe.
+void resetAttributes();
+
 // SIGPIPE ignored (a printer command that stops reading is a failed write, not the end), SIGCHLD
 // at its default (the printer command's status must be collectable) and the fatal signals, which
 // end a running print job and the screen. When the terminal is raw, also the stop and resume
-// handling above.
+// handling above, and the redraw after a resize.
 void installSignalHandlers(bool rawTerminal);
 
 // The print command that a fatal signal must end before the program goes (0: none). Set with the
@@ -55,5 +62,8 @@ void blockFatalSignals(bool block);
 // Whether the program was continued since the last call: the caller re-enters raw mode and
 // redraws.
 bool takeResumed();
+
+// Whether the terminal was resized (SIGWINCH) since the last call: the caller redraws.
+bool takeResized();
 
 }  // namespace mokuji::terminal

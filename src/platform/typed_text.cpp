@@ -71,6 +71,8 @@ TypedKeys TypedTextDecoder::feed(std::uint8_t byte) {
   const std::size_t length = sequenceLength(byte);
   if (length == 1) {
     keys.add(byte);
+    form_[0] = byte;
+    formLength_ = 1;
   } else if (length == 0) {
     keys.add(kUnrepresentableKey);
   } else {
@@ -93,6 +95,7 @@ void TypedTextDecoder::convertPending(TypedKeys& keys) {
   std::size_t outLeft = sizeof target;
   const bool converted =
       iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+  const std::size_t typed = have_;
   have_ = need_ = 0;
   const std::size_t produced = sizeof target - outLeft;
   const auto first = static_cast<std::uint8_t>(target[0]);
@@ -105,6 +108,14 @@ void TypedTextDecoder::convertPending(TypedKeys& keys) {
     return;
   }
   for (std::size_t i = 0; i < produced; ++i) keys.add(static_cast<std::uint8_t>(target[i]));
+  for (std::size_t i = 0; i < typed; ++i) form_[i] = pending_[i];
+  formLength_ = typed;
+}
+
+std::size_t TypedTextDecoder::lastForm(std::uint8_t* out, std::size_t room) const {
+  const std::size_t n = formLength_ < room ? formLength_ : room;
+  for (std::size_t i = 0; i < n; ++i) out[i] = form_[i];
+  return n;
 }
 
 }  // namespace mokuji

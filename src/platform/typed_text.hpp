@@ -34,6 +34,9 @@ class TypedTextDecoder {
 
   TypedKeys feed(std::uint8_t byte);
 
+  // The bytes of the last character that became keys (a broken sequence becomes none).
+  std::size_t lastForm(std::uint8_t* out, std::size_t room) const;
+
  private:
   // How many bytes a character starting with this byte takes; 0 when no character starts so.
   std::size_t sequenceLength(std::uint8_t first) const;
@@ -45,6 +48,8 @@ class TypedTextDecoder {
   std::uint8_t pending_[4] = {};
   std::size_t have_ = 0;
   std::size_t need_ = 0;
+  std::uint8_t form_[4] = {};
+  std::size_t formLength_ = 0;
 };
 
 }  // namespace mokuji

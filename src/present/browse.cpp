@@ -8,6 +8,17 @@
 
 namespace mokuji {
 
+namespace {
+
+// The marks of the record's keywords, or none when the screen shows no colour.
+const MatchMarks* marksFor(const BrowseContext& context, RecordView record) {
+  if (context.highlight == nullptr || !context.console.screenTraits().colour) return nullptr;
+  markKeywords(context.keywords, record, context.highlight->marker, context.highlight->marks);
+  return &context.highlight->marks;
+}
+
+}  // namespace
+
 void browseHits(const BrowseContext& context) {
   if (context.hits.hitCount() == 0) return;  // nothing to show; the dialogue never browses this
   Console& console = context.console;
@@ -27,30 +38,43 @@ void browseHits(const BrowseContext& context) {
     } else {
       record.length = readHitRecord(console.platform(), context.dataFile,
                                     context.hits.entry(cursor), context.window);
-      showRecord(console, context.keywords, context.showSummary, record);
+      showRecord(console, context.keywords, context.showSummary, record, marksFor(context, record));
     }
     console.printMessage(msg::kBrowseMenu);
+    showPlace(console, static_cast<std::size_t>(cursor) + 1, context.hits.hitCount());
 
+    const HitTable::Position last = context.hits.hitCount() - 1;
     for (;;) {
-      const Key key = console.getKey();
-      if (key.isEnter() || key.is('N')) {
+      const Key key = console.getKeyOrSpecial();
+      if (key.isEnter() || key.is('N') || key.special == SpecialKey::Down ||
+          key.special == SpecialKey::PageDown) {
         cursor = context.hits.next(cursor);
         break;
       }
-      if (key.is('B')) {
+      if (key.is('B') || key.special == SpecialKey::Up || key.special == SpecialKey::PageUp) {
         cursor = context.hits.previous(cursor);
         break;
       }
+      // Home and End on the hit they go to warn as b and n would there.
+      if (key.special == SpecialKey::Home) {
+        cursor =
+            cursor == context.hits.first() ? context.hits.previous(cursor) : context.hits.first();
+        break;
+      }
+      if (key.special == SpecialKey::End) {
+        cursor = cursor == last ? context.hits.next(cursor) : last;
+        break;
+      }
       if (key.is('P')) {
-        printRecord(context, record);
+        printRecord(context, record, cursor);
         continue;
       }
-      if (key.is('E')) return;
+      if (key.is('E') || key.is('Q')) return;
     }
   }
 }
 
-void printRecord(const BrowseContext& context, RecordView record) {
+void printRecord(const BrowseContext& context, RecordView record, HitTable::Position shown) {
   Console& console = context.console;
   console.beginPrintJob(msg::kPrintWaiting);
   PrinterSink printer(console);
@@ -58,8 +82,9 @@ void printRecord(const BrowseContext& context, RecordView record) {
   const PrintResult job = console.endPrintJob();
 
   // The redraw also covers whatever the platform showed while it waited for its printer.
-  showRecord(console, context.keywords, context.showSummary, record);
+  showRecord(console, context.keywords, context.showSummary, record, marksFor(context, record));
   console.printMessage(msg::kBrowseMenu);
+  showPlace(console, static_cast<std::size_t>(shown) + 1, context.hits.hitCount());
   if (!printer.firstAccepted() || !job.ok()) {
     console.printMessage(msg::kPrintFailed);
     console.putChar(kBEL);

@@ -9,6 +9,12 @@
 
 namespace mokuji {
 
+// Fixed storage for marking the keywords in the shown record.
+struct RecordHighlight {
+  KeywordMarker marker;
+  MatchMarks marks;
+};
+
 struct BrowseContext {
   Console& console;
   int dataFile;
@@ -16,15 +22,18 @@ struct BrowseContext {
   ReadWindow& window;
   const KeywordList& keywords;
   bool showSummary;
+  // When the screen has colour, the keywords are marked with this storage; none: never marked.
+  RecordHighlight* highlight = nullptr;
 };
 
-// Runs until the key e. The table holds at least one hit.
+// Runs until the key e (or q). The table holds at least one hit.
 void browseHits(const BrowseContext& context);
 
-// Prints the record shown (the window's first `record.length` bytes), then redraws the screen and
-// the menu line. Says on line 22 when the print failed and on line 24 why; after the first print
-// through a print system that cannot lay out Japanese text, says so on line 24.
-void printRecord(const BrowseContext& context, RecordView record);
+// Prints the record shown (the window's first `record.length` bytes), then redraws the screen,
+// the menu line and the place of the hit `shown` among the hits. Says on line 22 when the print
+// failed and on line 24 why; after the first print through a print system that cannot lay out
+// Japanese text, says so on line 24.
+void printRecord(const BrowseContext& context, RecordView record, HitTable::Position shown);
 
 // The widest reason line: it starts in column 1 and must not reach the last column.
 inline constexpr std::size_t kReasonColumns = 78;

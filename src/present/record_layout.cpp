@@ -3,7 +3,21 @@
 
 #include <cstring>
 
+#include "platform/stand_in.hpp"
+
 namespace mokuji {
+
+namespace {
+
+// A chunk of a field to the sink in one transfer, with its line feeds and beeps as stand-ins.
+void sendChunk(TextSink& sink, const std::uint8_t* bytes, std::size_t count) {
+  std::uint8_t shown[kFieldLineBytes + 1];  // a chunk holds at most 59 bytes
+  if (count > sizeof shown) count = sizeof shown;
+  for (std::size_t i = 0; i < count; ++i) shown[i] = isFieldStandIn(bytes[i]) ? kStandIn : bytes[i];
+  sink.data(shown, count);
+}
+
+}  // namespace
 
 RecordView throughRecordEnd(RecordView record) {
   if (record.length == 0) return record;
@@ -64,14 +78,14 @@ std::size_t printField(TextSink& sink, RecordView record, std::size_t position) 
       ++count;
     }
     if (count >= kFieldLineBytes) {
-      sink.data(record.bytes + chunk, count);
+      sendChunk(sink, record.bytes + chunk, count);
       sink.piece(msg::kCrLf);
       sink.piece(msg::kIndentSpaces);
       chunk = position;
       count = 0;
     }
   }
-  if (count > 0) sink.data(record.bytes + chunk, count);
+  if (count > 0) sendChunk(sink, record.bytes + chunk, count);
   sink.piece(msg::kCrLf);
   return position;
 }

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/stand_in.hpp"
+
 namespace mokuji {
 
 bool PrinterSink::admit() { return writes_ == 0 || firstAccepted_; }
@@ -40,8 +42,8 @@ std::size_t printField(Console& console, RecordView record, std::size_t position
   return printField(printer, record, position);
 }
 
-void showRecord(Console& console, const KeywordList& keywords, bool showSummary,
-                RecordView record) {
+void showRecord(Console& console, const KeywordList& keywords, bool showSummary, RecordView record,
+                const MatchMarks* marks) {
   record = throughRecordEnd(record);
   console.printMessage(msg::kClearScreen);
   console.printMessage(msg::kScreenKeywordHeading);
@@ -51,13 +53,20 @@ void showRecord(Console& console, const KeywordList& keywords, bool showSummary,
   std::size_t position = firstFieldStart(record);
   for (std::size_t field = 0; field < fieldsShown(showSummary); ++field) {
     console.printMessage(kFieldLabels[field]);
-    position = writeField(console, record, position);
+    position = writeField(console, record, position, marks);
   }
   console.printMessage(msg::kCrLfCrLf);
 }
 
-std::size_t writeField(Console& console, RecordView record, std::size_t position) {
+std::size_t writeField(Console& console, RecordView record, std::size_t position,
+                       const MatchMarks* marks) {
   std::size_t onLine = 0;
+  bool inMark = false;
+  auto setMark = [&](bool on) {
+    if (on == inMark) return;
+    console.printMessage(on ? msg::kMarkOn : msg::kMarkOff);
+    inMark = on;
+  };
   while (position < record.length) {
     const std::uint8_t b = record.bytes[position];
     if (b == ',') {
@@ -69,30 +78,66 @@ std::size_t writeField(Console& console, RecordView record, std::size_t position
       ++position;
       break;
     }
-    console.putChar(b);
+    setMark(marks != nullptr && marks->marked(position));
+    console.putChar(isFieldStandIn(b) ? kStandIn : b);
     ++position;
     ++onLine;
     std::uint8_t last = b;
     if (isLeadByte(b)) {
       last = record.bytes[position++];
-      console.putChar(last);
+      console.putChar(isFieldStandIn(last) ? kStandIn : last);
       ++onLine;
     }
     if (onLine >= kFieldLineBytes) {
+      setMark(false);
       console.printMessage(msg::kContinuationIndent);
       onLine = 0;
     }
     // The record's CR is shown and counted like a byte of the line (also as the second half of a
     // lone lead byte); only its LF follows the wrap.
     if (last == kCR) {
+      setMark(false);
       console.putChar(kLF);
       return position;
     }
   }
   // Ended by a comma, or the record ran out without one: a missing field is an empty one.
+  setMark(false);
   console.putChar(kCR);
   console.putChar(kLF);
   return position;
+}
+
+void showPlace(Console& console, std::size_t place, std::size_t count) {
+  const ScreenTraits traits = console.screenTraits();
+  if (!traits.terminal || !traits.fits) return;  // line 1 is the small-screen note's
+  auto digits = [](std::size_t n) {
+    unsigned d = 1;
+    while (n >= 10) {
+      n /= 10;
+      ++d;
+    }
+    return d;
+  };
+  // Full-width digits and slash, two columns each; the last one ends in column 79.
+  const unsigned width = 2 * (digits(place) + 1 + digits(count));
+  static constexpr ScreenCell kAfterMenu = cursorAfter(msg::kBrowseMenu);
+  console.moveCursor(ScreenCell{1, 80 - width});
+  console.printCountFullWidth(static_cast<std::uint16_t>(place));
+  console.printMessage(msg::kPositionSlash);
+  console.printCountFullWidth(static_cast<std::uint16_t>(count));
+  console.moveCursor(kAfterMenu);
+}
+
+void markKeywords(const KeywordList& keywords, RecordView record, KeywordMarker& marker,
+                  MatchMarks& marks) {
+  marker.clear();
+  for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
+    const KeywordEntry& entry = keywords.slots[i];
+    (void)marker.add(entry.text, entry.count, entry.mode);
+  }
+  const RecordView shown = throughRecordEnd(record);
+  marker.mark(shown.bytes, shown.length, marks);
 }
 
 }  // namespace mokuji

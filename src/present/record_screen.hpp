@@ -8,6 +8,7 @@
 
 #include "console/console.hpp"
 #include "console/messages.hpp"
+#include "match/match_marks.hpp"
 #include "present/record_layout.hpp"
 #include "search/keyword_list.hpp"
 
@@ -55,12 +56,26 @@ class PrinterSink final : public TextSink {
 // write failed (the screen never fails).
 [[nodiscard]] bool writeKeywordLine(Console& console, const KeywordList& keywords, Output output);
 
-// Draws the whole screen for the record.
-void showRecord(Console& console, const KeywordList& keywords, bool showSummary, RecordView record);
+// Draws the whole screen for the record. With `marks` (of this record's bytes), the marked bytes
+// of the fields are shown in reverse video; the keyword line never is.
+void showRecord(Console& console, const KeywordList& keywords, bool showSummary, RecordView record,
+                const MatchMarks* marks = nullptr);
 
 // Writes one field to the screen from `position`; returns the position after the comma or CR that
-// ended it (or the record's length when the record ran out first).
-std::size_t writeField(Console& console, RecordView record, std::size_t position);
+// ended it (or the record's length when the record ran out first). A run of marked characters is
+// shown between SGR 7 and SGR 27, which take no place on the line: the mark is closed before a
+// wrap's line break (and opened again after the indent) and before the field's line end.
+std::size_t writeField(Console& console, RecordView record, std::size_t position,
+                       const MatchMarks* marks = nullptr);
+
+// On a terminal, the hit's place among the hits ("３／２９") at the right of line 1, which no
+// screen uses otherwise, with the cursor put back after the browse menu. Through a pipe, and on a
+// terminal too small for the screens, nothing.
+void showPlace(Console& console, std::size_t place, std::size_t count);
+
+// Marks the matches of the keywords (each by its own mode) in the record, for showRecord.
+void markKeywords(const KeywordList& keywords, RecordView record, KeywordMarker& marker,
+                  MatchMarks& marks);
 
 // One field to the printer by the chunk rule (see the shared layout's printField).
 std::size_t printField(Console& console, RecordView record, std::size_t position);

@@ -110,6 +110,16 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
       if (!hasValue || !parseEncoding(value, true, request.options.encoding)) {
         return fail("--encoding takes auto, utf-8, shift_jis or euc-jp");
       }
+    } else if (name == "--color") {
+      if (value == "auto") {
+        request.options.colour = ColourChoice::Auto;
+      } else if (value == "always") {
+        request.options.colour = ColourChoice::Always;
+      } else if (value == "never") {
+        request.options.colour = ColourChoice::Never;
+      } else {
+        return fail("--color takes auto, always or never");
+      }
     } else if (name == "--printer") {
       if (!hasValue || value.empty() || value == "|") {
         return fail("--printer takes a file or device, or |COMMAND");
@@ -199,6 +209,10 @@ Options:
   --encoding=auto|utf-8|shift_jis|euc-jp
                            the terminal's encoding, of keywords and of batch output
                            (auto: from the locale)
+  --color=auto|always|never
+                           mark the keywords in the shown record in reverse video
+                           (auto: when the screen is a terminal, TERM is not dumb and
+                           NO_COLOR is unset or empty)
   --printer=PATH           print by appending to a file or device
   --printer='|COMMAND'     print by running COMMAND (through /bin/sh) for each record,
                            the record on its standard input
@@ -219,6 +233,9 @@ Keys:
   keyword and file name    type the text, Backspace to correct, Enter to end
   questions                y or Enter / n as offered; the mode question takes full-width y and n
   record screen            n or Enter: next   b: previous   p: print   e: end browsing
+                           also Down or Page Down: next   Up or Page Up: previous
+                           Home: first hit   End: last hit   q: end browsing
+                           on a terminal line 1 shows the hit's place, e.g. 3/29
   while printing           after two seconds any key cancels the print command
 
 A failed print says why on the bottom line (the print command's first line of error output,

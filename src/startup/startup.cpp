@@ -71,7 +71,16 @@ bool Startup::checkFileName() {
 }
 
 bool Startup::openDataFile() {
-  dataFile_ = console_.openFile(name_.get(), nameLength_, origin_);
+  // The Shift-JIS name decides the periodical and is what the screen shows; a typed one is opened
+  // by the bytes it was typed as.
+  if (origin_ == NameOrigin::Typed) {
+    const std::uint8_t* typed = nullptr;
+    const std::size_t length =
+        typedLine_.spanOf(words_[0].start, words_[0].start + words_[0].length, typed);
+    dataFile_ = console_.openFile(typed, length, origin_);
+  } else {
+    dataFile_ = console_.openFile(name_.get(), nameLength_, origin_);
+  }
   return dataFile_ >= 0;
 }
 
@@ -105,8 +114,9 @@ void Startup::showTitle() {
 }
 
 void Startup::promptParameters() {
+  static constexpr ScreenCell kTypingStart = cursorAfter(msg::kParameterPrompt);
   console_.printMessage(msg::kParameterPrompt);
-  console_.readLine(parameterLine_);
+  console_.readLine(parameterLine_, &kTypingStart, &typedLine_);
   text_ = parameterLine_.text;
   count_ = parameterLine_.count;
   origin_ = NameOrigin::Typed;
@@ -131,6 +141,8 @@ void runProgram(Platform& platform, const std::uint8_t* commandTail, std::size_t
   // Made once here, before any search: the console, the hit table, the window and the rest of the
   // dialogue's storage in one block (the parameter text's storage is Startup's).
   const auto state = std::make_unique<ProgramState>(platform);
+  platform.setSmallScreenNote(reinterpret_cast<const std::uint8_t*>(msg::kSmallScreenNote.data()),
+                              msg::kSmallScreenNote.size());
   Startup startup(state->console, commandTail, tailLength);
   const SearchSetup setup = startup.run();
   runDialogue(state->console, state->dialogue, setup);

@@ -66,6 +66,7 @@ class Startup {
   std::size_t tailLength_ = 0;
 
   LineInput parameterLine_{kParameterLineCapacity, 0, {}};
+  TypedBytes typedLine_;  // the parameter line as the terminal sent it
   // The parameter text in use: the command tail (or the default) at first, then the typed line.
   const std::uint8_t* text_ = nullptr;
   std::size_t count_ = 0;

@@ -160,6 +160,80 @@ TEST(ReadLine, AnUnrepresentableCharacterBeeps) {
   EXPECT_EQ(platform.screen(), "a\ab");
 }
 
+// Special keys answer no question and are no part of a line; only browsing asks for them.
+TEST(GetKey, SpecialKeysOnlyWhenAskedFor) {
+  ScriptedPlatform platform;
+  platform.typeSpecial(kKeyDown);
+  platform.typeKeys("\x83");  // a lead byte: the special key between it and its trail is no trail
+  platform.typeSpecial(kKeyEnd);
+  platform.typeKeys("\x4ey");
+  platform.typeSpecial(kKeyHome);
+  platform.typeKeys("a");
+  platform.typeSpecial(kKeyUp);
+  platform.typeKeys("\x83");
+  platform.typeSpecial(kKeyPageUp);
+  platform.typeKeys("\x4a\r");
+  Console console(platform);
+  EXPECT_EQ(console.getKeyOrSpecial().special, SpecialKey::Down);
+  EXPECT_FALSE(console.getKeyOrSpecial().trail);  // the lead byte
+  const Key end = console.getKeyOrSpecial();
+  EXPECT_EQ(end.special, SpecialKey::End);
+  EXPECT_FALSE(end.isEnter());
+  EXPECT_TRUE(console.getKeyOrSpecial().trail);
+  EXPECT_TRUE(console.getKey().is('Y'));  // Home is passed over
+  LineInput line{kKeywordLineCapacity, 0, {}};
+  console.readLine(line);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.text), line.count), "a\x83\x4a");
+  EXPECT_EQ(platform.screen(), "a\x83\x4a");  // no beep for them
+}
+
+// On a terminal, with the cell where typing began, a Backspace writes the rest of the typed text
+// again from there and erases the line's end: the screen then holds exactly the typed text,
+// whatever width the terminal gives α (one column on most UTF-8 terminals).
+TEST(ReadLine, BackspaceOnATerminalWritesTheTextAgain) {
+  const ScreenCell start{8, 52};
+  const std::string back = "\x1b[8;52H";
+  const std::string el = "\x1b[K";
+  const struct {
+    const char* what;
+    bool terminal;
+    const ScreenCell* start;
+    std::string typed;
+    std::string text;
+    std::string screen;
+  } cases[] = {
+      {"after alpha", true, &start, "ab\x83\xbf\bc\r", "abc",
+       "ab\x83\xbf" + back + "ab" + el + "c"},
+      {"after a kanji", true, &start, "\x8a\xbfx\b\b\r", "",
+       "\x8a\xbfx" + back + "\x8a\xbf" + el + back + el},
+      {"on an empty line nothing", true, &start, "\bz\r", "z", "z"},
+      {"through a pipe as before", false, &start, "ab\x83\xbf\bc\r", "abc",
+       "ab\x83\xbf\b\b  \b\bc"},
+      {"without the cell as before", true, nullptr, "a\bc\r", "c", "a\b \bc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPlatform platform;
+    platform.setScreenTraits(ScreenTraits{c.terminal, false});
+    platform.typeKeys(c.typed);
+    Console console(platform);
+    LineInput line{kKeywordLineCapacity, 0, {}};
+    console.readLine(line, c.start);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.text), line.count), c.text);
+    EXPECT_EQ(platform.screen(), c.screen);
+  }
+}
+
+// Typing starts where the prompts leave the cursor.
+TEST(Messages, TypingStartsAfterThePrompts) {
+  constexpr ScreenCell keyword = cursorAfter(msg::kKeywordPrompt);
+  EXPECT_EQ(keyword.row, 8u);
+  EXPECT_EQ(keyword.column, 52u);
+  constexpr ScreenCell parameters = cursorAfter(msg::kParameterPrompt);
+  EXPECT_EQ(parameters.row, 9u);
+  EXPECT_EQ(parameters.column, 47u);
+}
+
 TEST(Messages, CursorSequencesAreWrittenAsListed) {
   EXPECT_EQ(msg::kScreenKeywordHeading.substr(0, 6), "\x1b[2;0H");
   EXPECT_EQ(msg::kClearScreen, "\x1b[2J");

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -174,9 +175,9 @@ class PipedProgram {
     got.clear();
     return readFor(out_[0], got, until, timeoutMs);
   }
-  // Ends the input, collects the rest of the output and returns the exit code.
   pid_t pid() const { return pid_; }
 
+  // Ends the input, collects the rest of the output and returns the exit code.
   int finish(std::string& rest, int timeoutMs = kDeadlineMs) {
     close(in_[1]);
     in_[1] = -1;
@@ -195,15 +196,16 @@ class PipedProgram {
 // that it can still be read after the first hangs up), or the keys from /dev/null.
 enum class Wiring { OneTerminal, ScreenOnASecondTerminal, KeysFromNull };
 
-// The program in a pseudo-terminal of 80 x 24, its controlling terminal. The test keeps the
-// terminals' own ends open, so their modes can be read before, during and after the run, and
-// what the program wrote can be read after it ended.
+// The program in a pseudo-terminal, its controlling terminal, of 80 x 24 unless given another
+// size. The test keeps the terminals' own ends open, so their modes can be read before, during
+// and after the run, and what the program wrote can be read after it ended.
 class PtySession {
  public:
-  explicit PtySession(const Invocation& run, Wiring wiring = Wiring::OneTerminal) {
+  explicit PtySession(const Invocation& run, Wiring wiring = Wiring::OneTerminal,
+                      unsigned short rows = 24, unsigned short columns = 80) {
     winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
+    size.ws_row = rows;
+    size.ws_col = columns;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     if (wiring == Wiring::ScreenOnASecondTerminal &&
         openpty(&screenMaster_, &screenSlave_, nullptr, nullptr, &size) != 0) {
@@ -251,6 +253,14 @@ class PtySession {
     std::string got;
     readFor(screen(), got, "", ms);
     return got;
+  }
+
+  // Gives the terminal a new size; the program gets SIGWINCH.
+  void resize(unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ioctl(master_, TIOCSWINSZ, &size);
   }
 
   termios modesNow() const {

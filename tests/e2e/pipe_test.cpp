@@ -120,8 +120,8 @@ TEST_F(PipeRun, DataFileMustBeARegularFile) {
   }
 }
 
-// A name from the command line is opened as given; a typed one (Shift-JIS inside) is converted
-// to the terminal's encoding first.
+// A name from the command line is opened as given; a typed one (Shift-JIS inside) is opened by
+// the bytes it was typed as, in the terminal's encoding.
 TEST_F(PipeRun, FileNamesInTheTerminalsEncoding) {
   dir.write("目次MK.TXT", kFixtureIndex);
   const std::string utf8Title = "ミケルナ　総目次";

@@ -1,7 +1,7 @@
 // The real program in a pseudo-terminal under a UTF-8 locale: the title in UTF-8, raw modes while
 // it runs, no echo for single keys, echo and erasing in line entry, special keys that do
-// nothing, and after every way out the terminal's modes as they were and the cursor on a fresh
-// line under the screen.
+// nothing outside browsing, and after every way out the terminal's modes as they were and the
+// cursor on a fresh line under the screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -23,19 +23,22 @@ const std::string kTitle =
     "\x1b[2J\x1b[8;24Hミケルナ　総目次\x1b[10;30H検索プログラム\x1b[15;24H何かキーを押して下さい";
 const std::string kKeywordPrompt = "\x1b[2J\x1b[8;24Hキーワードを入力して下さい。";
 
-// The last bytes of every run on a terminal: line 24 from its start erased, then CR LF, which
-// the terminal passes on with its own modes back (ONLCR makes the LF a CR LF).
+// The last bytes of every run on a terminal with colour on: the attributes reset, then, with the
+// modes restored, line 24 from its start erased and CR LF, which the terminal passes on with its
+// own modes back (ONLCR makes the LF a CR LF).
 std::string screenEnd(const termios& modes) {
   const bool onlcr = (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
-  return std::string("\x1b[24;1H\x1b[K\r") + (onlcr ? "\r\n" : "\n");
+  return std::string("\x1b[0m\x1b[24;1H\x1b[K\r") + (onlcr ? "\r\n" : "\n");
 }
 
 class PtyRun : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.write("MK.TXT", kFixtureIndex);
-    session = std::make_unique<PtySession>(Invocation{
-        {"--encoding=auto"}, {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "TERM=xterm"}, dir.path()});
+    session = std::make_unique<PtySession>(
+        Invocation{{"--encoding=auto"},
+                   {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "TERM=xterm", "NO_COLOR="},
+                   dir.path()});
     ASSERT_TRUE(session->started());
     std::string got;
     ASSERT_TRUE(session->readUntil(kTitle, got));
@@ -62,6 +65,8 @@ TEST_F(PtyRun, RawWhileRunning) {
   EXPECT_EQ(now.c_iflag & (ICRNL | IXON), 0u);
 }
 
+// On a terminal a Backspace writes what is left again from where typing began (row 8, column
+// 52 after the prompt) and erases the rest of the line.
 TEST_F(PtyRun, LineEntryEchoesAndErasesWholeCharacters) {
   toKeywordPrompt();
   session->type(
@@ -70,7 +75,7 @@ TEST_F(PtyRun, LineEntryEchoesAndErasesWholeCharacters) {
       "c");
   std::string got;
   ASSERT_TRUE(session->readUntil("c", got));
-  EXPECT_EQ(got, "ab\b \bカ\b\b  \b\bc");
+  EXPECT_EQ(got, "ab\x1b[8;52Ha\x1b[Kカ\x1b[8;52Ha\x1b[Kc");
 }
 
 // Arrow keys and the Escape key are no keys: not for "press any key", not in line entry.
@@ -107,7 +112,8 @@ TEST(PtySignals, TerminalRestoredOnEveryWayOut) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     dir.write("MK.TXT", kFixtureIndex);
-    PtySession session(Invocation{{"--encoding=utf-8"}, {"LC_ALL=C"}, dir.path()});
+    PtySession session(
+        Invocation{{"--encoding=utf-8"}, {"LC_ALL=C", "TERM=xterm", "NO_COLOR="}, dir.path()});
     ASSERT_TRUE(session.started());
     std::string got;
     ASSERT_TRUE(session.readUntil(kTitle, got));
@@ -151,7 +157,9 @@ TEST(PtyEnds, TheScreenIsEndedWhenItStillTakesOutput) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     dir.write("MK.TXT", kFixtureIndex);
-    PtySession session(Invocation{{"--encoding=utf-8"}, {"LC_ALL=C"}, dir.path()}, c.wiring);
+    PtySession session(
+        Invocation{{"--encoding=utf-8"}, {"LC_ALL=C", "TERM=xterm", "NO_COLOR="}, dir.path()},
+        c.wiring);
     ASSERT_TRUE(session.started());
     const std::string end = screenEnd(session.modesBefore());
     std::string got;

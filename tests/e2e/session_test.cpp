@@ -97,7 +97,8 @@ TEST(SessionPty, JapaneseTypedAsUtf8) {
   session.type("\r");
   ASSERT_TRUE(session.readUntil("終了（e）", got));
   EXPECT_NE(got.find("\"" + kComputerUtf8 + "\""), std::string::npos);
-  EXPECT_NE(got.find("メインタイトル　：　コンピュータ apple"), std::string::npos);
+  // A terminal with colour: the folded match is marked over the record's own characters.
+  EXPECT_NE(got.find("メインタイトル　：　\x1b[7mコンピュータ\x1b[27m apple"), std::string::npos);
   session.type("e");
   ASSERT_TRUE(session.readUntil("もう一度検索を行ないますか", got));
   session.type("n");

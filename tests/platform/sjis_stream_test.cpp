@@ -96,11 +96,25 @@ TEST(SjisOutputStream, TranslatesKeepingColumnsAndSafety) {
        {"\x85\x60\x85\xaf"},
        "\xa3\xc1\xa5\xa2"},
       {"euc-jp: backslash", kEuc, kData, {"\\"}, "\\"},
-      {"shift_jis passes characters through",
+      {"shift_jis passes CP932 characters through",
        kSjis,
        kData,
-       {"\x8c\x9f\xb1\x85\x60\\"},
-       "\x8c\x9f\xb1\x85\x60\\"},
+       {"\x8c\x9f\xb1\x81\xac\\"},
+       "\x8c\x9f\xb1\x81\xac\\"},
+      // As on the other encodings: a copy as what it copies (Ａ), no character as the geta mark
+      // (lead 0x80 and 0xFD-0xFF, the user-defined area, unassigned codes), 0xA0 as '?'.
+      {"shift_jis: a copy is its full-width form", kSjis, kData, {"\x85\x60"}, "\x82\x60"},
+      {"shift_jis: codes without a character are geta marks",
+       kSjis,
+       kData,
+       {"\x80\x40\xfd\x40\xfe\xfc\xff\x80\xf0\x40\xf9\xfc\x81\xad\x85\xde"},
+       "\x81\xac\x81\xac\x81\xac\x81\xac\x81\xac\x81\xac\x81\xac\x81\xac"},
+      {"shift_jis: stray bytes are one column", kSjis, kData, {"\xa0\x82 \x81\x7f"}, "??\x20??"},
+      {"shift_jis: the IBM extensions are characters",
+       kSjis,
+       kData,
+       {"\xfa\x40\xed\x40"},
+       "\xfa\x40\xed\x40"},
       {"shift_jis still makes data safe", kSjis, kData, {"\x1b[2J\x01\r\n\a"}, "?[2J?\r\n\a"},
       {"shift_jis: lead byte then CR", kSjis, kData, {"\x82", "\r"}, "?\r"},
       {"shift_jis: messages pass", kSjis, kMessage, {"\x1b[2J\x83", "\x41"}, "\x1b[2J\x83\x41"},
@@ -108,6 +122,53 @@ TEST(SjisOutputStream, TranslatesKeepingColumnsAndSafety) {
   for (const TranslationCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(translate(c.encoding, c.kind, c.writes), c.expected);
+  }
+}
+
+// One rule for every encoding: for every byte and every two-byte code, the Shift-JIS output shows
+// the geta mark or the one-column stand-in exactly where the UTF-8 output does, and otherwise the
+// code itself (or, for a copy, a code of the same width).
+TEST(SjisOutputStream, EveryCodeIsAStandInAlikeInEveryEncoding) {
+  auto sjis = std::make_unique<SjisOutputStream>();
+  auto utf8 = std::make_unique<SjisOutputStream>();
+  std::string error;
+  ASSERT_TRUE(sjis->setUp(Encoding::ShiftJis, error)) << error;
+  ASSERT_TRUE(utf8->setUp(Encoding::Utf8, error)) << error;
+  auto show = [](SjisOutputStream& stream, const std::string& bytes) {
+    StringSink sink;
+    stream.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                 OutputKind::Data, sink);
+    stream.endCharacter(sink);
+    return sink.text;
+  };
+  int getas = 0;
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    if (lead >= 0xA0 && lead <= 0xDF) continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::string code = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string inSjis = show(*sjis, code);
+      const std::string inUtf8 = show(*utf8, code);
+      SCOPED_TRACE(::testing::PrintToString(code));
+      ASSERT_EQ(inSjis.size(), 2u);
+      const bool geta = inSjis == "\x81\xac";
+      EXPECT_EQ(inUtf8 == "\xe3\x80\x93", geta);
+      if (lead != 0x85 && !geta) {
+        EXPECT_EQ(inSjis, code);
+      }
+      if (lead == 0x80 || lead >= 0xFD || (lead >= 0xF0 && lead <= 0xF9)) {
+        EXPECT_TRUE(geta);
+      }
+      getas += geta ? 1 : 0;
+    }
+  }
+  EXPECT_GT(getas, 64 * 188 / 4);  // a good part of the codes are no characters
+  for (unsigned b = 0x20; b <= 0xDF; ++b) {
+    if (b >= 0x7F && b <= 0x9F) continue;  // DEL, and lead bytes
+    const std::string single(1, static_cast<char>(b));
+    SCOPED_TRACE(b);
+    EXPECT_EQ(show(*sjis, single) == "?", show(*utf8, single) == "?");
+    EXPECT_EQ(show(*sjis, single), b == 0xA0 ? "?" : single);
   }
 }
 

@@ -224,11 +224,11 @@ TEST_F(Browse, TheConverterNoteFollowsThePrintThatCarriesIt) {
   PrintResult advised;
   advised.converterMissing = true;
   platform_.setPrintJobResult(advised);
-  printRecord(context(), record);
+  printRecord(context(), record, 0);
   const std::string advisedScreen = platform_.screen();
   platform_.clearScreenLog();
   platform_.setPrintJobResult(PrintResult{});
-  printRecord(context(), record);
+  printRecord(context(), record, 0);
   EXPECT_EQ(advisedScreen, platform_.screen() + str(msg::kConverterMissing));
   EXPECT_EQ(platform_.screen().find(str(msg::kConverterMissing)), std::string::npos);
 }
@@ -276,8 +276,9 @@ TEST_F(Browse, PrintsTheKeywordLineAndTheFieldsShown) {
     ScriptedPlatform platform;
     Console console(platform);
     const BrowseContext printing{console, dataFile_, *hits_, *window_, keywords_, c.showSummary};
-    printRecord(printing, RecordView{reinterpret_cast<const std::uint8_t*>(c.record.data()),
-                                     c.record.size()});
+    printRecord(printing,
+                RecordView{reinterpret_cast<const std::uint8_t*>(c.record.data()), c.record.size()},
+                0);
     EXPECT_EQ(platform.printer(), paperOf(keywordLine, c.fields));
     std::vector<std::string> onScreen = c.fields;
     if (!c.lastOnScreen.empty()) onScreen.back() = c.lastOnScreen;
@@ -295,7 +296,7 @@ TEST_F(Browse, ControlBytesInARecordNeverReachTheTerminalOrThePrinter) {
   Console console(platform);
   const BrowseContext printing{console, dataFile_, *hits_, *window_, keywords_, false};
   printRecord(printing,
-              RecordView{reinterpret_cast<const std::uint8_t*>(record.data()), record.size()});
+              RecordView{reinterpret_cast<const std::uint8_t*>(record.data()), record.size()}, 0);
 
   const std::string& screen = platform.screen();
   const std::string& kinds = platform.screenKinds();

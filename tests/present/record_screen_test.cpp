@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,64 @@ TEST(ShowRecord, ShowsMissingFieldsEmptyAndNothingAfterTheRecordsEnd) {
   EXPECT_EQ(
       shown(keywords, true, RecordView{}),
       screenOf(inQuotes("kw"), {empty, empty, empty, empty, empty, empty, empty, empty, empty}));
+}
+
+// Marks on the screen: SGR 7 and 27 around the marked characters, as messages that take no
+// room on the 58-byte line; a mark crossing a wrap is closed before the line break and opened
+// again after the indent; the field's line end closes it.
+TEST(ShowRecord, MarksTakeNoRoomAndCloseAtEveryLineEnd) {
+  const std::string on = "\x1b[7m", off = "\x1b[27m";
+  const std::string before = times(56, "a");
+  const struct {
+    const char* name;
+    std::string keyword;
+    std::string field;
+    std::string shown;
+  } cases[] = {
+      {"across a wrap", "xyzw", before + "xyzw,",
+       before + on + "xy" + off + kIndent + on + "zw" + off + kCrLf},
+      {"a two-byte character over the limit", kKanji + "q", times(57, "a") + kKanji + "q,",
+       times(57, "a") + on + kKanji + off + kIndent + on + "q" + off + kCrLf},
+      {"up to the record's CR", "end", "the end\r", "the " + on + "end" + off + "\r\n"},
+      {"two runs", "ab", "ab ab,", on + "ab" + off + " " + on + "ab" + off + kCrLf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordView record = viewOf(c.field);
+    KeywordMarker marker;
+    auto marks = std::make_unique<MatchMarks>();
+    ASSERT_TRUE(marker.add(reinterpret_cast<const std::uint8_t*>(c.keyword.data()),
+                           c.keyword.size(), MatchMode::Exact));
+    marker.mark(record.bytes, record.length, *marks);
+    ScriptedPlatform platform;
+    Console console(platform);
+    (void)writeField(console, record, 0, marks.get());
+    EXPECT_EQ(platform.screen(), c.shown);
+    // Every byte of the marks is a message, every byte of the field data.
+    for (std::size_t at = platform.screen().find("\x1b["); at != std::string::npos;
+         at = platform.screen().find("\x1b[", at + 1)) {
+      EXPECT_EQ(platform.screenKinds()[at], 'm');
+    }
+  }
+}
+
+// A line feed or a beep inside a field is shown and printed as the stand-in, also as the second
+// half of a lone lead byte; the control bytes before the first field are still skipped and the
+// record's CR still ends the field.
+TEST(ShowRecord, LineFeedsAndBeepsInAFieldAreStandIns) {
+  const std::string record = "\n\a1995,a\nb\a,\x83\n,x,x,x,x,end\r";
+  // The lone lead byte before its stand-in trail is a stand-in of its own by the rule.
+  const std::vector<std::string> fields = {"1995\r\n", "a?b?\r\n", "??\r\n", "x\r\n",
+                                           "x\r\n",    "x\r\n",    "x\r\n",  "end\r\n"};
+  const KeywordList keywords = keywordsOf({"a"});
+  EXPECT_EQ(shown(keywords, false, viewOf(record)), screenOf(inQuotes("a"), fields));
+
+  ScriptedPlatform platform;
+  Console console(platform);
+  PrinterSink printer(console);
+  writePrintedRecord(printer, keywords, false, viewOf(record));
+  EXPECT_EQ(platform.printer(), test::paperOf(inQuotes("a"), fields));
+  EXPECT_EQ(platform.printer().find_first_of("\a"), std::string::npos);
 }
 
 }  // namespace

@@ -47,6 +47,11 @@ class ScriptedPlatform final : public Platform {
     screenKinds_.clear();
   }
 
+  // What the program is told the screen is (by default a pipe, without colour).
+  void setScreenTraits(ScreenTraits traits) { traits_ = traits; }
+  // A special key of a terminal (kKeyUp ...).
+  void typeSpecial(int key) { keys_.push_back(key); }
+
   // Printer: what it received, how many jobs began, and how it behaves. A printer that is not
   // ready fails every write; a failing spooler accepts the bytes but reports the job failed (with
   // exit status 1, or with the result given).
@@ -92,7 +97,10 @@ class ScriptedPlatform final : public Platform {
 
   // Platform
   void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
+  ScreenTraits screenTraits() const override { return traits_; }
+  void setSmallScreenNote(const std::uint8_t*, std::size_t) override {}
   int readKeyByte() override;
+  std::size_t typedForm(std::uint8_t*, std::size_t) override { return 0; }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
@@ -113,6 +121,7 @@ class ScriptedPlatform final : public Platform {
   };
 
   std::deque<int> keys_;
+  ScreenTraits traits_;
   std::string screen_;
   std::string screenKinds_;
   StandInRule screenRule_;

@@ -1,0 +1,69 @@
+// Which bytes of a record the matches of a few keywords cover, so that whatever shows the record
+// can mark them: the record screen's reverse video, a batch search's coloured lines.
+//
+// Each keyword matches where the search would find it, by its own mode, but at every character
+// start of the record rather than only the first: every place is marked. A match covers whole
+// characters of the record's own bytes (a folded match may cover more or fewer bytes than the
+// keyword has), so a mark never splits a character. Overlapping and touching matches make one run
+// of marked bytes. All storage is fixed; nothing is allocated.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+
+#include "match/keyword_attempt.hpp"
+
+namespace mokuji {
+
+// The longest record that can be marked, in bytes (a record is at most 65,534).
+inline constexpr std::size_t kMaxMarkedRecord = 65536;
+
+// One bit for each byte of a record: set where a match covers the byte.
+class MatchMarks {
+ public:
+  // A run of marked bytes, [begin, end); empty (begin == end) when there is none.
+  struct Run {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+
+  bool marked(std::size_t i) const { return i < kMaxMarkedRecord && bits_[i]; }
+  bool any() const { return bits_.any(); }
+  // The first run that starts at or after `from` and before `limit`, cut at `limit`.
+  Run nextRun(std::size_t from, std::size_t limit) const;
+
+ private:
+  friend class KeywordMarker;
+  std::bitset<kMaxMarkedRecord> bits_;
+};
+
+class KeywordMarker {
+ public:
+  static constexpr std::size_t kCapacity = 6;
+  static constexpr std::size_t kKeywordBytes = 20;
+
+  void clear() { count_ = 0; }
+  // Adds a keyword as typed (its first kKeywordBytes bytes at most), prepared in `mode` as the
+  // search prepares it. Returns false, leaving it out, when it has nothing to match or kCapacity
+  // keywords are in already.
+  bool add(const std::uint8_t* typed, std::size_t count, MatchMode mode);
+  std::size_t size() const { return count_; }
+
+  // Clears `marks`, then marks every byte of the record that a match of any keyword covers.
+  // `record` is a record as the search is given it: through its closing CR (an exact match needs
+  // a byte after it, which the CR is). Only the first kMaxMarkedRecord bytes are looked at; no
+  // byte outside them is read.
+  void mark(const std::uint8_t* record, std::size_t length, MatchMarks& marks) const;
+
+ private:
+  struct Prepared {
+    std::uint8_t bytes[kKeywordBytes] = {};
+    std::size_t length = 0;
+    MatchMode mode = MatchMode::Folded;
+  };
+  Prepared keywords_[kCapacity];
+  std::size_t count_ = 0;
+};
+
+}  // namespace mokuji
