@@ -10,6 +10,7 @@
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
 #include "match/keyword_set.hpp"
+#include "match/match_marks.hpp"
 #include "platform/batch_io.hpp"
 #include "present/record_layout.hpp"
 #include "search/keyword_list.hpp"
@@ -188,6 +189,10 @@ struct BatchState {
   InputFiles files;
   TextOutput out;
   JsonStrings json{out};
+  // The line format's marks, when colour is on.
+  bool colour = false;
+  KeywordMarker marker;
+  MatchMarks marks;
 };
 
 // Takes the scan's hits for one file.
@@ -229,7 +234,11 @@ class HitWriter final : public ScanSink {
           out.raw(":");
         }
         const RecordView line = lineOf(record, length);
-        out.data(line.bytes, line.length);
+        if (state_.colour) {
+          writeMarked(record, length, line);
+        } else {
+          out.data(line.bytes, line.length);
+        }
         out.endLine();
         return;
       }
@@ -265,6 +274,26 @@ class HitWriter final : public ScanSink {
         return;
       }
     }
+  }
+
+  // The line with its matches in reverse video. The marks cover whole characters, so every piece
+  // of data between them starts and ends at a character boundary; the escape bytes are the
+  // program's own and never pass the stand-in rule.
+  void writeMarked(const std::uint8_t* record, std::size_t length, RecordView line) {
+    TextOutput& out = state_.out;
+    state_.marker.mark(record, length, state_.marks);
+    const auto begin = static_cast<std::size_t>(line.bytes - record);
+    const std::size_t end = begin + line.length;
+    std::size_t at = begin;
+    for (MatchMarks::Run run = state_.marks.nextRun(at, end); run.begin < run.end;
+         run = state_.marks.nextRun(at, end)) {
+      out.data(record + at, run.begin - at);
+      out.raw("\x1b[7m");
+      out.data(record + run.begin, run.end - run.begin);
+      out.raw("\x1b[27m");
+      at = run.end;
+    }
+    out.data(record + at, end - at);
   }
 
   BatchState& state_;
@@ -330,6 +359,15 @@ int runBatch(const BatchRequest& request) {
     return kBatchError;
   }
   if (!prepareKeywords(request, encoding, *state)) return kBatchError;
+  state->colour =
+      request.format == BatchFormat::Line && !request.countOnly && coloursWanted(request.colour, 1);
+  if (state->colour) {
+    state->marker.clear();
+    for (std::size_t i = 0; i < state->keywords.filled; ++i) {
+      const KeywordEntry& entry = state->keywords.slots[i];
+      (void)state->marker.add(entry.text, entry.count, entry.mode);  // each matched already
+    }
+  }
   catchInterrupts();
 
   const bool withNames = request.withFileName.value_or(request.files.size() > 1);

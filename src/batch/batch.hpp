@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "match/matcher.hpp"
+#include "platform/colour.hpp"
 #include "platform/encoding.hpp"
 
 namespace mokuji {
@@ -30,6 +31,8 @@ struct BatchRequest {
   bool countOnly = false;
   std::optional<bool> withFileName;  // none: names when there is more than one file
   std::optional<Encoding> encoding;  // none: the locale's
+  // The line format marks matches in reverse video (auto: when standard output is a terminal).
+  ColourChoice colour = ColourChoice::Auto;
 };
 
 // Exit statuses of a batch search, as grep's.

@@ -166,12 +166,7 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   keepScreen_ = keysFromTerminal_ && isatty(STDOUT_FILENO) == 1;
   traits_.terminal = isatty(STDOUT_FILENO) == 1;
   measureScreen();
-  const char* term = std::getenv("TERM");
-  const char* noColour = std::getenv("NO_COLOR");
-  traits_.colour = options.colour == ColourChoice::Always ||
-                   (options.colour == ColourChoice::Auto && traits_.terminal &&
-                    (term == nullptr || std::strcmp(term, "dumb") != 0) &&
-                    (noColour == nullptr || *noColour == '\0'));
+  traits_.colour = coloursWanted(options.colour, STDOUT_FILENO);
   // Marks are closed wherever output stops, but a signal may end the program inside one.
   terminal::resetAttributesOnExit(traits_.colour);
   return true;

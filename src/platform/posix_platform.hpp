@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/colour.hpp"
 #include "platform/encoding.hpp"
 #include "platform/platform.hpp"
 
@@ -17,9 +18,6 @@ namespace mokuji {
 enum class PrinterLineEnds : std::uint8_t { Auto, CrLf, Lf };
 
 inline constexpr int kDefaultPrinterTimeout = 60;  // seconds
-// Whether matches are marked on the screen. Auto: when standard output is a terminal, TERM is not
-// "dumb" and NO_COLOR is unset or empty.
-enum class ColourChoice : std::uint8_t { Auto, Always, Never };
 
 struct PosixOptions {
   std::optional<Encoding> encoding;  // none: the locale's

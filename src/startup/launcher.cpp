@@ -162,6 +162,7 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
       return fail("a batch search needs at least one FILE ('-' for standard input)");
     }
     request.batch.encoding = request.options.encoding;
+    request.batch.colour = request.options.colour;
     request.action = LaunchRequest::Action::Batch;
     return request;
   }
@@ -210,9 +211,10 @@ Options:
                            the terminal's encoding, of keywords and of batch output
                            (auto: from the locale)
   --color=auto|always|never
-                           mark the keywords in the shown record in reverse video
-                           (auto: when the screen is a terminal, TERM is not dumb and
-                           NO_COLOR is unset or empty)
+                           mark the keywords in the shown record, and in the lines of a
+                           batch search, in reverse video (auto: when the screen or the
+                           output is a terminal, TERM is not dumb and NO_COLOR is unset or
+                           empty)
   --printer=PATH           print by appending to a file or device
   --printer='|COMMAND'     print by running COMMAND (through /bin/sh) for each record,
                            the record on its standard input

@@ -227,6 +227,16 @@ TEST_F(Batch, FormatsNamesAndCountsByteForByte) {
       {{"--count", "-e", "ぜんまい", "-e", "時計", "ZV.TXT", "MK.TXT"}, "ZV.TXT:0\nMK.TXT:1\n"},
       {{"--count", "--format=json", "-e", "ぜんまい", "ZV.TXT"}, "3\n"},
       {{"-c", "--no-filename", "-e", "ぜんまい", "ZV.TXT", "MK.TXT"}, "3\n1\n"},
+      // Colour marks the record's own characters that a folded keyword of another width matched;
+      // touching matches make one mark; the printed layout never gets any.
+      {{"--color=always", "-e", "ｾﾞﾝﾏｲ", "MK.TXT"},
+       "1990,4,\x1b[7mぜんまい\x1b[27m時計,,記事,30,2,鈴木,MKの概要\n"},
+      {{"--color=always", "-e", "時計", "--exact=ぜんまい", "MK.TXT"},
+       "1990,4,\x1b[7mぜんまい時計\x1b[27m,,記事,30,2,鈴木,MKの概要\n"},
+      {{"--color=never", "-e", "ぜんまい", "MK.TXT"},
+       "1990,4,ぜんまい時計,,記事,30,2,鈴木,MKの概要\n"},
+      {{"--color=always", "--format=record", "-e", "ゼンマイ", "--exact=2", "plain.txt", "MK.TXT"},
+       kRecords},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
