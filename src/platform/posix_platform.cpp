@@ -16,8 +16,10 @@
 #include <limits.h>
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -311,11 +313,24 @@ bool PosixPlatform::flushOutput() {
 }
 
 int PosixPlatform::nextInputByte(int timeoutMs) {
+  // A resize or a continue that comes after flushOutput has looked for one, but before the wait
+  // begins, must still end the wait: both signals stay blocked from the look to the wait, which
+  // lets them in atomically.
+  sigset_t redraws;
+  sigset_t open;
+  sigemptyset(&redraws);
+  sigaddset(&redraws, SIGWINCH);
+  sigaddset(&redraws, SIGCONT);
   for (;;) {
     if (inputPos_ < inputEnd_) return input_[inputPos_++];
+    sigprocmask(SIG_BLOCK, &redraws, &open);
     if (timeoutMs < 0) flushOutput();
     pollfd ready{STDIN_FILENO, POLLIN, 0};
-    const int polled = poll(&ready, 1, timeoutMs);
+    timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    const int polled = ppoll(&ready, 1, timeoutMs < 0 ? nullptr : &wait, &open);
+    const int pollError = errno;
+    sigprocmask(SIG_SETMASK, &open, nullptr);
+    errno = pollError;
     if (polled < 0 && errno == EINTR) continue;  // a redraw after Ctrl-Z waits in flushOutput
     if (polled == 0) return -1;
     ssize_t n = -1;
