@@ -220,6 +220,7 @@ void reportError(std::string_view first, std::string_view second, std::string_vi
   for (const std::string_view part : {std::string_view("mokuji: "), first, second, third}) {
     const std::size_t n =
         part.size() < sizeof line - 1 - used ? part.size() : sizeof line - 1 - used;
+    if (n == 0) continue;  // an empty part may have no bytes at all to point at
     std::memcpy(line + used, part.data(), n);
     used += n;
   }
