@@ -6,7 +6,8 @@
 # backend of this script's own that keeps every finished job as a PDF file. mokuji runs with no
 # --printer option and CUPS_SERVER pointing at that cupsd, prints two records, and the test checks
 # that two PDF jobs came out, that their text stays inside the page (ghostscript's bbox device) and
-# that OCR (pdftoppm at 300 dpi, tesseract -l jpn, read as one block of text) finds the labels and the record's words.
+# that the lines are single-spaced, and that OCR (pdftoppm at 300 dpi, tesseract -l jpn, read as
+# one block of text) finds the labels and the record's words.
 #
 # Needs root and: cups cups-filters paps fonts-ipafont-gothic poppler-utils ghostscript
 # tesseract-ocr tesseract-ocr-jpn. Usage: tools/real_print_test.sh [BUILD_DIR] (default: build).
@@ -175,6 +176,27 @@ check() {  # check PDF WORD...: every word is found by OCR on the page
     fail=1
   fi
   pdftoppm -r 300 -gray -png -singlefile "$pdf" "${pdf%.pdf}"
+  # Single-spaced: the text lines follow each other at the pitch paps was given (5 lines an inch,
+  # 60 pixels at 300 dpi), not at twice that as CR LF line ends would make them.
+  pdftoppm -r 300 -gray -singlefile "$pdf" "${pdf%.pdf}"
+  local pitch
+  pitch=$(python3 - "${pdf%.pdf}.pgm" <<'PITCH'
+import statistics, sys
+data = open(sys.argv[1], "rb").read()
+fields = data.split(maxsplit=4)  # P5, width, height, maxval, pixels
+width, height = int(fields[1]), int(fields[2])
+pixels = fields[4][-width * height:]
+inked = [min(pixels[r * width:(r + 1) * width]) < 128 for r in range(height)]
+starts = [r for r in range(1, height) if inked[r] and not inked[r - 1]]
+gaps = [b - a for a, b in zip(starts, starts[1:])]
+print(int(statistics.median(gaps)) if gaps else 0)
+PITCH
+)
+  if [ "$pitch" -lt 45 ] || [ "$pitch" -gt 90 ]; then
+    echo "$pdf: text lines $pitch pixels apart, not single-spaced (60)"
+    fail=1
+  fi
+  echo "$pdf: text lines $pitch pixels apart"
   tesseract "${pdf%.pdf}.png" "${pdf%.pdf}" -l jpn --psm 6 > /dev/null 2>&1
   local read
   # Without any white space, the ideographic space included.

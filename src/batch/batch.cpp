@@ -217,10 +217,10 @@ class HitWriter final : public ScanSink {
   void passed(const std::uint8_t* begin, const std::uint8_t* end) override {
     if (request_.format != BatchFormat::Json || request_.countOnly) return;
     for (const std::uint8_t* p = begin; p < end;) {
-      const void* cr = std::memchr(p, kCR, static_cast<std::size_t>(end - p));
-      if (cr == nullptr) break;
+      const void* lf = std::memchr(p, kLF, static_cast<std::size_t>(end - p));
+      if (lf == nullptr) break;
       ++lines_;
-      p = static_cast<const std::uint8_t*>(cr) + 1;
+      p = static_cast<const std::uint8_t*>(lf) + 1;
     }
   }
 
@@ -258,7 +258,7 @@ class HitWriter final : public ScanSink {
         out.raw("{\"file\":");
         state_.json.utf8(name_);
         std::snprintf(number, sizeof number, ",\"line\":%llu,\"offset\":%llu",
-                      static_cast<unsigned long long>(lines_ + 1),
+                      static_cast<unsigned long long>(lines_ + (afterLf ? 1 : 0) + 1),
                       static_cast<unsigned long long>(offset + (afterLf ? 1 : 0)));
         out.raw(number);
         const Fields fields = fieldsOf(RecordView{record, length});
@@ -302,7 +302,9 @@ class HitWriter final : public ScanSink {
   bool withName_;
   const Periodical* periodical_;
   std::uint64_t hits_ = 0;
-  std::uint64_t lines_ = 0;  // CRs before the record being looked at
+  // LFs before the record being looked at: its line is one more, or two when the record begins
+  // with the LF that ends the line before it (grep's line numbers, also for a lone LF in a field).
+  std::uint64_t lines_ = 0;
 };
 
 // Converts and prepares every keyword; false after reporting the first that cannot be used.

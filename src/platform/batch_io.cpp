@@ -153,7 +153,7 @@ void TextOutput::data(const std::uint8_t* bytes, std::size_t count) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t b = bytes[i];
-    if (b != kCR && b != kLF && b != 0x07) continue;
+    if (b != kCR && b != kLF && b != kBEL) continue;
     stream_.write(bytes + from, i - from, OutputKind::Data, *this);
     stream_.write(&kStandIn, 1, OutputKind::Data, *this);
     from = i + 1;

@@ -16,7 +16,6 @@ namespace mokuji {
 // Used when the command tail is empty.
 inline constexpr char kDefaultParameterText[] = "MK.TXT /n";
 inline constexpr std::size_t kMaxWords = 3;
-inline constexpr std::size_t kDataFileNameBytes = 40;
 
 class Startup {
  public:

@@ -247,6 +247,16 @@ TEST_F(Batch, FormatsNamesAndCountsByteForByte) {
   }
 }
 
+// A line feed inside a field starts a line of the file as grep counts them: the JSON line number
+// is the file's, the offset that of the record's first byte after the LF that ends the line before.
+TEST_F(Batch, JsonLineNumbersCountTheFilesLineFeeds) {
+  dir.write("lf.txt", "1,2,a\nb,x\r\n3,4,x\r\n");
+  const BatchRun r = run({"--format=json", "--exact=x", "lf.txt"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\"line\":1,\"offset\":0,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"line\":3,\"offset\":11,"), std::string::npos) << r.out;
+}
+
 // Each JSON line parses as an object whose offset is the start of its line in the file and whose
 // line number counts the lines before it.
 TEST_F(Batch, JsonParsesBackAndPointsAtItsLines) {
@@ -265,7 +275,7 @@ for text in open("hits.jsonl", encoding="utf-8"):
     data = open(hit["file"], "rb").read()
     at = hit["offset"]
     assert at == 0 or data[at - 1:at] == b"\n", hit
-    assert data[:at].count(b"\r") + 1 == hit["line"], hit
+    assert data[:at].count(b"\n") + 1 == hit["line"], hit
     line = data[at:data.index(b"\r", at)].decode("cp932")
     assert line.startswith(hit["year"] + "," + hit["issue"] + ","), (line, hit)
     assert ("summary" in hit) == (line.count(",") >= 8), hit
