@@ -29,6 +29,24 @@ bool convert(iconv_t cd, const std::uint8_t* in, std::size_t length, Glyph& glyp
   return true;
 }
 
+// UTF-8 of a BMP character.
+template <typename Glyph>
+void encodeUtf8(std::uint16_t c, Glyph& glyph) {
+  if (c < 0x80) {
+    glyph.length = 1;
+    glyph.bytes[0] = static_cast<std::uint8_t>(c);
+  } else if (c < 0x800) {
+    glyph.length = 2;
+    glyph.bytes[0] = static_cast<std::uint8_t>(0xC0 | (c >> 6));
+    glyph.bytes[1] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+  } else {
+    glyph.length = 3;
+    glyph.bytes[0] = static_cast<std::uint8_t>(0xE0 | (c >> 12));
+    glyph.bytes[1] = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    glyph.bytes[2] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace
 
 bool SjisOutputStream::setUp(Encoding encoding, std::string& error) {
@@ -61,6 +79,9 @@ bool SjisOutputStream::setUp(Encoding encoding, std::string& error) {
       const std::uint8_t byte = static_cast<std::uint8_t>(b);
       if (!convert(fromSjis, &byte, 1, single_[b])) single_[b] = Glyph{1, {kStandIn}};
     }
+    // UTF-8 is written from the characters of the CP932 table itself, without a conversion for
+    // every code; any other encoding converts code by code.
+    const std::uint16_t* characters = encoding == Encoding::Utf8 ? cp932Characters() : nullptr;
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
       if (!isLeadByte(static_cast<std::uint8_t>(lead))) continue;
       for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
@@ -68,6 +89,12 @@ bool SjisOutputStream::setUp(Encoding encoding, std::string& error) {
         Glyph& glyph =
             pair_[twoByteIndex(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail))];
         glyph = geta;
+        if (characters != nullptr) {
+          const std::uint16_t c = characters[twoByteIndex(static_cast<std::uint8_t>(lead),
+                                                          static_cast<std::uint8_t>(trail))];
+          if (c != 0) encodeUtf8(c, glyph);
+          continue;
+        }
         const std::uint8_t code[2] = {static_cast<std::uint8_t>(lead),
                                       static_cast<std::uint8_t>(trail)};
         if (!convert(fromSjis, code, 2, glyph)) glyph = geta;

@@ -1,6 +1,7 @@
 // The table of what each two-byte code is shown as, from iconv's CP932 table.
 #include "platform/stand_in.hpp"
 
+#include <errno.h>
 #include <iconv.h>
 
 #include <cstring>
@@ -49,11 +50,84 @@ std::size_t convert(iconv_t cd, const char* in, std::size_t length, char* out, s
   return inLeft == 0 ? room - outLeft : 0;
 }
 
+// The Unicode character of every two-byte code, a lead byte's row at a time: one conversion runs
+// over all of a row's codes and starts again only after each code that has no character, which
+// costs a tenth of converting the codes one by one. glibc's CP932 gives one character for each
+// code it has; a row where the characters do not line up with the codes is converted code by
+// code instead.
+struct Cp932Characters {
+  std::uint16_t of[kTwoByteCodes] = {};
+
+  Cp932Characters() {
+    const iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (std::size_t row = 0; row < kTwoByteCodes / 256; ++row) {
+      const auto lead = static_cast<std::uint8_t>(row < 32 ? 0x80 + row : 0xE0 + row - 32);
+      char pairs[2 * 256];
+      std::uint8_t trails[256];
+      std::size_t count = 0;
+      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!isTrailByte(static_cast<std::uint8_t>(trail))) continue;
+        trails[count] = static_cast<std::uint8_t>(trail);
+        pairs[2 * count] = static_cast<char>(lead);
+        pairs[2 * count + 1] = static_cast<char>(trail);
+        ++count;
+      }
+      if (!convertRow(cd, lead, pairs, trails, count)) {
+        for (std::size_t k = 0; k < count; ++k) of[twoByteIndex(lead, trails[k])] = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+          of[twoByteIndex(lead, trails[k])] = convertOne(cd, pairs + 2 * k);
+        }
+      }
+    }
+    iconv_close(cd);
+  }
+
+ private:
+  bool convertRow(iconv_t cd, std::uint8_t lead, char* pairs, const std::uint8_t* trails,
+                  std::size_t count) {
+    std::size_t next = 0;  // the pair the next conversion starts at
+    while (next < count) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      char* in = pairs + 2 * next;
+      std::size_t inLeft = 2 * (count - next);
+      char out[4 * 256];
+      char* outPtr = out;
+      std::size_t outLeft = sizeof out;
+      const bool stopped =
+          iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1);
+      const auto consumed = static_cast<std::size_t>(in - (pairs + 2 * next));
+      const std::size_t produced = sizeof out - outLeft;
+      if (consumed % 2 != 0 || produced != 2 * consumed) return false;
+      for (std::size_t k = 0; k < consumed / 2; ++k) {
+        std::uint32_t c;
+        std::memcpy(&c, out + 4 * k, 4);
+        if (c == 0 || c > 0xFFFF) return false;
+        of[twoByteIndex(lead, trails[next + k])] = static_cast<std::uint16_t>(c);
+      }
+      next += consumed / 2;
+      if (stopped) {
+        if (errno != EILSEQ && errno != EINVAL) return false;
+        ++next;  // a code without a character
+      }
+    }
+    return true;
+  }
+
+  static std::uint16_t convertOne(iconv_t cd, const char* pair) {
+    char out[8];
+    if (convert(cd, pair, 2, out, sizeof out) != 4) return 0;
+    std::uint32_t c;
+    std::memcpy(&c, out, 4);
+    return c <= 0xFFFF ? static_cast<std::uint16_t>(c) : 0;
+  }
+};
+
 struct ShownCodes {
   std::uint16_t codes[kTwoByteCodes];
 
   ShownCodes() {
-    const iconv_t toUtf8 = iconv_open("UTF-8", "CP932");
+    const std::uint16_t* characters = cp932Characters();
     const iconv_t toCp932 = iconv_open("CP932", "UTF-32LE");
     for (std::size_t i = 0; i < kTwoByteCodes; ++i) {
       const std::size_t row = i / 256;
@@ -75,18 +149,18 @@ struct ShownCodes {
       }
       // The user-defined area converts to private-use code points that no terminal has a glyph for.
       if (lead >= 0xF0 && lead <= 0xF9) continue;
-      const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      if (isTrailByte(static_cast<std::uint8_t>(trail)) &&
-          convert(toUtf8, in, 2, out, sizeof out) > 0) {
-        codes[i] = code;
-      }
+      if (isTrailByte(static_cast<std::uint8_t>(trail)) && characters[i] != 0) codes[i] = code;
     }
-    if (toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf8);
     if (toCp932 != reinterpret_cast<iconv_t>(-1)) iconv_close(toCp932);
   }
 };
 
 }  // namespace
+
+const std::uint16_t* cp932Characters() {
+  static const Cp932Characters table;  // static storage, built before any text is translated
+  return table.of;
+}
 
 const std::uint16_t* shownTwoByteCodes() {
   static const ShownCodes table;  // static storage, built before any screen is written

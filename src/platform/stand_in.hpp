@@ -43,6 +43,10 @@ constexpr bool isFieldStandIn(std::uint8_t b) { return b == kLF || b == kBEL; }
 // (from iconv's CP932 table), and kept for the run.
 const std::uint16_t* shownTwoByteCodes();
 
+// The Unicode character (all of CP932 lies in the BMP) of each two-byte code, indexed like
+// shownTwoByteCodes, or 0 where CP932 has none. Built once, on the first call, from iconv's table.
+const std::uint16_t* cp932Characters();
+
 inline std::size_t twoByteIndex(std::uint8_t lead, std::uint8_t trail) {
   const std::size_t row = lead < 0xE0 ? lead - 0x80u : lead - 0xE0u + 32u;
   return row * 256u + trail;

@@ -3,6 +3,7 @@
 #include "platform/sjis_stream.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <memory>
 #include <string>
@@ -170,6 +171,39 @@ TEST(SjisOutputStream, EveryCodeIsAStandInAlikeInEveryEncoding) {
     EXPECT_EQ(show(*sjis, single) == "?", show(*utf8, single) == "?");
     EXPECT_EQ(show(*sjis, single), b == 0xA0 ? "?" : single);
   }
+}
+
+// The UTF-8 of every two-byte code that is shown as itself is what iconv makes of that code
+// alone: the table built a row at a time gives each code its own character.
+TEST(SjisOutputStream, Utf8OfEveryCodeIsIconvsOfThatCode) {
+  auto utf8 = std::make_unique<SjisOutputStream>();
+  std::string error;
+  ASSERT_TRUE(utf8->setUp(Encoding::Utf8, error)) << error;
+  const iconv_t cd = iconv_open("UTF-8", "CP932");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  int compared = 0;
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    // Copies and the user-defined area are shown as other codes by the rule.
+    if ((lead >= 0xA0 && lead <= 0xDF) || lead == 0x85 || (lead >= 0xF0 && lead <= 0xF9)) continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char out[8];
+      char* in = code;
+      std::size_t inLeft = 2;
+      char* outPtr = out;
+      std::size_t outLeft = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) continue;
+      StringSink sink;
+      utf8->write(reinterpret_cast<const std::uint8_t*>(code), 2, OutputKind::Data, sink);
+      EXPECT_EQ(sink.text, std::string(out, sizeof out - outLeft))
+          << ::testing::PrintToString(std::string(code, 2));
+      ++compared;
+    }
+  }
+  iconv_close(cd);
+  EXPECT_GT(compared, 7000);
 }
 
 // A lead byte written as data and a trail written as a message still make one character; the
