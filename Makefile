@@ -62,6 +62,7 @@ fuzz:
 # The side-by-side benchmark (not part of make test), on the optimised build.
 bench: build
 	BUILD=$(BUILD) bench/run.sh
+	bench/instructions.sh $(BUILD)
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
