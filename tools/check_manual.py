@@ -14,8 +14,8 @@ Exit status 0 when every text is found, 1 otherwise, with the manual's line and 
 """
 
 import argparse
-import importlib.util
 import re
+import runpy
 import sys
 from pathlib import Path
 
@@ -102,10 +102,9 @@ def manual_texts(lines):
 
 
 def load_messages(path: Path):
-    spec = importlib.util.spec_from_file_location("gen_messages", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return [(name, "".join(pieces)) for name, pieces, _ in module.MESSAGES]
+    # The generator's globals, without running its main.
+    generator = runpy.run_path(str(path), run_name="gen_messages")
+    return [(name, "".join(pieces)) for name, pieces, _ in generator["MESSAGES"]]
 
 
 def main():

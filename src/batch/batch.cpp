@@ -361,15 +361,9 @@ int runBatch(const BatchRequest& request) {
     return kBatchError;
   }
   if (!prepareKeywords(request, encoding, *state)) return kBatchError;
-  state->colour =
-      request.format == BatchFormat::Line && !request.countOnly && coloursWanted(request.colour, 1);
-  if (state->colour) {
-    state->marker.clear();
-    for (std::size_t i = 0; i < state->keywords.filled; ++i) {
-      const KeywordEntry& entry = state->keywords.slots[i];
-      (void)state->marker.add(entry.text, entry.count, entry.mode);  // each matched already
-    }
-  }
+  state->colour = request.format == BatchFormat::Line && !request.countOnly &&
+                  coloursWantedOnStandardOutput(request.colour);
+  if (state->colour) setMarkerKeywords(state->keywords, state->marker);
   catchInterrupts();
 
   const bool withNames = request.withFileName.value_or(request.files.size() > 1);

@@ -3,7 +3,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -11,6 +10,9 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/read_at.hpp"
+#include "platform/typed_text.hpp"
 
 namespace mokuji {
 
@@ -89,22 +91,12 @@ bool InputFiles::seekFile(int handle, std::uint64_t offset) {
 long InputFiles::readFile(int handle, std::uint8_t* buffer, std::size_t count) {
   // An interrupted run reads no more: the scan ends and the run stops at a line boundary.
   if (handle < 0 || handle != fd_ || interrupted()) return -1;
-  std::size_t done = 0;
   if (!stream_) {
-    while (done < count) {
-      const ssize_t n =
-          pread(fd_, buffer + done, count - done, static_cast<off_t>(base_ + position_ + done));
-      if (n < 0 && errno == EINTR) {
-        if (interrupted()) return -1;
-        continue;
-      }
-      if (n < 0 && done == 0) return -1;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    position_ += done;
-    return static_cast<long>(done);
+    const long got = readAt(fd_, buffer, count, base_ + position_, interrupted);
+    if (got > 0) position_ += static_cast<std::uint64_t>(got);
+    return got;
   }
+  std::size_t done = 0;
 
   // The part of the request that lies in the kept bytes, then fresh bytes from the stream.
   const std::uint64_t keptEnd = keptFrom_ + keptCount_;
@@ -153,7 +145,7 @@ void TextOutput::data(const std::uint8_t* bytes, std::size_t count) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t b = bytes[i];
-    if (b != kCR && b != kLF && b != kBEL) continue;
+    if (!isFieldStandIn(b)) continue;
     stream_.write(bytes + from, i - from, OutputKind::Data, *this);
     stream_.write(&kStandIn, 1, OutputKind::Data, *this);
     from = i + 1;
@@ -190,22 +182,18 @@ bool keywordToShiftJis(Encoding from, std::string_view text, std::string& out) {
     out.assign(text);
     return true;
   }
-  const iconv_t cd = iconv_open("CP932", iconvName(from));
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string source(text);
-  char target[256];
-  char* in = source.data();
-  std::size_t inLeft = source.size();
-  bool ok = true;
-  while (inLeft > 0 && ok) {
-    char* outPtr = target;
-    std::size_t outLeft = sizeof target;
-    const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    out.append(target, sizeof target - outLeft);
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) ok = false;
+  // The dialogue's own rule for typed text: each character to one Shift-JIS character or none.
+  TypedTextDecoder decoder;
+  std::string error;
+  if (!decoder.setUp(from, error)) return false;
+  for (const char c : text) {
+    const TypedKeys keys = decoder.feed(static_cast<std::uint8_t>(c));
+    for (int i = 0; i < keys.count; ++i) {
+      if (keys.values[i] == kUnrepresentableKey) return false;
+      out += static_cast<char>(keys.values[i]);
+    }
   }
-  iconv_close(cd);
-  return ok;
+  return !decoder.midCharacter();
 }
 
 Encoding setUpLocaleEncoding(std::optional<Encoding> chosen) {

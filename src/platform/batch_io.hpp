@@ -63,8 +63,9 @@ class TextOutput final : public ByteSink {
   // Returns false with a reason when the encoding cannot be set up.
   [[nodiscard]] bool setUp(Encoding encoding, std::string& error);
 
-  // Shift-JIS data: records, keywords. Every control byte becomes a stand-in, CR, LF and BEL
-  // included, so that a hit stays on its own line and rings no bell.
+  // Shift-JIS data: records, keywords. Every control byte becomes a stand-in, a field's LF and BEL
+  // included (isFieldStandIn), so that a hit stays on its own line and rings no bell. (The lines
+  // written hold no CR: a record ends at its own.)
   void data(const std::uint8_t* bytes, std::size_t count);
   // The program's own Shift-JIS texts (labels, indents), which hold no control byte.
   void text(const std::uint8_t* bytes, std::size_t count) {

@@ -1,4 +1,4 @@
-// Resolving the --color choice from the output and the environment.
+// Resolving the --color choice from standard output and the environment.
 #include "platform/colour.hpp"
 
 #include <unistd.h>
@@ -8,9 +8,9 @@
 
 namespace mokuji {
 
-bool coloursWanted(ColourChoice choice, int fd) {
+bool coloursWantedOnStandardOutput(ColourChoice choice) {
   if (choice != ColourChoice::Auto) return choice == ColourChoice::Always;
-  if (isatty(fd) != 1) return false;
+  if (isatty(STDOUT_FILENO) != 1) return false;
   const char* term = std::getenv("TERM");
   const char* noColour = std::getenv("NO_COLOR");
   return (term == nullptr || std::strcmp(term, "dumb") != 0) &&

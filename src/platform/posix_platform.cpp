@@ -27,6 +27,7 @@
 
 #include "platform/encoding.hpp"
 #include "platform/printer.hpp"
+#include "platform/read_at.hpp"
 #include "platform/sjis_stream.hpp"
 #include "platform/terminal.hpp"
 #include "platform/typed_text.hpp"
@@ -168,7 +169,7 @@ bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   keepScreen_ = keysFromTerminal_ && isatty(STDOUT_FILENO) == 1;
   traits_.terminal = isatty(STDOUT_FILENO) == 1;
   measureScreen();
-  traits_.colour = coloursWanted(options.colour, STDOUT_FILENO);
+  traits_.colour = coloursWantedOnStandardOutput(options.colour);
   // Marks are closed wherever output stops, but a signal may end the program inside one.
   terminal::resetAttributesOnExit(traits_.colour);
   return true;
@@ -486,17 +487,9 @@ long PosixPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count
   if (handle < 0 || handle != positioned_) return -1;
   // What the screen should show while the file is read (the searching message) goes out first.
   if (outputUsed_ > 0) flushOutput();
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n =
-        pread(handle, buffer + done, count - done, static_cast<off_t>(position_ + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && done == 0) return -1;
-    if (n <= 0) break;  // the end of the file, or an error after some bytes: those bytes count
-    done += static_cast<std::size_t>(n);
-  }
-  position_ += done;
-  return static_cast<long>(done);
+  const long got = readAt(handle, buffer, count, position_);
+  if (got > 0) position_ += static_cast<std::uint64_t>(got);
+  return got;
 }
 
 bool PosixPlatform::seekFile(int handle, std::uint64_t offset) {

@@ -33,6 +33,8 @@ class TypedTextDecoder {
   [[nodiscard]] bool setUp(Encoding typed, std::string& error);
 
   TypedKeys feed(std::uint8_t byte);
+  // A character has begun and not yet ended.
+  bool midCharacter() const { return need_ > 0; }
 
   // The bytes of the last character that became keys (a broken sequence becomes none).
   std::size_t lastForm(std::uint8_t* out, std::size_t room) const;

@@ -131,11 +131,7 @@ void showPlace(Console& console, std::size_t place, std::size_t count) {
 
 void markKeywords(const KeywordList& keywords, RecordView record, KeywordMarker& marker,
                   MatchMarks& marks) {
-  marker.clear();
-  for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
-    const KeywordEntry& entry = keywords.slots[i];
-    (void)marker.add(entry.text, entry.count, entry.mode);
-  }
+  setMarkerKeywords(keywords, marker);
   const RecordView shown = throughRecordEnd(record);
   marker.mark(shown.bytes, shown.length, marks);
 }

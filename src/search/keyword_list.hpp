@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "match/match_marks.hpp"
 #include "match/matcher.hpp"
 #include "text/sjis.hpp"
 
@@ -39,5 +40,15 @@ struct KeywordList {
     slot.mode = mode;
   }
 };
+
+// Gives the marker the list's keywords, each in its own mode (a keyword that prepares to nothing
+// is left out, as the search left it out).
+inline void setMarkerKeywords(const KeywordList& keywords, KeywordMarker& marker) {
+  marker.clear();
+  for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
+    const KeywordEntry& entry = keywords.slots[i];
+    (void)marker.add(entry.text, entry.count, entry.mode);
+  }
+}
 
 }  // namespace mokuji
