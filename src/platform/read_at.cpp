@@ -6,8 +6,7 @@
 
 namespace mokuji {
 
-long readAt(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset,
-            bool (*stop)()) {
+long readAt(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset, bool (*stop)()) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
