@@ -1,0 +1,49 @@
+// The Shift-JIS character rules of index text.
+#include "text/index_text.hpp"
+
+#include <cstring>
+
+#include "text/sjis.hpp"
+
+namespace mokuji {
+
+namespace {
+
+class ShiftJisText final : public IndexText {
+ public:
+  IndexEncoding encoding() const override { return IndexEncoding::ShiftJis; }
+
+  std::size_t characterLength(const std::uint8_t* p, const std::uint8_t* end) const override {
+    return isLeadByte(*p) && end - p >= 2 ? 2 : 1;
+  }
+
+  bool isPartial(const std::uint8_t* p, std::size_t length) const override {
+    return length == 1 && isLeadByte(*p);
+  }
+
+  std::size_t columns(const std::uint8_t*, std::size_t length) const override { return length; }
+
+  const std::uint8_t* findAscii(const std::uint8_t* p, const std::uint8_t* end,
+                                std::uint8_t ascii) const override {
+    // No byte below 0x40 is a trail byte of a real character, but the walk pairs a lead byte with
+    // whatever follows it: a found byte counts only where the lead bytes before it pair off.
+    for (const std::uint8_t* from = p; from < end;) {
+      const auto* hit = static_cast<const std::uint8_t*>(std::memchr(from, ascii, end - from));
+      if (hit == nullptr) return end;
+      const std::uint8_t* q = hit;
+      while (q > p && isLeadByte(q[-1])) --q;
+      if (((hit - q) & 1) == 0) return hit;
+      from = hit + 1;
+    }
+    return end;
+  }
+};
+
+}  // namespace
+
+const IndexText& shiftJisText() {
+  static const ShiftJisText text;
+  return text;
+}
+
+}  // namespace mokuji
