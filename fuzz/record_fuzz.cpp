@@ -35,10 +35,11 @@ Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::ui
   static auto* const hits = new mokuji::HitTable();
   std::memset(window->bytes, filler, sizeof window->bytes);
   std::memcpy(window->bytes, record, length);
-  const mokuji::RecordView view{window->bytes, length};
-  mokuji::showRecord(console, keywords, showSummary, view);
-  const mokuji::BrowseContext context{console, -1, *hits, *window, keywords, showSummary};
-  mokuji::printRecord(context, view, 0);
+  const mokuji::IndexText& text = mokuji::shiftJisText();
+  const mokuji::RecordFields record = mokuji::splitRecord(text, {window->bytes, length});
+  mokuji::showRecord(console, mokuji::ShownRecord{text, record, keywords, showSummary});
+  const mokuji::BrowseContext context{console, text, -1, *hits, *window, keywords, showSummary};
+  mokuji::printRecord(context, record, 0);
   return Output{platform.screen(), platform.printer()};
 }
 

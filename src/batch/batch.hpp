@@ -5,19 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "batch/hit_printer.hpp"
 #include "match/matcher.hpp"
 #include "platform/colour.hpp"
 #include "platform/encoding.hpp"
 
 namespace mokuji {
-
-enum class BatchFormat : std::uint8_t {
-  Line,    // the record's line as it stands in the file
-  Record,  // laid out as the printer gets it
-  Json,    // one JSON object per line, always UTF-8
-};
 
 struct BatchKeyword {
   std::string text;  // as given, in the locale's (or --encoding's) encoding
@@ -27,7 +23,9 @@ struct BatchKeyword {
 struct BatchRequest {
   std::vector<BatchKeyword> keywords;
   std::vector<std::string> files;  // "-" is standard input
-  BatchFormat format = BatchFormat::Line;
+  // A --format value of the table of formats (hit_printer.hpp).
+  std::string_view format = kDefaultBatchFormat;
+  // -c: the count printer instead of the format's.
   bool countOnly = false;
   std::optional<bool> withFileName;  // none: names when there is more than one file
   std::optional<Encoding> encoding;  // none: the locale's

@@ -104,8 +104,8 @@ void runDialogue(Console& console, DialogueState& state, const SearchSetup& setu
         narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.matcher);
         continue;
       }
-      browseHits(BrowseContext{console, setup.dataFile, state.hits, state.window, state.keywords,
-                               setup.periodical->showsSummary, &state.highlight});
+      browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits, state.window,
+                               state.keywords, setup.periodical->showsSummary, &state.highlight});
       break;
     }
 

@@ -8,15 +8,14 @@
 
 #include "index/read_window.hpp"
 #include "match/matcher.hpp"
+#include "text/limits.hpp"
 
 namespace mokuji {
 
-inline constexpr std::size_t kHitTableCapacity = 10000;
-// The length word of the EndMarker. No record has this length: the scan passes over records of
-// 65,535 bytes or more.
+// The length word of the EndMarker. No record has this length: the scan passes over records
+// longer than kMaxRecordLength.
 inline constexpr std::uint16_t kEndMarkerLength = 0xFFFF;
-// The longest record the scan takes, counted from the byte after the previous CR through its own.
-inline constexpr std::size_t kMaxRecordLength = kEndMarkerLength - 1;
+static_assert(kMaxRecordLength < kEndMarkerLength);
 
 struct HitEntry {
   std::uint64_t offset = 0;  // file offset of the record's first byte

@@ -7,11 +7,9 @@
 #include <cstdint>
 
 #include "platform/platform.hpp"
+#include "text/limits.hpp"
 
 namespace mokuji {
-
-inline constexpr std::size_t kWindowCapacity = 65536;   // bytes in the buffer
-inline constexpr std::size_t kWindowReadBytes = 65535;  // bytes one read asks for
 
 // How many times one read is tried before it counts as failed. A read that fails once or twice
 // and then succeeds is not reported at all.

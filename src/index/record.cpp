@@ -12,9 +12,9 @@ RecordFields splitRecord(const IndexText& text, RecordView record, std::uint8_t 
   // The line end is found as a byte: in well-formed text no character holds it.
   const void* found = record.length == 0 ? nullptr : std::memchr(begin, lineEnd, record.length);
   const bool ended = found != nullptr;
-  split.length =
-      ended ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - begin) + 1
-            : record.length;
+  split.length = ended
+                     ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - begin) + 1
+                     : record.length;
   const std::uint8_t* const end = begin + split.length;
   const std::uint8_t* const textEnd = ended ? end - 1 : end;
 

@@ -21,25 +21,55 @@ const std::uint8_t* lastCr(const std::uint8_t* begin, const std::uint8_t* end) {
   return static_cast<const std::uint8_t*>(memrchr(begin, kCR, end - begin));
 }
 
+// Counts the LFs of the bytes the scan is done with, in file order, each byte once, when the
+// sink wants line numbers.
+class LineCount {
+ public:
+  explicit LineCount(bool wanted) : wanted_(wanted) {}
+  void pass(const std::uint8_t* begin, const std::uint8_t* end) {
+    if (!wanted_) return;
+    for (const std::uint8_t* p = begin; p < end;) {
+      const void* lf = std::memchr(p, kLF, static_cast<std::size_t>(end - p));
+      if (lf == nullptr) break;
+      ++lines_;
+      p = static_cast<const std::uint8_t*>(lf) + 1;
+    }
+  }
+  // The LFs passed so far.
+  std::uint64_t lines() const { return lines_; }
+  bool wanted() const { return wanted_; }
+
+ private:
+  bool wanted_;
+  std::uint64_t lines_ = 0;
+};
+
 // Hands the sink every record in [records, recordsEnd) that the filter accepts. The run holds
 // whole records only, each shorter than kEndMarkerLength. Returns false when the sink stopped.
-bool takeRecords(const RecordFilter& filter, ScanSink& sink, std::uint64_t windowOffset,
-                 const std::uint8_t* windowStart, const std::uint8_t* records,
-                 const std::uint8_t* recordsEnd) {
+bool takeRecords(const RecordFilter& filter, ScanSink& sink, LineCount& lines,
+                 std::uint64_t windowOffset, const std::uint8_t* windowStart,
+                 const std::uint8_t* records, const std::uint8_t* recordsEnd) {
   while (records < recordsEnd) {
     const std::uint8_t* match = filter.findMatchingRecord(records, recordsEnd);
     if (match == nullptr) break;
     assert(match >= records && match < recordsEnd);
     const std::uint8_t* cr = firstCr(match, recordsEnd);
-    const auto length = static_cast<std::size_t>(cr + 1 - match);
-    assert(length <= kMaxRecordLength);
-    const std::uint64_t offset = windowOffset + static_cast<std::uint64_t>(match - windowStart);
-    sink.passed(records, match);
-    if (!sink.takeHit(offset, match, length)) return false;
-    sink.passed(match, cr + 1);
+    ScanHit hit;
+    hit.record = match;
+    hit.length = static_cast<std::size_t>(cr + 1 - match);
+    assert(hit.length <= kMaxRecordLength);
+    hit.offset = windowOffset + static_cast<std::uint64_t>(match - windowStart);
+    lines.pass(records, match);
+    if (lines.wanted()) {
+      const bool afterLf = match[0] == kLF;
+      hit.line = lines.lines() + (afterLf ? 1 : 0) + 1;
+      hit.lineOffset = hit.offset + (afterLf ? 1 : 0);
+    }
+    if (!sink.takeHit(hit)) return false;
+    lines.pass(match, cr + 1);
     records = cr + 1;
   }
-  sink.passed(records, recordsEnd);
+  lines.pass(records, recordsEnd);
   return true;
 }
 
@@ -48,8 +78,8 @@ class TableSink final : public ScanSink {
  public:
   explicit TableSink(HitTable& hits) : hits_(hits) {}
 
-  bool takeHit(std::uint64_t offset, const std::uint8_t*, std::size_t length) override {
-    full_ = hits_.appendHit(offset, static_cast<std::uint16_t>(length));
+  bool takeHit(const ScanHit& hit) override {
+    full_ = hits_.appendHit(hit.offset, static_cast<std::uint16_t>(hit.length));
     return !full_;
   }
   bool full() const { return full_; }
@@ -63,6 +93,7 @@ class TableSink final : public ScanSink {
 
 ScanEnd scanRecords(FileReader& files, int dataFile, ReadWindow& window, const RecordFilter& filter,
                     ScanSink& sink) {
+  LineCount lines(sink.wantsLineNumbers());
   std::uint64_t windowOffset = 0;  // file offset of window.bytes[0]
   bool endOfFile = false;
   // The window begins inside a record that is already too long; its CR is still to come.
@@ -80,13 +111,13 @@ ScanEnd scanRecords(FileReader& files, int dataFile, ReadWindow& window, const R
     if (insideLongRecord) {
       const std::uint8_t* cr = firstCr(records, readEnd);
       if (cr == nullptr) {
-        sink.passed(windowStart, readEnd);
+        lines.pass(windowStart, readEnd);
         windowOffset += read;
         continue;
       }
       insideLongRecord = false;
       records = cr + 1;
-      sink.passed(windowStart, records);
+      lines.pass(windowStart, records);
     }
 
     const std::uint8_t* last = lastCr(records, readEnd);
@@ -94,7 +125,7 @@ ScanEnd scanRecords(FileReader& files, int dataFile, ReadWindow& window, const R
       if (records == windowStart && !endOfFile) {
         // A whole window without a CR: the record starting here is longer than a window.
         insideLongRecord = true;
-        sink.passed(windowStart, readEnd);
+        lines.pass(windowStart, readEnd);
         windowOffset += read;
       } else {
         windowOffset += static_cast<std::uint64_t>(records - windowStart);
@@ -109,11 +140,11 @@ ScanEnd scanRecords(FileReader& files, int dataFile, ReadWindow& window, const R
       const std::uint8_t* cr = firstCr(records, recordsEnd);
       if (static_cast<std::size_t>(cr + 1 - records) >= kEndMarkerLength) {
         records = cr + 1;
-        sink.passed(windowStart, records);
+        lines.pass(windowStart, records);
       }
     }
 
-    if (!takeRecords(filter, sink, windowOffset, windowStart, records, recordsEnd)) {
+    if (!takeRecords(filter, sink, lines, windowOffset, windowStart, records, recordsEnd)) {
       return ScanEnd::Stopped;
     }
     windowOffset += static_cast<std::uint64_t>(recordsEnd - windowStart);

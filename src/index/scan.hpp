@@ -12,21 +12,26 @@
 
 namespace mokuji {
 
+// One hit as the scan hands it over.
+struct ScanHit {
+  std::uint64_t offset = 0;              // file offset of the record's first byte
+  const std::uint8_t* record = nullptr;  // its bytes, from the byte after the previous CR
+  std::size_t length = 0;                // through its own CR
+  // Only when the sink asks for them: the line the record's text begins on (1 for the first),
+  // counting every LF before it as grep -n does (a record opens with the LF that ended the line
+  // before, which counts too), and the offset of that line's first byte.
+  std::uint64_t line = 0;
+  std::uint64_t lineOffset = 0;
+};
+
 // Where the scan's hits go, in file order.
 class ScanSink {
  public:
-  // A hit: the record's file offset and its bytes, from the byte after the previous CR through
-  // its own CR. The bytes lie in the window and are valid only during the call. Returns false to
-  // end the scan here.
-  virtual bool takeHit(std::uint64_t offset, const std::uint8_t* record, std::size_t length) = 0;
-
-  // The bytes the scan is done with, in file order, each byte of the file once, from offset 0
-  // through the last CR it has reached (over-long records included): the bytes before a hit come
-  // just before takeHit and the hit itself just after. Text after the last CR never comes.
-  virtual void passed(const std::uint8_t* begin, const std::uint8_t* end) {
-    (void)begin;
-    (void)end;
-  }
+  // A hit; its bytes lie in the window and are valid only during the call. Returns false to end
+  // the scan here.
+  virtual bool takeHit(const ScanHit& hit) = 0;
+  // Whether the scan is to count lines for the hits.
+  virtual bool wantsLineNumbers() const { return false; }
 
  protected:
   ~ScanSink() = default;

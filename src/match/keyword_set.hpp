@@ -8,16 +8,15 @@
 
 #include "match/matcher.hpp"
 #include "match/record_filter.hpp"
+#include "text/limits.hpp"
 
 namespace mokuji {
 
-inline constexpr std::size_t kMaxSetKeywords = 6;
-
 class KeywordSet final : public RecordFilter {
  public:
-  // The matchers are prepared by the caller and outlive the set; at most kMaxSetKeywords.
+  // The matchers are prepared by the caller and outlive the set; at most kMaxKeywords.
   void add(const Matcher& matcher) {
-    if (count_ < kMaxSetKeywords) matchers_[count_++] = &matcher;
+    if (count_ < kMaxKeywords) matchers_[count_++] = &matcher;
   }
   std::size_t size() const { return count_; }
 
@@ -28,7 +27,7 @@ class KeywordSet final : public RecordFilter {
   // Picks the keyword that accepts the fewest records of the first run it is given.
   void chooseLead(const std::uint8_t* begin, const std::uint8_t* end) const;
 
-  const Matcher* matchers_[kMaxSetKeywords] = {};
+  const Matcher* matchers_[kMaxKeywords] = {};
   std::size_t count_ = 0;
   mutable std::size_t lead_ = 0;
   mutable bool leadChosen_ = false;

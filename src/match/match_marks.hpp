@@ -13,11 +13,12 @@
 #include <cstdint>
 
 #include "match/keyword_attempt.hpp"
+#include "text/limits.hpp"
 
 namespace mokuji {
 
-// The longest record that can be marked, in bytes (a record is at most 65,534).
-inline constexpr std::size_t kMaxMarkedRecord = 65536;
+// The longest record that can be marked, in bytes: all that a window holds.
+inline constexpr std::size_t kMaxMarkedRecord = kWindowCapacity;
 
 // One bit for each byte of a record: set where a match covers the byte.
 class MatchMarks {
@@ -40,8 +41,7 @@ class MatchMarks {
 
 class KeywordMarker {
  public:
-  static constexpr std::size_t kCapacity = 6;
-  static constexpr std::size_t kKeywordBytes = 20;
+  static constexpr std::size_t kCapacity = kMaxKeywords;
 
   void clear() { count_ = 0; }
   // Adds a keyword as typed (its first kKeywordBytes bytes at most), prepared in `mode` as the

@@ -14,6 +14,7 @@
 #include "platform/encoding.hpp"
 #include "platform/platform.hpp"
 #include "platform/sjis_stream.hpp"
+#include "text/limits.hpp"
 
 namespace mokuji {
 
@@ -37,7 +38,7 @@ class InputFiles final : public FileReader {
   [[nodiscard]] bool seekFile(int handle, std::uint64_t offset) override;
 
  private:
-  static constexpr std::size_t kKeptBytes = 65536;
+  static constexpr std::size_t kKeptBytes = kWindowCapacity;
 
   int fd_ = -1;
   bool ownFd_ = false;
@@ -92,8 +93,10 @@ class TextOutput final : public ByteSink {
 
  private:
   static constexpr std::size_t kFlushAt = 64 * 1024;
-  // A line is at most a record of 65,534 bytes, each of which may take several output bytes.
-  static constexpr std::size_t kCapacity = kFlushAt + 8 * 65536;
+  // A line is at most a record (all that a window holds), each byte of which may take several
+  // output bytes: a character of UTF-8, or a byte inside the marks around it.
+  static constexpr std::size_t kOutputBytesPerByte = 8;
+  static constexpr std::size_t kCapacity = kFlushAt + kOutputBytesPerByte * kWindowCapacity;
 
   SjisOutputStream stream_;
   // Written before it is read, and left uninitialised: a run touches only the pages its lines

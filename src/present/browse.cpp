@@ -11,10 +11,15 @@ namespace mokuji {
 namespace {
 
 // The marks of the record's keywords, or none when the screen shows no colour.
-const MatchMarks* marksFor(const BrowseContext& context, RecordView record) {
+const MatchMarks* marksFor(const BrowseContext& context, const RecordFields& record) {
   if (context.highlight == nullptr || !context.console.screenTraits().colour) return nullptr;
   markKeywords(context.keywords, record, context.highlight->marker, context.highlight->marks);
   return &context.highlight->marks;
+}
+
+void show(const BrowseContext& context, const RecordFields& record) {
+  showRecord(context.console, ShownRecord{context.text, record, context.keywords,
+                                          context.showSummary, marksFor(context, record)});
 }
 
 }  // namespace
@@ -23,7 +28,7 @@ void browseHits(const BrowseContext& context) {
   if (context.hits.hitCount() == 0) return;  // nothing to show; the dialogue never browses this
   Console& console = context.console;
   HitTable::Position cursor = context.hits.first();
-  RecordView record{context.window.bytes, 0};
+  RecordFields record = splitRecord(context.text, RecordView{context.window.bytes, 0});
 
   for (;;) {
     // Only the test below ever sees the cursor outside the table, and it moves it back at once.
@@ -36,9 +41,10 @@ void browseHits(const BrowseContext& context) {
       console.printMessage(msg::kLastRecordWarning);
       console.putChar(kBEL);
     } else {
-      record.length = readHitRecord(console.platform(), context.dataFile,
-                                    context.hits.entry(cursor), context.window);
-      showRecord(console, context.keywords, context.showSummary, record, marksFor(context, record));
+      const std::size_t got = readHitRecord(console.platform(), context.dataFile,
+                                            context.hits.entry(cursor), context.window);
+      record = splitRecord(context.text, RecordView{context.window.bytes, got});
+      show(context, record);
     }
     console.printMessage(msg::kBrowseMenu);
     showPlace(console, static_cast<std::size_t>(cursor) + 1, context.hits.hitCount());
@@ -74,15 +80,16 @@ void browseHits(const BrowseContext& context) {
   }
 }
 
-void printRecord(const BrowseContext& context, RecordView record, HitTable::Position shown) {
+void printRecord(const BrowseContext& context, const RecordFields& record,
+                 HitTable::Position shown) {
   Console& console = context.console;
   console.beginPrintJob(msg::kPrintWaiting);
   PrinterSink printer(console);
-  writePrintedRecord(printer, context.keywords, context.showSummary, record);
+  writePrintedRecord(printer, context.text, context.keywords, context.showSummary, record);
   const PrintResult job = console.endPrintJob();
 
   // The redraw also covers whatever the platform showed while it waited for its printer.
-  showRecord(console, context.keywords, context.showSummary, record, marksFor(context, record));
+  show(context, record);
   console.printMessage(msg::kBrowseMenu);
   showPlace(console, static_cast<std::size_t>(shown) + 1, context.hits.hitCount());
   if (!printer.firstAccepted() || !job.ok()) {

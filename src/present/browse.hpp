@@ -4,8 +4,10 @@
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
 #include "index/read_window.hpp"
+#include "index/record.hpp"
 #include "present/record_screen.hpp"
 #include "search/keyword_list.hpp"
+#include "text/index_text.hpp"
 
 namespace mokuji {
 
@@ -17,6 +19,7 @@ struct RecordHighlight {
 
 struct BrowseContext {
   Console& console;
+  const IndexText& text;
   int dataFile;
   const HitTable& hits;
   ReadWindow& window;
@@ -29,11 +32,11 @@ struct BrowseContext {
 // Runs until the key e (or q). The table holds at least one hit.
 void browseHits(const BrowseContext& context);
 
-// Prints the record shown (the window's first `record.length` bytes), then redraws the screen,
-// the menu line and the place of the hit `shown` among the hits. Says on line 22 when the print
-// failed and on line 24 why; after the first print through a print system that cannot lay out
-// Japanese text, says so on line 24.
-void printRecord(const BrowseContext& context, RecordView record, HitTable::Position shown);
+// Prints the record shown, then redraws the screen, the menu line and the place of the hit `shown`
+// among the hits. Says on line 22 when the print failed and on line 24 why; after the first print
+// through a print system that cannot lay out Japanese text, says so on line 24.
+void printRecord(const BrowseContext& context, const RecordFields& record,
+                 HitTable::Position shown);
 
 // The widest reason line: it starts in column 1 and must not reach the last column.
 inline constexpr std::size_t kReasonColumns = 78;

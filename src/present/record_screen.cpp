@@ -1,11 +1,10 @@
 // The record screen: ED, the keyword line from row 2, the labelled fields from row 6, each field
-// wrapped at 58 bytes with the ContinuationIndent. The screen is neither paged nor clipped.
+// wrapped at kFieldLineBytes columns with the ContinuationIndent. The screen is neither paged nor
+// clipped.
 //
 // Fixed pieces are messages; keyword and record bytes are counted data, so a dollar sign in them is
 // an ordinary byte.
 #include "present/record_screen.hpp"
-
-#include <cstring>
 
 #include "platform/stand_in.hpp"
 
@@ -26,40 +25,21 @@ void PrinterSink::data(const std::uint8_t* bytes, std::size_t count) {
   if (admit()) note(console_.writeBytes(kPrinterHandle, bytes, count));
 }
 
-bool writeKeywordLine(Console& console, const KeywordList& keywords, Output output) {
-  if (output == Output::Screen) {
-    ScreenSink screen(console);
-    writeKeywordLine(screen, keywords);
-    return true;
-  }
-  PrinterSink printer(console);
-  writeKeywordLine(printer, keywords);
-  return printer.allAccepted();
-}
-
-std::size_t printField(Console& console, RecordView record, std::size_t position) {
-  PrinterSink printer(console);
-  return printField(printer, record, position);
-}
-
-void showRecord(Console& console, const KeywordList& keywords, bool showSummary, RecordView record,
-                const MatchMarks* marks) {
-  record = throughRecordEnd(record);
+void showRecord(Console& console, const ShownRecord& shown) {
   console.printMessage(msg::kClearScreen);
   console.printMessage(msg::kScreenKeywordHeading);
   ScreenSink screen(console);
-  writeKeywordLine(screen, keywords);
+  writeKeywordLine(screen, shown.keywords);
   console.printMessage(msg::kFirstFieldPosition);
-  std::size_t position = firstFieldStart(record);
-  for (std::size_t field = 0; field < fieldsShown(showSummary); ++field) {
+  for (std::size_t field = 0; field < fieldsShown(shown.showSummary); ++field) {
     console.printMessage(kFieldLabels[field]);
-    position = writeField(console, record, position, marks);
+    writeField(console, shown.text, shown.record, field, shown.marks);
   }
   console.printMessage(msg::kCrLfCrLf);
 }
 
-std::size_t writeField(Console& console, RecordView record, std::size_t position,
-                       const MatchMarks* marks) {
+void writeField(Console& console, const IndexText& text, const RecordFields& record, std::size_t i,
+                const MatchMarks* marks) {
   std::size_t onLine = 0;
   bool inMark = false;
   auto setMark = [&](bool on) {
@@ -67,45 +47,49 @@ std::size_t writeField(Console& console, RecordView record, std::size_t position
     console.printMessage(on ? msg::kMarkOn : msg::kMarkOff);
     inMark = on;
   };
-  while (position < record.length) {
-    const std::uint8_t b = record.bytes[position];
-    if (b == ',') {
-      ++position;
-      break;
+  auto markAt = [&](const std::uint8_t* p) {
+    setMark(marks != nullptr && marks->marked(static_cast<std::size_t>(p - record.bytes)));
+  };
+  auto wrap = [&] {
+    if (onLine < kFieldLineBytes) return;
+    setMark(false);
+    console.printMessage(msg::kContinuationIndent);
+    onLine = 0;
+  };
+
+  if (record.has(i)) {
+    const Field& field = record.fields[i];
+    const RecordView whole = record.wholeCharacters(i);
+    const std::uint8_t* const end = whole.bytes + whole.length;
+    for (const std::uint8_t* p = whole.bytes; p < end;) {
+      const std::size_t length = text.characterLength(p, end);
+      markAt(p);
+      for (std::size_t k = 0; k < length; ++k) {
+        console.putChar(isFieldStandIn(p[k]) ? kStandIn : p[k]);
+      }
+      onLine += text.columns(p, length);
+      p += length;
+      wrap();
     }
-    // A lead byte with no byte after it in the record would be half a character; it is not shown.
-    if (isLeadByte(b) && position + 1 == record.length) {
-      ++position;
-      break;
-    }
-    setMark(marks != nullptr && marks->marked(position));
-    console.putChar(isFieldStandIn(b) ? kStandIn : b);
-    ++position;
-    ++onLine;
-    std::uint8_t last = b;
-    if (isLeadByte(b)) {
-      last = record.bytes[position++];
-      console.putChar(isFieldStandIn(last) ? kStandIn : last);
+    if (field.endsWith == FieldEnd::LineEnd) {
+      // The line end counts as a column of the line, so a wrap may stand between it and its LF.
+      if (field.loneLead) {
+        markAt(end);
+        console.putChar(*end);
+        ++onLine;
+      }
+      setMark(false);
+      console.putChar(kCR);
       ++onLine;
-    }
-    if (onLine >= kFieldLineBytes) {
-      setMark(false);
-      console.printMessage(msg::kContinuationIndent);
-      onLine = 0;
-    }
-    // The record's CR is shown and counted like a byte of the line (also as the second half of a
-    // lone lead byte); only its LF follows the wrap.
-    if (last == kCR) {
-      setMark(false);
+      wrap();
       console.putChar(kLF);
-      return position;
+      return;
     }
   }
-  // Ended by a comma, or the record ran out without one: a missing field is an empty one.
+  // Ended by a comma, or the bytes read ran out first: a missing field is an empty one.
   setMark(false);
   console.putChar(kCR);
   console.putChar(kLF);
-  return position;
 }
 
 void showPlace(Console& console, std::size_t place, std::size_t count) {
@@ -129,11 +113,10 @@ void showPlace(Console& console, std::size_t place, std::size_t count) {
   console.moveCursor(kAfterMenu);
 }
 
-void markKeywords(const KeywordList& keywords, RecordView record, KeywordMarker& marker,
+void markKeywords(const KeywordList& keywords, const RecordFields& record, KeywordMarker& marker,
                   MatchMarks& marks) {
   setMarkerKeywords(keywords, marker);
-  const RecordView shown = throughRecordEnd(record);
-  marker.mark(shown.bytes, shown.length, marks);
+  marker.mark(record.bytes, record.length, marks);
 }
 
 }  // namespace mokuji

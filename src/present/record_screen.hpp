@@ -8,13 +8,13 @@
 
 #include "console/console.hpp"
 #include "console/messages.hpp"
+#include "index/record.hpp"
 #include "match/match_marks.hpp"
 #include "present/record_layout.hpp"
 #include "search/keyword_list.hpp"
+#include "text/index_text.hpp"
 
 namespace mokuji {
-
-enum class Output : std::uint8_t { Screen, Printer };
 
 // The layout's pieces on the screen: fixed texts as messages, keyword and record bytes as data.
 class ScreenSink final : public TextSink {
@@ -52,21 +52,27 @@ class PrinterSink final : public TextSink {
   bool allAccepted_ = true;
 };
 
-// The keyword line to the screen or the printer by the one rule. Returns false when a printer
-// write failed (the screen never fails).
-[[nodiscard]] bool writeKeywordLine(Console& console, const KeywordList& keywords, Output output);
+// What the record screen shows of one record: the record's split and the keywords of the search.
+struct ShownRecord {
+  const IndexText& text;
+  const RecordFields& record;
+  const KeywordList& keywords;
+  bool showSummary;
+  // Marks of the record's bytes to show in reverse video; none: nothing is marked.
+  const MatchMarks* marks = nullptr;
+};
 
-// Draws the whole screen for the record. With `marks` (of this record's bytes), the marked bytes
-// of the fields are shown in reverse video; the keyword line never is.
-void showRecord(Console& console, const KeywordList& keywords, bool showSummary, RecordView record,
-                const MatchMarks* marks = nullptr);
+// Draws the whole screen for the record. The keyword line is never marked.
+void showRecord(Console& console, const ShownRecord& shown);
 
-// Writes one field to the screen from `position`; returns the position after the comma or CR that
-// ended it (or the record's length when the record ran out first). A run of marked characters is
+// Writes field i to the screen: its characters in lines of kFieldLineBytes columns, each
+// continuation after the ContinuationIndent. A field that ends at the record's line end shows the
+// line end as a CR counted as a column of its last line (as the second half of a lone lead byte
+// when there is one), then the LF; any other field ends with CR LF. A run of marked characters is
 // shown between SGR 7 and SGR 27, which take no place on the line: the mark is closed before a
 // wrap's line break (and opened again after the indent) and before the field's line end.
-std::size_t writeField(Console& console, RecordView record, std::size_t position,
-                       const MatchMarks* marks = nullptr);
+void writeField(Console& console, const IndexText& text, const RecordFields& record, std::size_t i,
+                const MatchMarks* marks = nullptr);
 
 // On a terminal, the hit's place among the hits ("３／２９") at the right of line 1, which no
 // screen uses otherwise, with the cursor put back after the browse menu. Through a pipe, and on a
@@ -74,10 +80,7 @@ std::size_t writeField(Console& console, RecordView record, std::size_t position
 void showPlace(Console& console, std::size_t place, std::size_t count);
 
 // Marks the matches of the keywords (each by its own mode) in the record, for showRecord.
-void markKeywords(const KeywordList& keywords, RecordView record, KeywordMarker& marker,
+void markKeywords(const KeywordList& keywords, const RecordFields& record, KeywordMarker& marker,
                   MatchMarks& marks);
-
-// One field to the printer by the chunk rule (see the shared layout's printField).
-std::size_t printField(Console& console, RecordView record, std::size_t position);
 
 }  // namespace mokuji

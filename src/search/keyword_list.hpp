@@ -8,12 +8,10 @@
 
 #include "match/match_marks.hpp"
 #include "match/matcher.hpp"
+#include "text/limits.hpp"
 #include "text/sjis.hpp"
 
 namespace mokuji {
-
-inline constexpr std::size_t kMaxKeywords = 6;
-inline constexpr std::size_t kKeywordBytes = 20;
 
 struct KeywordEntry {
   std::uint8_t count = 0;  // only this many bytes of text are ever shown or printed

@@ -96,15 +96,11 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
       request.batch.keywords.push_back(BatchKeyword{
           std::string(value), name == "--fold" ? MatchMode::Folded : MatchMode::Exact});
     } else if (name == "--format") {
-      if (value == "line") {
-        request.batch.format = BatchFormat::Line;
-      } else if (value == "record") {
-        request.batch.format = BatchFormat::Record;
-      } else if (value == "json") {
-        request.batch.format = BatchFormat::Json;
-      } else {
-        return fail("--format takes line, record or json");
+      const BatchFormat* format = findBatchFormat(value);
+      if (format == nullptr || !format->formatValue) {
+        return fail("--format takes " + batchFormatNames(", ", " or "));
       }
+      request.batch.format = format->name;
       batchOutputOption = true;
     } else if (name == "--encoding") {
       if (!hasValue || !parseEncoding(value, true, request.options.encoding)) {

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/limits.hpp"
+
 namespace mokuji {
 
 // 0x80-0x9F and 0xE0-0xFF begin a two-byte character.
@@ -36,7 +38,7 @@ struct LineInput {
 };
 
 inline constexpr std::uint8_t kParameterLineCapacity = 60;
-inline constexpr std::uint8_t kKeywordLineCapacity = 21;
+inline constexpr std::uint8_t kKeywordLineCapacity = kKeywordBytes + 1;
 inline constexpr std::uint8_t kAnswerLineCapacity = 3;
 
 }  // namespace mokuji

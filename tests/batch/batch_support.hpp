@@ -98,8 +98,8 @@ struct Keyword {
 
 // Prepared matchers for up to six keywords; they point into their lines, so they stay together.
 struct PreparedKeywords {
-  LineInput lines[kMaxSetKeywords];
-  Matcher matchers[kMaxSetKeywords];
+  LineInput lines[kMaxKeywords];
+  Matcher matchers[kMaxKeywords];
   std::size_t count = 0;
 
   explicit PreparedKeywords(const std::vector<Keyword>& keywords) {
@@ -139,10 +139,10 @@ inline std::vector<Found> dialogueAnswer(const std::string& path,
 class Collector final : public ScanSink {
  public:
   explicit Collector(const std::string& file) : file_(file) {}
-  bool takeHit(std::uint64_t offset, const std::uint8_t* record, std::size_t length) override {
-    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(record), length),
-              std::string_view(file_).substr(offset, length));
-    found.push_back(Found{offset, length});
+  bool takeHit(const ScanHit& hit) override {
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(hit.record), hit.length),
+              std::string_view(file_).substr(hit.offset, hit.length));
+    found.push_back(Found{hit.offset, hit.length});
     return true;
   }
   std::vector<Found> found;

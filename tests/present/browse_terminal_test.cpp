@@ -84,8 +84,8 @@ class BrowseOnTerminal : public ::testing::Test {
         platform_.typeKeys(std::string(1, static_cast<char>(key.value)));
       }
     }
-    browseHits(
-        BrowseContext{console_, dataFile_, *hits_, *window_, keywords_, false, highlight_.get()});
+    browseHits(BrowseContext{console_, shiftJisText(), dataFile_, *hits_, *window_, keywords_,
+                             false, highlight_.get()});
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
 

@@ -18,6 +18,7 @@ using test::inQuotes;
 using test::keywordsOf;
 using test::paperOf;
 using test::screenOf;
+using test::splitOf;
 using test::str;
 
 const std::string kMenu = str(msg::kBrowseMenu);
@@ -63,7 +64,7 @@ class Browse : public ::testing::Test {
   }
 
   BrowseContext context() {
-    return BrowseContext{console_, dataFile_, *hits_, *window_, keywords_, false};
+    return BrowseContext{console_, shiftJisText(), dataFile_, *hits_, *window_, keywords_, false};
   }
 
   void browse(std::string_view keys) {
@@ -219,8 +220,7 @@ TEST_F(Browse, TheReasonLineOfAFailedPrint) {
 
 // The note that Japanese needs a converter follows the print that carries it, and only that one.
 TEST_F(Browse, TheConverterNoteFollowsThePrintThatCarriesIt) {
-  const RecordView record{reinterpret_cast<const std::uint8_t*>(kRecords[0].data()),
-                          kRecords[0].size()};
+  const RecordFields record = splitOf(kRecords[0]);
   PrintResult advised;
   advised.converterMissing = true;
   platform_.setPrintJobResult(advised);
@@ -275,10 +275,9 @@ TEST_F(Browse, PrintsTheKeywordLineAndTheFieldsShown) {
     SCOPED_TRACE(c.name);
     ScriptedPlatform platform;
     Console console(platform);
-    const BrowseContext printing{console, dataFile_, *hits_, *window_, keywords_, c.showSummary};
-    printRecord(printing,
-                RecordView{reinterpret_cast<const std::uint8_t*>(c.record.data()), c.record.size()},
-                0);
+    const BrowseContext printing{console,  shiftJisText(), dataFile_,    *hits_,
+                                 *window_, keywords_,      c.showSummary};
+    printRecord(printing, splitOf(c.record), 0);
     EXPECT_EQ(platform.printer(), paperOf(keywordLine, c.fields));
     std::vector<std::string> onScreen = c.fields;
     if (!c.lastOnScreen.empty()) onScreen.back() = c.lastOnScreen;
@@ -294,9 +293,9 @@ TEST_F(Browse, ControlBytesInARecordNeverReachTheTerminalOrThePrinter) {
   const std::string record = "\n1995,4,\x1b[2J\x1b[31mRed\x01,S\x1b,K,1,2,A\r";
   ScriptedPlatform platform;
   Console console(platform);
-  const BrowseContext printing{console, dataFile_, *hits_, *window_, keywords_, false};
-  printRecord(printing,
-              RecordView{reinterpret_cast<const std::uint8_t*>(record.data()), record.size()}, 0);
+  const BrowseContext printing{console,  shiftJisText(), dataFile_, *hits_,
+                               *window_, keywords_,      false};
+  printRecord(printing, splitOf(record), 0);
 
   const std::string& screen = platform.screen();
   const std::string& kinds = platform.screenKinds();

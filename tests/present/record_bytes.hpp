@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "console/messages.hpp"
+#include "index/record.hpp"
 #include "search/keyword_list.hpp"
+#include "text/index_text.hpp"
 
 namespace mokuji::test {
 
@@ -17,6 +19,12 @@ inline std::string str(std::string_view text) { return std::string(text); }
 // One keyword as the keyword line shows it: quotation mark, bytes, quotation mark, space.
 inline std::string inQuotes(std::string_view keyword) {
   return str(msg::kOpenQuote) + str(keyword) + str(msg::kCloseQuote);
+}
+
+// A record's bytes split as the program splits them; `bytes` must outlive the split.
+inline RecordFields splitOf(const std::string& bytes) {
+  return splitRecord(shiftJisText(),
+                     RecordView{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 inline KeywordList keywordsOf(const std::vector<std::string>& typed) {

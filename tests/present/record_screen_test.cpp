@@ -26,9 +26,7 @@ std::string times(std::size_t n, std::string_view piece) {
   return bytes;
 }
 
-RecordView viewOf(const std::string& bytes) {
-  return RecordView{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-}
+using test::splitOf;
 
 const std::string kIndent = str(msg::kContinuationIndent);
 const std::string kCrLf = str(msg::kCrLf);
@@ -62,14 +60,17 @@ TEST(KeywordLine, WrapsAtSixtyColumnsTheSameOnScreenAndPaper) {
     {
       ScriptedPlatform platform;
       Console console(platform);
-      EXPECT_TRUE(writeKeywordLine(console, keywords, Output::Screen));
+      ScreenSink screen(console);
+      writeKeywordLine(screen, keywords);
       EXPECT_EQ(platform.screen(), c.line) << c.name;
       EXPECT_EQ(platform.printer(), "") << c.name;
     }
     {
       ScriptedPlatform platform;
       Console console(platform);
-      EXPECT_TRUE(writeKeywordLine(console, keywords, Output::Printer));
+      PrinterSink printer(console);
+      writeKeywordLine(printer, keywords);
+      EXPECT_TRUE(printer.allAccepted()) << c.name;
       EXPECT_EQ(platform.printer(), c.line) << c.name;
       EXPECT_EQ(platform.screen(), "") << c.name;
     }
@@ -80,10 +81,12 @@ TEST(KeywordLine, ReportsAFailedPrinterWrite) {
   ScriptedPlatform platform;
   platform.setPrinterReady(false);
   Console console(platform);
-  EXPECT_FALSE(writeKeywordLine(console, keywordsOf({"x"}), Output::Printer));
+  PrinterSink printer(console);
+  writeKeywordLine(printer, keywordsOf({"x"}));
+  EXPECT_FALSE(printer.firstAccepted());
 }
 
-// One field from the start of `bytes`, on the screen (writeField) and on paper (printField).
+// The first field of `bytes`, on the screen (writeField) and on paper (printField).
 TEST(Field, WrapsAtFiftyEightBytesOnScreenAndPaper) {
   const std::string a56 = times(56, "a"), a57 = times(57, "a"), a58 = times(58, "a");
   const struct {
@@ -91,7 +94,7 @@ TEST(Field, WrapsAtFiftyEightBytesOnScreenAndPaper) {
     std::string bytes;
     std::string screen;
     std::string paper;
-    std::size_t end;  // the position returned: after the comma or CR, or the bytes' end
+    std::size_t end;  // where the next field begins, or the record's end
   } cases[] = {
       {"57 bytes", a57 + ",x", a57 + "\r\n", a57 + kCrLf, 58},
       {"58 bytes leave an empty indented line", a58 + ",x", a58 + kIndent + "\r\n",
@@ -120,27 +123,29 @@ TEST(Field, WrapsAtFiftyEightBytesOnScreenAndPaper) {
       {"nothing left", "", "\r\n", kCrLf, 0},
   };
   for (const auto& c : cases) {
-    const RecordView record = viewOf(c.bytes);
+    const RecordFields record = splitOf(c.bytes);
+    EXPECT_EQ(record.has(1) ? record.fields[1].begin : record.length, c.end) << c.name;
     {
       ScriptedPlatform platform;
       Console console(platform);
-      EXPECT_EQ(writeField(console, record, 0), c.end) << c.name;
+      writeField(console, shiftJisText(), record, 0);
       EXPECT_EQ(platform.screen(), c.screen) << c.name;
     }
     {
       ScriptedPlatform platform;
       Console console(platform);
-      EXPECT_EQ(printField(console, record, 0), c.end) << c.name;
+      PrinterSink printer(console);
+      printField(printer, shiftJisText(), record, 0);
       EXPECT_EQ(platform.printer(), c.paper) << c.name;
       EXPECT_EQ(platform.screen(), "") << c.name;
     }
   }
 }
 
-std::string shown(const KeywordList& keywords, bool showSummary, RecordView record) {
+std::string shown(const KeywordList& keywords, bool showSummary, const std::string& bytes) {
   ScriptedPlatform platform;
   Console console(platform);
-  showRecord(console, keywords, showSummary, record);
+  showRecord(console, ShownRecord{shiftJisText(), splitOf(bytes), keywords, showSummary});
   return platform.screen();
 }
 
@@ -153,18 +158,15 @@ TEST(ShowRecord, ShowsTheSummaryOnlyForThePeriodicalsThatHaveOne) {
   std::vector<std::string> nine = eight;
   nine.push_back("Summary\r\n");
 
-  EXPECT_EQ(shown(keywords, periodical(4).showsSummary, viewOf(kRecord)),
-            screenOf(inQuotes("$1"), nine));
-  EXPECT_EQ(shown(keywords, periodical(2).showsSummary, viewOf(kRecord)),
-            screenOf(inQuotes("$1"), eight));
+  EXPECT_EQ(shown(keywords, periodical(4).showsSummary, kRecord), screenOf(inQuotes("$1"), nine));
+  EXPECT_EQ(shown(keywords, periodical(2).showsSummary, kRecord), screenOf(inQuotes("$1"), eight));
 }
 
 TEST(ShowRecord, ALeadingLineFeedIsNotShown) {
   const KeywordList keywords = keywordsOf({"kw"});
   const std::string withoutLf = kRecord.substr(1);
-  EXPECT_EQ(shown(keywords, true, viewOf(withoutLf)), shown(keywords, true, viewOf(kRecord)));
-  EXPECT_EQ(shown(keywords, true, viewOf("\n\n\t" + withoutLf)),
-            shown(keywords, true, viewOf(kRecord)));
+  EXPECT_EQ(shown(keywords, true, withoutLf), shown(keywords, true, kRecord));
+  EXPECT_EQ(shown(keywords, true, "\n\n\t" + withoutLf), shown(keywords, true, kRecord));
 }
 
 // Fields missing before the record's end are shown empty, and nothing after that end is ever
@@ -195,11 +197,10 @@ TEST(ShowRecord, ShowsMissingFieldsEmptyAndNothingAfterTheRecordsEnd) {
   };
   const KeywordList keywords = keywordsOf({"kw"});
   for (const auto& c : cases) {
-    EXPECT_EQ(shown(keywords, true, viewOf(c.bytes)), screenOf(inQuotes("kw"), c.fields)) << c.name;
+    EXPECT_EQ(shown(keywords, true, c.bytes), screenOf(inQuotes("kw"), c.fields)) << c.name;
   }
-  EXPECT_EQ(
-      shown(keywords, true, RecordView{}),
-      screenOf(inQuotes("kw"), {empty, empty, empty, empty, empty, empty, empty, empty, empty}));
+  EXPECT_EQ(shown(keywords, true, ""), screenOf(inQuotes("kw"), {empty, empty, empty, empty, empty,
+                                                                 empty, empty, empty, empty}));
 }
 
 // Marks on the screen: SGR 7 and 27 around the marked characters, as messages that take no
@@ -223,7 +224,7 @@ TEST(ShowRecord, MarksTakeNoRoomAndCloseAtEveryLineEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RecordView record = viewOf(c.field);
+    const RecordFields record = splitOf(c.field);
     KeywordMarker marker;
     auto marks = std::make_unique<MatchMarks>();
     ASSERT_TRUE(marker.add(reinterpret_cast<const std::uint8_t*>(c.keyword.data()),
@@ -231,7 +232,7 @@ TEST(ShowRecord, MarksTakeNoRoomAndCloseAtEveryLineEnd) {
     marker.mark(record.bytes, record.length, *marks);
     ScriptedPlatform platform;
     Console console(platform);
-    (void)writeField(console, record, 0, marks.get());
+    writeField(console, shiftJisText(), record, 0, marks.get());
     EXPECT_EQ(platform.screen(), c.shown);
     // Every byte of the marks is a message, every byte of the field data.
     for (std::size_t at = platform.screen().find("\x1b["); at != std::string::npos;
@@ -250,12 +251,12 @@ TEST(ShowRecord, LineFeedsAndBeepsInAFieldAreStandIns) {
   const std::vector<std::string> fields = {"1995\r\n", "a?b?\r\n", "??\r\n", "x\r\n",
                                            "x\r\n",    "x\r\n",    "x\r\n",  "end\r\n"};
   const KeywordList keywords = keywordsOf({"a"});
-  EXPECT_EQ(shown(keywords, false, viewOf(record)), screenOf(inQuotes("a"), fields));
+  EXPECT_EQ(shown(keywords, false, record), screenOf(inQuotes("a"), fields));
 
   ScriptedPlatform platform;
   Console console(platform);
   PrinterSink printer(console);
-  writePrintedRecord(printer, keywords, false, viewOf(record));
+  writePrintedRecord(printer, shiftJisText(), keywords, false, splitOf(record));
   EXPECT_EQ(platform.printer(), test::paperOf(inQuotes("a"), fields));
   EXPECT_EQ(platform.printer().find_first_of("\a"), std::string::npos);
 }

@@ -1,0 +1,15 @@
+// The printers of the batch formats, one file each, and the table that names them.
+#pragma once
+
+#include <memory>
+
+#include "batch/hit_printer.hpp"
+
+namespace mokuji {
+
+std::unique_ptr<HitPrinter> makeLinePrinter(const PrinterContext& context);
+std::unique_ptr<HitPrinter> makeRecordPrinter(const PrinterContext& context);
+std::unique_ptr<HitPrinter> makeJsonPrinter(const PrinterContext& context);
+std::unique_ptr<HitPrinter> makeCountPrinter(const PrinterContext& context);
+
+}  // namespace mokuji

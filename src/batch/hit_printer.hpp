@@ -1,0 +1,106 @@
+// Where a batch search's hits go: one printer per output format, behind one interface, chosen by
+// name from the table of formats (formats.cpp). A new format is one new printer and one row there.
+//
+// The run pushes into the printer: the start of the run, each file as it is begun, each hit (the
+// record with its line number and offset), each file's end with its number of hits, the end of
+// the run. Everything a printer writes goes to the run's TextOutput, in whole lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "index/record.hpp"
+#include "match/match_marks.hpp"
+#include "platform/batch_io.hpp"
+#include "search/keyword_list.hpp"
+#include "search/periodicals.hpp"
+#include "text/index_text.hpp"
+
+namespace mokuji {
+
+struct BatchFile {
+  std::string_view name;                   // as given; "-" is standard input
+  const Periodical* periodical = nullptr;  // the periodical the name gives, if any
+  bool showName = false;                   // several files, or -H
+};
+
+// One hit: the record as the scan found it, split on first use.
+class BatchHit {
+ public:
+  BatchHit(const IndexText& text, std::uint64_t line, std::uint64_t lineOffset, RecordView record)
+      : text_(text), line_(line), lineOffset_(lineOffset), record_(record) {}
+
+  // The line the record's text begins on and the offset of that line's first byte, as grep -n
+  // and grep -b count them (0 when the printer did not ask for line numbers).
+  std::uint64_t line() const { return line_; }
+  std::uint64_t lineOffset() const { return lineOffset_; }
+  // The record's bytes, from the byte after the previous line end through its own.
+  RecordView bytes() const { return record_; }
+  const RecordFields& fields() const {
+    if (!split_) {
+      fields_ = splitRecord(text_, record_);
+      split_ = true;
+    }
+    return fields_;
+  }
+
+ private:
+  const IndexText& text_;
+  std::uint64_t line_;
+  std::uint64_t lineOffset_;
+  RecordView record_;
+  mutable RecordFields fields_;
+  mutable bool split_ = false;
+};
+
+// What every printer may use.
+struct PrinterContext {
+  TextOutput& out;
+  const IndexText& text;
+  const KeywordList& keywords;  // as given, for the formats that show them
+  // Matches are to be marked (--color, resolved for standard output), with this marker.
+  bool colour = false;
+  const KeywordMarker* marker = nullptr;
+};
+
+class HitPrinter {
+ public:
+  virtual ~HitPrinter() = default;
+
+  // Returns false with a reason when the printer cannot be set up.
+  [[nodiscard]] virtual bool setUp(std::string& error) {
+    (void)error;
+    return true;
+  }
+  // Line numbers cost a look at every byte of the file; the scan counts them only when asked.
+  virtual bool wantsLineNumbers() const { return false; }
+
+  virtual void beginFile(const BatchFile& file) { (void)file; }
+  virtual void hit(const BatchFile& file, const BatchHit& hit) = 0;
+  virtual void endFile(const BatchFile& file, std::uint64_t hits) {
+    (void)file;
+    (void)hits;
+  }
+};
+
+// A row of the table of formats.
+struct BatchFormat {
+  std::string_view name;
+  // A value of --format; a row that is not (the count, which -c picks) is chosen by its name.
+  bool formatValue;
+  std::unique_ptr<HitPrinter> (*make)(const PrinterContext& context);
+};
+
+// The row of that name, or nullptr.
+const BatchFormat* findBatchFormat(std::string_view name);
+// The names of the --format values, in the table's order, separated by `separator` (`last`
+// before the last one).
+std::string batchFormatNames(std::string_view separator, std::string_view last);
+
+inline constexpr std::string_view kDefaultBatchFormat = "line";
+inline constexpr std::string_view kCountBatchFormat = "count";
+
+}  // namespace mokuji

@@ -1,0 +1,135 @@
+// The JSON format: one object a line, always UTF-8, with the file, the line and offset as grep -n
+// and -b give them, and the fields by name ("summary" only when the record has a ninth field).
+#include <cstdio>
+
+#include "batch/formats.hpp"
+
+namespace mokuji {
+
+namespace {
+
+// The JSON names of the fields, in field order.
+constexpr const char* kJsonFields[kRecordFields] = {
+    "year", "issue", "title", "subtitle", "kind", "first_page", "pages", "author", "summary"};
+
+// JSON strings: Shift-JIS text converted to UTF-8 by the display's rules, then escaped.
+class JsonStrings final : public ByteSink {
+ public:
+  explicit JsonStrings(TextOutput& out) : out_(out) {}
+
+  [[nodiscard]] bool setUp(std::string& error) { return utf8_.setUp(Encoding::Utf8, error); }
+
+  // A lead byte without its second half ends the text as the stand-in.
+  void shiftJis(RecordView text) {
+    out_.raw("\"");
+    utf8_.write(text.bytes, text.length, OutputKind::Data, *this);
+    utf8_.endCharacter(*this);
+    out_.raw("\"");
+  }
+
+  // Bytes from outside the program (a file name): valid UTF-8 is kept, any other byte becomes
+  // U+FFFD.
+  void utf8(std::string_view text) {
+    out_.raw("\"");
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const std::size_t n = validSequence(text, i);
+      if (n == 0) {
+        out_.raw("\xEF\xBF\xBD");
+        ++i;
+        continue;
+      }
+      put(reinterpret_cast<const std::uint8_t*>(text.data() + i), n);
+      i += n;
+    }
+    out_.raw("\"");
+  }
+
+  void put(const std::uint8_t* bytes, std::size_t count) override {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t b = bytes[i];
+      if (b == '"' || b == '\\') {
+        const char escaped[2] = {'\\', static_cast<char>(b)};
+        out_.raw(std::string_view(escaped, 2));
+      } else if (b < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
+        out_.raw(escaped);
+      } else {
+        out_.put(&b, 1);
+      }
+    }
+  }
+
+ private:
+  static std::size_t validSequence(std::string_view s, std::size_t i) {
+    const auto b = static_cast<std::uint8_t>(s[i]);
+    if (b < 0x80) return 1;
+    std::size_t n = 0;
+    std::uint32_t min = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      n = 2;
+      min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 3;
+      min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 4;
+      min = 0x10000;
+    } else {
+      return 0;
+    }
+    if (i + n > s.size()) return 0;
+    std::uint32_t c = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto t = static_cast<std::uint8_t>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return 0;
+      c = (c << 6) | (t & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return n;
+  }
+
+  TextOutput& out_;
+  SjisOutputStream utf8_;
+};
+
+class JsonPrinter final : public HitPrinter {
+ public:
+  explicit JsonPrinter(const PrinterContext& context) : out_(context.out), json_(context.out) {}
+
+  bool setUp(std::string& error) override { return json_.setUp(error); }
+  bool wantsLineNumbers() const override { return true; }
+
+  void hit(const BatchFile& file, const BatchHit& hit) override {
+    char number[64];
+    out_.raw("{\"file\":");
+    json_.utf8(file.name);
+    std::snprintf(number, sizeof number, ",\"line\":%llu,\"offset\":%llu",
+                  static_cast<unsigned long long>(hit.line()),
+                  static_cast<unsigned long long>(hit.lineOffset()));
+    out_.raw(number);
+    const RecordFields& record = hit.fields();
+    const std::size_t named = record.hasSummary() ? kRecordFields : kSummaryFieldIndex;
+    for (std::size_t i = 0; i < named; ++i) {
+      out_.raw(",\"");
+      out_.raw(kJsonFields[i]);
+      out_.raw("\":");
+      json_.shiftJis(record.field(i));
+    }
+    out_.raw("}");
+    out_.endLine();
+  }
+
+ private:
+  TextOutput& out_;
+  JsonStrings json_;
+};
+
+}  // namespace
+
+std::unique_ptr<HitPrinter> makeJsonPrinter(const PrinterContext& context) {
+  return std::make_unique<JsonPrinter>(context);
+}
+
+}  // namespace mokuji
