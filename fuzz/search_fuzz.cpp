@@ -70,13 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   storage->~DialogueState();
   auto* const state = new (storage) mokuji::DialogueState();
   mokuji::Startup startup(console, reinterpret_cast<const std::uint8_t*>(tail), std::strlen(tail));
-  int code = -1;
-  try {
-    const mokuji::SearchSetup setup = startup.run();
-    mokuji::runDialogue(console, *state, setup);
-  } catch (const mokuji::ProgramEnded& ended) {
-    code = ended.code;
-  }
+  mokuji::SearchSetup setup;
+  const int code = startup.run(setup) ? mokuji::runDialogue(console, *state, setup).status()
+                                      : console.endOutcome().status();
   require(code == mokuji::kExitEndOfInput || code == mokuji::kExitDeclined, "unexpected ending");
   checkHits(state->hits, file);
   return 0;

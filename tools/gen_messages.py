@@ -133,6 +133,31 @@ MESSAGES = [
 ]
 
 
+# The messages after which the program types or positions text: where the cursor stands after
+# each, as a constant named after it with "Cursor" appended.
+CURSORS = ["kParameterPrompt", "kKeywordPrompt", "kBrowseMenu"]
+
+
+def cursor_after(data: bytes):
+    """Row and column of the cursor after the message: its last CUP, moved right by every byte
+    written after it (the program's texts take one column for each Shift-JIS byte); other escape
+    sequences (EL) do not move it."""
+    row = column = 0
+    i = 0
+    while i < len(data):
+        if data[i] != 0x1B:
+            column += 1
+            i += 1
+            continue
+        j = i + 2  # ESC [
+        while j < len(data) and 0x30 <= data[j] <= 0x3F:
+            j += 1
+        if data[j] == ord("H"):
+            row, column = (int(n) for n in data[i + 2:j].decode().split(";"))
+        i = j + 1
+    return row, column
+
+
 def literal(data: bytes) -> str:
     """A C++ string literal of the bytes; printable ASCII stays readable."""
     out = ['"']
@@ -170,12 +195,21 @@ def main():
     print("namespace mokuji::msg {")
     print()
     print("using namespace std::string_view_literals;")
+    print()
+    print("// A place on the screen, as CUP takes it: row and column from 1.")
+    print("struct Cell {")
+    print("  unsigned row = 0;")
+    print("  unsigned column = 0;")
+    print("};")
     for name, pieces, what in MESSAGES:
         text = "".join(pieces)
         data = text.encode("cp932")
         print()
         print(f"// {what}: {shown(text)}")
         print(f"inline constexpr std::string_view {name} = {literal(data)}sv;")
+        if name in CURSORS:
+            row, column = cursor_after(data)
+            print(f"inline constexpr Cell {name}Cursor{{{row}, {column}}};")
     print()
     print("}  // namespace mokuji::msg")
 

@@ -11,6 +11,9 @@
 #include "match/keyword_set.hpp"
 #include "match/match_marks.hpp"
 #include "platform/batch_io.hpp"
+#include "platform/data_file.hpp"
+#include "platform/encoding.hpp"
+#include "platform/signals.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
 #include "text/limits.hpp"
@@ -30,7 +33,7 @@ struct BatchState {
   KeywordSet set;
   KeywordList keywords;
   ReadWindow window;
-  InputFiles files;
+  DataFile files;
   TextOutput out;
   KeywordMarker marker;  // for the formats that mark matches
 };
@@ -47,7 +50,7 @@ class HitWriter final : public ScanSink {
     ++hits_;
     printer_.hit(file_,
                  BatchHit(text_, hit.line, hit.lineOffset, RecordView{hit.record, hit.length}));
-    return !interrupted() && !state_.out.failed();
+    return signals::interrupted() == 0 && !state_.out.failed();
   }
   bool wantsLineNumbers() const override { return printer_.wantsLineNumbers(); }
 
@@ -104,7 +107,7 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
 }  // namespace
 
 int runBatch(const BatchRequest& request) {
-  const Encoding encoding = setUpLocaleEncoding(request.encoding);
+  const Encoding encoding = setUpLocale(request.encoding);
   // Set up once: the window, the tables of the translation and the output buffer.
   // Default-initialised: the buffers are not zeroed, so their untouched pages stay unmapped.
   const auto state = std::make_unique_for_overwrite<BatchState>();
@@ -130,14 +133,15 @@ int runBatch(const BatchRequest& request) {
     reportError(error);
     return kBatchError;
   }
-  catchInterrupts();
+  signals::installBatchHandlers();
+  state->files.setStop([] { return signals::interrupted() != 0; });
 
   const bool withNames = request.withFileName.value_or(request.files.size() > 1);
   bool anyHit = false;
   bool anyError = false;
   for (const std::string& name : request.files) {
     const char* reason = nullptr;
-    const int handle = state->files.open(name.c_str(), reason);
+    const int handle = state->files.open(bytesOf(name), name.size(), FilePolicy::Streams, reason);
     if (handle < 0) {
       (void)state->out.flush();
       reportError(name, ": ", reason);
@@ -152,9 +156,10 @@ int runBatch(const BatchRequest& request) {
     HitWriter writer(*state, *printer, text, file);
     const ScanEnd end = scanRecords(state->files, handle, state->window, state->set, writer);
     state->files.close();
-    if (interrupted()) {
+    if (signals::interrupted() != 0) {
+      // Whole lines only: main ends the program by the signal.
       (void)state->out.flush();
-      endByPendingSignal();
+      return kBatchError;
     }
     printer->endFile(file, writer.hits());
     anyHit = anyHit || writer.hits() > 0;

@@ -39,7 +39,8 @@ inline constexpr int kBatchNoMatch = 1;
 inline constexpr int kBatchError = 2;
 
 // Runs the search and returns the exit status. Errors are reported on standard error as
-// "mokuji: FILE: reason"; the other files are still searched.
+// "mokuji: FILE: reason"; the other files are still searched. A signal that ends the run stops it
+// at a line boundary; main then ends the program by it (signals::interrupted()).
 int runBatch(const BatchRequest& request);
 
 }  // namespace mokuji

@@ -18,27 +18,16 @@ const std::uint8_t* bytesOf(std::string_view text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
-SpecialKey specialKeyOf(int value) {
-  switch (value) {
-    case kKeyUp:
-      return SpecialKey::Up;
-    case kKeyDown:
-      return SpecialKey::Down;
-    case kKeyPageUp:
-      return SpecialKey::PageUp;
-    case kKeyPageDown:
-      return SpecialKey::PageDown;
-    case kKeyHome:
-      return SpecialKey::Home;
-    default:
-      return SpecialKey::End;
-  }
-}
-
 }  // namespace
 
 void Console::printMessage(std::string_view message) {
-  platform_.writeConsole(bytesOf(message), message.size(), OutputKind::Message);
+  if (message.starts_with(msg::kClearScreen)) {
+    platform_.clearScreen();
+    message.remove_prefix(msg::kClearScreen.size());
+  }
+  if (!message.empty()) {
+    platform_.writeConsole(bytesOf(message), message.size(), OutputKind::Message);
+  }
 }
 
 void Console::putChar(std::uint8_t byte) { platform_.writeConsole(&byte, 1, OutputKind::Data); }
@@ -74,37 +63,45 @@ bool Console::printToPrinter(std::string_view message) {
   return platform_.writePrinter(bytesOf(message), message.size());
 }
 
-Key Console::getKey() {
+KeyEvent Console::nextKey() {
+  if (end_.ends()) return end_;
+  const KeyEvent key = platform_.readKey();
+  if (key.ends()) end_ = key;
+  return key;
+}
+
+KeyEvent Console::getKey() {
   for (;;) {
-    const Key key = getKeyOrSpecial();
-    if (key.special == SpecialKey::None) return key;
+    const KeyEvent key = getKeyOrSpecial();
+    if (key.isByte() || key.ends()) return key;
   }
 }
 
-Key Console::getKeyOrSpecial() {
+KeyEvent Console::getKeyOrSpecial() {
   for (;;) {
-    const int value = platform_.readKeyByte();
-    if (value == kUnrepresentableKey) continue;  // nothing Shift-JIS can hold answers anything
+    KeyEvent key = nextKey();
+    // Nothing Shift-JIS cannot hold answers anything.
+    if (key.kind == KeyEvent::Kind::Unrepresentable) continue;
     // A special key comes between whole characters; a lead byte still waits for its trail.
-    if (isSpecialKey(value)) return Key{0, false, specialKeyOf(value)};
-    const auto byte = static_cast<std::uint8_t>(value);
+    if (!key.isByte()) return key;
     if (afterLead_) {
       afterLead_ = false;
-      return Key{byte, true};
+      key.trail = true;
+      return key;
     }
-    afterLead_ = isLeadByte(byte);
-    return Key{byte, false};
+    afterLead_ = isLeadByte(key.byte);
+    return key;
   }
 }
 
-void Console::waitKey() { (void)getKey(); }
+bool Console::waitKey() { return !getKey().ends(); }
 
-void Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed) {
+bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed) {
   // A single key that was a lead byte (a full-width key dismissing a notice) still owes its trail
   // byte, which is no part of the line.
   if (afterLead_) {
     afterLead_ = false;
-    (void)platform_.readKeyByte();
+    if (nextKey().ends()) return false;
   }
   const std::size_t limit = line.capacity > 0 ? line.capacity - 1u : 0u;
   std::size_t count = 0;
@@ -127,13 +124,14 @@ void Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
   };
 
   for (;;) {
-    const int value = platform_.readKeyByte();
-    if (isSpecialKey(value)) continue;  // no key of line entry
-    if (value == kUnrepresentableKey) {
+    const KeyEvent key = nextKey();
+    if (key.ends()) return false;
+    if (key.kind == KeyEvent::Kind::Unrepresentable) {
       beep();
       continue;
     }
-    const auto byte = static_cast<std::uint8_t>(value);
+    if (!key.isByte()) continue;  // no key of line entry
+    const std::uint8_t byte = key.byte;
     if (byte == kCR) break;
 
     if (byte == kBackspace || byte == kDelete) {
@@ -159,13 +157,17 @@ void Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
     }
 
     if (isLeadByte(byte)) {
-      int trailValue = platform_.readKeyByte();
-      while (isSpecialKey(trailValue)) trailValue = platform_.readKeyByte();
-      if (trailValue == kUnrepresentableKey) {
+      KeyEvent trailKey = nextKey();
+      while (!trailKey.ends() && !trailKey.isByte() &&
+             trailKey.kind != KeyEvent::Kind::Unrepresentable) {
+        trailKey = nextKey();
+      }
+      if (trailKey.ends()) return false;
+      if (trailKey.kind == KeyEvent::Kind::Unrepresentable) {
         beep();
         continue;
       }
-      const auto trail = static_cast<std::uint8_t>(trailValue);
+      const std::uint8_t trail = trailKey.byte;
       if (trail == kCR) {  // half a character before Enter: drop it, end the line
         beep();
         break;
@@ -194,10 +196,11 @@ void Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
   if (typed != nullptr) typed->start[count] = typed->used;
   line.count = static_cast<std::uint8_t>(count);
   line.text[count] = kCR;
+  return true;
 }
 
-const LineInput& Console::readAnswer() {
-  readLine(answer_);
+const LineInput* Console::readAnswer() {
+  if (!readLine(answer_)) return nullptr;
   if (answer_.count == 2) {
     const unsigned code = answer_.text[0] * 256u + answer_.text[1];
     std::uint8_t folded = ' ';
@@ -206,7 +209,7 @@ const LineInput& Console::readAnswer() {
     answer_.text[0] = folded;
     answer_.count = 1;
   }
-  return answer_;
+  return &answer_;
 }
 
 void Console::printCountFullWidth(std::uint16_t n) {

@@ -4,14 +4,16 @@
 // Messages are the fixed byte strings of messages.hpp; record and keyword bytes go out as counted
 // data (putChar, writeBytes), so a dollar sign or any other byte in them is just a byte. Keys
 // arrive one byte at a time; the byte after a typed lead byte is marked as a trail byte so that no
-// part of a two-byte character can act as a command key.
+// part of a two-byte character can act as a command key. Once the input has ended (or a signal is
+// to end the program), every read says so at once: its callers return, up to the outcome.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "console/messages.hpp"
+#include "platform/key_event.hpp"
 #include "platform/platform.hpp"
 #include "text/sjis.hpp"
 
@@ -21,56 +23,8 @@ namespace mokuji {
 inline constexpr int kConsoleHandle = 1;
 inline constexpr int kPrinterHandle = 4;
 
-// The special keys a terminal can send that the record screen moves with.
-enum class SpecialKey : std::uint8_t { None, Up, Down, PageUp, PageDown, Home, End };
-
-// One key as getKey delivers it. A trail byte (the byte after a lead byte) is no answer to any
-// question, whatever its value, and neither is a special key.
-struct Key {
-  std::uint8_t byte = 0;
-  bool trail = false;
-  SpecialKey special = SpecialKey::None;
-
-  bool isEnter() const { return special == SpecialKey::None && !trail && byte == kCR; }
-  // The letter test: the byte with bit 5 cleared equals the capital.
-  bool is(char capital) const {
-    return special == SpecialKey::None && !trail &&
-           (byte & 0xDF) == static_cast<std::uint8_t>(capital);
-  }
-};
-
 // A place on the screen, as CUP takes it: row and column from 1.
-struct ScreenCell {
-  unsigned row = 0;
-  unsigned column = 0;
-};
-
-// Where the cursor stands after one of the program's own messages that positions it: at its last
-// CUP, moved right by every byte written after it (the program's texts take one column for each
-// Shift-JIS byte); other escape sequences after it (EL) do not move it.
-constexpr ScreenCell cursorAfter(std::string_view message) {
-  ScreenCell cell;
-  for (std::size_t i = 0; i < message.size();) {
-    if (message[i] != '\x1b') {
-      ++cell.column;
-      ++i;
-      continue;
-    }
-    i += 2;  // ESC [
-    unsigned numbers[2] = {0, 0};
-    unsigned which = 0;
-    for (; i < message.size() && message[i] >= 0x30 && message[i] <= 0x3F; ++i) {
-      if (message[i] == ';') {
-        which = 1;
-      } else {
-        numbers[which] = numbers[which] * 10 + static_cast<unsigned>(message[i] - '0');
-      }
-    }
-    if (i < message.size() && message[i] == 'H') cell = ScreenCell{numbers[0], numbers[1]};
-    ++i;  // the final byte
-  }
-  return cell;
-}
+using ScreenCell = msg::Cell;
 
 // A typed line as the terminal sent it: each character's bytes in the terminal's encoding, and
 // for each offset of the line's Shift-JIS text where a character begins, where its bytes begin.
@@ -93,21 +47,27 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  // A message that begins with ED begins a new screen.
   void printMessage(std::string_view message);
   void putChar(std::uint8_t byte);
   // CUP to the cell, as a message.
   void moveCursor(ScreenCell cell);
+  // Marks what is written from now (on) or ends the mark (off) as line 1's text (see
+  // Platform::markLineOne).
+  void markLineOne(bool on) { platform_.markLineOne(on); }
   // Counted bytes to the console (kConsoleHandle) or the printer (kPrinterHandle); returns
   // whether the write succeeded. Console writes always succeed; any other handle is refused.
   [[nodiscard]] bool writeBytes(int handle, const std::uint8_t* bytes, std::size_t count);
   // A message to the printer; returns whether the write succeeded.
   [[nodiscard]] bool printToPrinter(std::string_view message);
 
-  // The next key; special keys are passed over (they answer no question).
-  [[nodiscard]] Key getKey();
-  // The next key, special keys included (for browsing).
-  [[nodiscard]] Key getKeyOrSpecial();
-  void waitKey();
+  // The next key: a byte (marked as a trail byte after a lead byte), or the end of the input.
+  // Special keys and resizes are passed over (they answer no question).
+  [[nodiscard]] KeyEvent getKey();
+  // The next key, special keys and resizes included (for browsing).
+  [[nodiscard]] KeyEvent getKeyOrSpecial();
+  // Any key; false when the input has ended instead.
+  [[nodiscard]] bool waitKey();
   // Line entry with echo and editing into the block; fills count and text (typed bytes, then CR).
   // A lone lead byte before Enter is refused, so a line never ends in half a character. With the
   // cell where typing starts, a Backspace on a terminal writes the rest of the typed text again
@@ -115,18 +75,18 @@ class Console {
   // whatever width the terminal gives each character; otherwise it moves back over the columns
   // the character takes in Shift-JIS and blanks them.
   // With `typed`, it is filled with the bytes the line was typed as (see Platform::typedForm).
-  void readLine(LineInput& line, const ScreenCell* typingStart = nullptr,
-                TypedBytes* typed = nullptr);
+  // Returns false when the input ended before Enter.
+  [[nodiscard]] bool readLine(LineInput& line, const ScreenCell* typingStart = nullptr,
+                              TypedBytes* typed = nullptr);
   // The mode question's answer: line entry on the answer block, a two-byte answer folded to one
-  // byte (full-width y/Y to "Y", n/N to "N", anything else to a space).
-  [[nodiscard]] const LineInput& readAnswer();
+  // byte (full-width y/Y to "Y", n/N to "N", anything else to a space). Null when the input
+  // ended.
+  [[nodiscard]] const LineInput* readAnswer();
   // An unsigned number in full-width digits, no leading zeros.
   void printCountFullWidth(std::uint16_t n);
 
-  [[noreturn]] void terminate(int code) {
-    platform_.terminate(code);
-    std::abort();  // the platform never returns from terminate
-  }
+  // How the input ended, once a read has said so.
+  Outcome endOutcome() const { return Outcome::of(end_); }
 
   [[nodiscard]] int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
     return platform_.openFile(name, length, origin);
@@ -147,8 +107,12 @@ class Console {
   ScreenTraits screenTraits() const { return platform_.screenTraits(); }
 
  private:
+  // The platform's next key, or the end that a read met before.
+  KeyEvent nextKey();
+
   Platform& platform_;
-  bool afterLead_ = false;  // the last single key was a lead byte
+  bool afterLead_ = false;                             // the last single key was a lead byte
+  KeyEvent end_ = KeyEvent::of(KeyEvent::Kind::Byte);  // an end the input met, once met
   LineInput answer_{kAnswerLineCapacity, 0, {}};
 };
 

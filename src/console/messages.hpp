@@ -11,11 +11,18 @@ namespace mokuji::msg {
 
 using namespace std::string_view_literals;
 
+// A place on the screen, as CUP takes it: row and column from 1.
+struct Cell {
+  unsigned row = 0;
+  unsigned column = 0;
+};
+
 // ED alone: ESC[2J
 inline constexpr std::string_view kClearScreen = "\x1b[2J"sv;
 
 // asks for a new parameter line: ESC[2JESC[8;10Hデータファイル名（パスを含む）とESC[9;10H検索スイッチ(/N /C)を指定して下さい。ESC[K
 inline constexpr std::string_view kParameterPrompt = "\x1b[2J\x1b[8;10H\x83" "f\x81[\x83^\x83t\x83@\x83" "C\x83\x8b\x96\xbc\x81i\x83p\x83X\x82\xf0\x8a\xdc\x82\xde\x81j\x82\xc6\x1b[9;10H\x8c\x9f\x8d\xf5\x83X\x83" "C\x83" "b\x83`(/N /C)\x82\xf0\x8ew\x92\xe8\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81" "B\x1b[K"sv;
+inline constexpr Cell kParameterPromptCursor{9, 47};
 
 // the name does not end in a periodical code and .TXT: ESC[2JESC[8;24Hファイル名が不正です。ESC[9;24H何かキーを押して下さい
 inline constexpr std::string_view kBadFileName = "\x1b[2J\x1b[8;24H\x83t\x83@\x83" "C\x83\x8b\x96\xbc\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81" "B\x1b[9;24H\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2"sv;
@@ -43,6 +50,7 @@ inline constexpr std::string_view kTitleTail = "\x1b[10;30H\x8c\x9f\x8d\xf5\x83v
 
 // asks for a keyword: ESC[2JESC[8;24Hキーワードを入力して下さい。
 inline constexpr std::string_view kKeywordPrompt = "\x1b[2J\x1b[8;24H\x83L\x81[\x83\x8f\x81[\x83h\x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81" "B"sv;
+inline constexpr Cell kKeywordPromptCursor{8, 52};
 
 // asks whether the keyword is folded: ESC[16;24H                                     ESC[16;24H全角半角等を同一視しますか？［y(CR)/n］ESC[K
 inline constexpr std::string_view kModeQuestion = "\x1b[16;24H                                     \x1b[16;24H\x91S\x8ap\x94\xbc\x8ap\x93\x99\x82\xf0\x93\xaf\x88\xea\x8e\x8b\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H\x81my(CR)/n\x81n\x1b[K"sv;
@@ -133,6 +141,7 @@ inline constexpr std::string_view kFirstRecordWarning = "\x1b[22;24H\x8aY\x93\x9
 
 // the keys of the record screen: ESC[23;10H次の表示（n/CR）・１つ前の表示（b）・プリンター出力(p)・終了（e）
 inline constexpr std::string_view kBrowseMenu = "\x1b[23;10H\x8e\x9f\x82\xcc\x95\\\x8e\xa6\x81in/CR\x81j\x81" "E\x82P\x82\xc2\x91O\x82\xcc\x95\\\x8e\xa6\x81ib\x81j\x81" "E\x83v\x83\x8a\x83\x93\x83^\x81[\x8fo\x97\xcd(p)\x81" "E\x8fI\x97\xb9\x81ie\x81j"sv;
+inline constexpr Cell kBrowseMenuCursor{23, 75};
 
 // between the hit's place and the number of hits, on line 1: ／
 inline constexpr std::string_view kPositionSlash = "\x81^"sv;

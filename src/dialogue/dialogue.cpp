@@ -9,14 +9,21 @@ namespace mokuji {
 
 namespace {
 
-MatchMode askMode(Console& console) {
+// The mode of the keyword; false when the input ended first.
+bool askMode(Console& console, MatchMode& mode) {
   for (;;) {
     console.printMessage(msg::kModeQuestion);
-    const LineInput& answer = console.readAnswer();
-    if (answer.count == 0) return MatchMode::Folded;
-    const std::uint8_t first = answer.text[0] & 0xDF;
-    if (first == 'Y') return MatchMode::Folded;
-    if (first == 'N') return MatchMode::Exact;
+    const LineInput* answer = console.readAnswer();
+    if (answer == nullptr) return false;
+    const std::uint8_t first = answer->text[0] & 0xDF;
+    if (answer->count == 0 || first == 'Y') {
+      mode = MatchMode::Folded;
+      return true;
+    }
+    if (first == 'N') {
+      mode = MatchMode::Exact;
+      return true;
+    }
   }
 }
 
@@ -26,11 +33,12 @@ void showCount(Console& console, const HitTable& hits) {
   console.printMessage(msg::kResultTail);
 }
 
-// A scan that ended early says why, and waits for a key before the count.
-void showScanNotice(Console& console, ScanOutcome outcome) {
+// A scan that ended early says why, and waits for a key before the count; false when the input
+// ended instead.
+bool showScanNotice(Console& console, ScanOutcome outcome) {
   switch (outcome) {
     case ScanOutcome::Finished:
-      return;
+      return true;
     case ScanOutcome::TableFull:
       console.printMessage(msg::kTableFull);
       break;
@@ -38,59 +46,62 @@ void showScanNotice(Console& console, ScanOutcome outcome) {
       console.printMessage(msg::kReadFailed);
       break;
   }
-  console.waitKey();
+  return console.waitKey();
 }
 
-enum class AddAnswer : std::uint8_t { Add, Browse };
+enum class Answer : std::uint8_t { Yes, No, Ended };
 
-AddAnswer askAdd(Console& console) {
+Answer askAdd(Console& console) {
   for (;;) {
     console.printMessage(msg::kAddQuestion);
-    const Key key = console.getKey();
-    if (key.isEnter() || key.is('N')) return AddAnswer::Browse;
-    if (key.is('Y')) return AddAnswer::Add;
+    const KeyEvent key = console.getKey();
+    if (key.ends()) return Answer::Ended;
+    if (key.isEnter() || key.is('N')) return Answer::No;
+    if (key.is('Y')) return Answer::Yes;
   }
 }
 
-bool askAgain(Console& console) {
+Answer askAgain(Console& console) {
   for (;;) {
     console.printMessage(msg::kAgainQuestion);
-    const Key key = console.getKey();
-    if (key.isEnter() || key.is('Y')) return true;
-    if (key.is('N')) return false;
+    const KeyEvent key = console.getKey();
+    if (key.ends()) return Answer::Ended;
+    if (key.isEnter() || key.is('Y')) return Answer::Yes;
+    if (key.is('N')) return Answer::No;
   }
 }
 
 }  // namespace
 
-void enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter) {
+bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter) {
   LineInput& line = state.keywordLine;
-  static constexpr ScreenCell kTypingStart = cursorAfter(msg::kKeywordPrompt);
   for (;;) {
     console.printMessage(msg::kKeywordPrompt);
-    console.readLine(line, &kTypingStart);
+    if (!console.readLine(line, &msg::kKeywordPromptCursor)) return false;
     if (line.count == 0) continue;
 
     MatchMode mode = MatchMode::Folded;
     if (switchLetter == SwitchLetter::Exact) {
       mode = MatchMode::Exact;
-    } else if (switchLetter == SwitchLetter::None) {
-      mode = askMode(console);
+    } else if (switchLetter == SwitchLetter::None && !askMode(console, mode)) {
+      return false;
     }
     // The list keeps the keyword as typed; preparation then rewrites the line in place.
     state.keywords.add(line, mode);
-    if (state.matcher.prepareKeyword(line, mode)) return;
+    if (state.matcher.prepareKeyword(line, mode)) return true;
     state.keywords.dropLast();  // nothing to match: as if the line had been empty
   }
 }
 
-void runDialogue(Console& console, DialogueState& state, const SearchSetup& setup) {
+Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& setup) {
   for (;;) {
     state.keywords.clear();
-    enterKeyword(console, state, setup.switchLetter);
+    if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
     console.printMessage(msg::kSearching);
-    showScanNotice(console, scanFile(console.platform(), setup.dataFile, state.window, state.hits,
-                                     state.matcher));
+    if (!showScanNotice(console, scanFile(console.platform(), setup.dataFile, state.window,
+                                          state.hits, state.matcher))) {
+      return console.endOutcome();
+    }
 
     for (;;) {
       if (state.hits.hitCount() == 0) {
@@ -98,18 +109,27 @@ void runDialogue(Console& console, DialogueState& state, const SearchSetup& setu
         break;
       }
       showCount(console, state.hits);
-      if (!state.keywords.full() && askAdd(console) == AddAnswer::Add) {
-        enterKeyword(console, state, setup.switchLetter);
-        console.printMessage(msg::kSearching);
-        narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.matcher);
-        continue;
+      if (!state.keywords.full()) {
+        const Answer add = askAdd(console);
+        if (add == Answer::Ended) return console.endOutcome();
+        if (add == Answer::Yes) {
+          if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
+          console.printMessage(msg::kSearching);
+          narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.matcher);
+          continue;
+        }
       }
-      browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits, state.window,
-                               state.keywords, setup.periodical->showsSummary, &state.highlight});
+      if (!browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits,
+                                    state.window, state.keywords, setup.periodical->showsSummary,
+                                    &state.highlight})) {
+        return console.endOutcome();
+      }
       break;
     }
 
-    if (!askAgain(console)) console.terminate(kExitDeclined);
+    const Answer again = askAgain(console);
+    if (again == Answer::Ended) return console.endOutcome();
+    if (again == Answer::No) return Outcome::declined();
     // Every read positions the file itself; the rewind only keeps the file where a new search
     // begins, and a failure of it changes nothing the next scan does.
     (void)console.seekFile(setup.dataFile, 0);

@@ -1,5 +1,6 @@
 // The search dialogue: keyword entry, the mode question, the scan or narrowing pass, the count,
-// browsing and the question to search again. It ends the program itself.
+// browsing and the question to search again, until the user declines a new search or the input
+// ends.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +33,10 @@ struct DialogueState {
 };
 
 // Keyword entry: reads a keyword (asking again for an empty one), adds it to the KeywordList,
-// settles its mode and prepares the WorkingKeyword.
-void enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter);
+// settles its mode and prepares the WorkingKeyword. False when the input ended first.
+[[nodiscard]] bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter);
 
-// Runs searches until the user declines a new one, then ends the program with kExitDeclined.
-[[noreturn]] void runDialogue(Console& console, DialogueState& state, const SearchSetup& setup);
+// Runs searches until the user declines a new one or the input ends, and says which.
+[[nodiscard]] Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& setup);
 
 }  // namespace mokuji

@@ -1,9 +1,8 @@
-// The machine as the batch search sees it: index files (or standard input) to read, standard
-// output in the chosen encoding, keywords from the command line converted to Shift-JIS, and
-// interruption that never leaves half a line behind. No terminal mode is touched and no key read.
+// What only the batch search needs of the machine: standard output in the chosen encoding, written
+// in whole lines, keywords from the command line converted to Shift-JIS, and its error lines. Its
+// files are the DataFile's (data_file.hpp), its signals the signal module's. No terminal mode is
+// touched and no key read.
 #pragma once
-
-#include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,45 +11,12 @@
 #include <string_view>
 
 #include "platform/encoding.hpp"
+#include "platform/output_writer.hpp"
 #include "platform/platform.hpp"
 #include "platform/sjis_stream.hpp"
 #include "text/limits.hpp"
 
 namespace mokuji {
-
-// The index files of a batch search, one open at a time. A regular file is read with positioned
-// reads; standard input may be a pipe, which reads only forward: the bytes of the last read are
-// kept, so a read may start again anywhere inside them (the scan re-reads a record cut off at a
-// window's end from its own start), never further back.
-class InputFiles final : public FileReader {
- public:
-  InputFiles() = default;
-  InputFiles(const InputFiles&) = delete;
-  InputFiles& operator=(const InputFiles&) = delete;
-  ~InputFiles() { close(); }
-
-  // Opens a file by name ("-" is standard input). Returns the handle, or -1 with the reason. A
-  // directory, and any other file that is neither regular nor a stream, is refused.
-  [[nodiscard]] int open(const char* name, const char*& reason);
-  void close();
-
-  [[nodiscard]] long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
-  [[nodiscard]] bool seekFile(int handle, std::uint64_t offset) override;
-
- private:
-  static constexpr std::size_t kKeptBytes = kWindowCapacity;
-
-  int fd_ = -1;
-  bool ownFd_ = false;
-  bool stream_ = false;         // read forward only
-  std::uint64_t position_ = 0;  // where the next read starts
-  std::uint64_t base_ = 0;      // a regular standard input's offset when opened
-  std::uint64_t keptFrom_ = 0;  // stream: the file offset of kept_[0]
-  std::size_t keptCount_ = 0;   // stream: bytes kept from the last read
-  bool streamEnded_ = false;
-  // Written before it is read, and left uninitialised so that its pages cost nothing until used.
-  std::uint8_t kept_[kKeptBytes];
-};
 
 // Standard output: Shift-JIS text translated to the output encoding by the display's rules
 // (stand-ins included), the program's own ASCII as it is. Output is buffered and written only in
@@ -86,8 +52,8 @@ class TextOutput final : public ByteSink {
   }
   // Writes what is buffered; false once a write has failed (the output is gone).
   [[nodiscard]] bool flush();
-  bool failed() const { return failed_; }
-  int error() const { return error_; }  // errno of the write that failed
+  bool failed() const { return writer_.failed(); }
+  int error() const { return writer_.error(); }  // errno of the write that failed
 
   void put(const std::uint8_t* bytes, std::size_t count) override;
 
@@ -103,8 +69,7 @@ class TextOutput final : public ByteSink {
   // reach (the first kFlushAt bytes and the longest line), not the whole capacity.
   std::uint8_t buffer_[kCapacity];
   std::size_t used_ = 0;
-  bool failed_ = false;
-  int error_ = 0;
+  OutputWriter writer_{1};
 };
 
 // Converts a keyword given on the command line from the encoding to Shift-JIS (CP932), strictly:
@@ -112,16 +77,7 @@ class TextOutput final : public ByteSink {
 // Shift-JIS is taken as it is.
 [[nodiscard]] bool keywordToShiftJis(Encoding from, std::string_view text, std::string& out);
 
-// The encoding the program speaks: the chosen one, or the locale's. Sets the locale up.
-Encoding setUpLocaleEncoding(std::optional<Encoding> chosen);
-
 // One line on standard error: "mokuji: " and the message's parts.
 void reportError(std::string_view first, std::string_view second = {}, std::string_view third = {});
-
-// SIGINT, SIGTERM and SIGHUP only note that the run is to end; the run stops at a line boundary,
-// writes what it has and then ends by the signal (endByPendingSignal).
-void catchInterrupts();
-bool interrupted();
-[[noreturn]] void endByPendingSignal();
 
 }  // namespace mokuji

@@ -1,6 +1,9 @@
 // Choosing the terminal's encoding from the command line or the locale.
 #include "platform/encoding.hpp"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -36,6 +39,11 @@ Encoding resolveEncoding(std::optional<Encoding> chosen, const char* codeset) {
   if (codesetIs(codeset, kShiftJisCodesets)) return Encoding::ShiftJis;
   if (codesetIs(codeset, kEucJpCodesets)) return Encoding::EucJp;
   return Encoding::Utf8;
+}
+
+Encoding setUpLocale(std::optional<Encoding> chosen) {
+  setlocale(LC_ALL, "");
+  return resolveEncoding(chosen, nl_langinfo(CODESET));
 }
 
 const char* iconvName(Encoding encoding) {

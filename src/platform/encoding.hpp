@@ -16,6 +16,10 @@ enum class Encoding : std::uint8_t { Utf8, ShiftJis, EucJp };
 // locale's ASCII) gets UTF-8. `codeset` may be null.
 Encoding resolveEncoding(std::optional<Encoding> chosen, const char* codeset);
 
+// Sets the program's locale up from the environment and returns the encoding it speaks: the
+// chosen one, or the locale's.
+Encoding setUpLocale(std::optional<Encoding> chosen);
+
 // The iconv name of the encoding. Shift-JIS is CP932, whose table keeps 0x5C a backslash and
 // knows the vendor rows; EUC-JP is its counterpart with the same vendor rows.
 const char* iconvName(Encoding encoding);

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/key_event.hpp"
+
 namespace mokuji {
 
 // How console bytes are to be taken. Messages are the program's own fixed texts and carry the
@@ -18,20 +20,6 @@ namespace mokuji {
 // one-column stand-in, so that an index file can never send the terminal a command.
 enum class OutputKind : std::uint8_t { Message, Data };
 
-// What readKeyByte delivers besides byte values.
-inline constexpr int kUnrepresentableKey = -1;  // a typed character Shift-JIS cannot hold
-// The special keys the record screen moves with, decoded from a terminal's escape sequences; all
-// are above any byte value, so no part of them can be taken for a letter. Every other special key
-// is swallowed by the platform.
-inline constexpr int kKeyUp = 0x100;
-inline constexpr int kKeyDown = 0x101;
-inline constexpr int kKeyPageUp = 0x102;
-inline constexpr int kKeyPageDown = 0x103;
-inline constexpr int kKeyHome = 0x104;
-inline constexpr int kKeyEnd = 0x105;
-
-constexpr bool isSpecialKey(int value) { return value >= kKeyUp && value <= kKeyEnd; }
-
 // Where a file name came from: the command line, or typed at the parameter prompt (then the bytes
 // are those the terminal sent, see typedForm). Either is opened byte for byte.
 enum class NameOrigin : std::uint8_t { CommandLine, Typed };
@@ -39,15 +27,16 @@ enum class NameOrigin : std::uint8_t { CommandLine, Typed };
 // Why a print job did not go out.
 enum class PrintFailure : std::uint8_t {
   None,
-  NoPrinter,   // there is no printer to print to
-  NotOpened,   // the file or device could not be opened
-  NotWritten,  // a write to the file or device failed
-  NotStarted,  // the print command could not be started
-  NotAllRead,  // the print command ended without reading the whole record
-  ExitStatus,  // the print command exited with a status other than 0 (in `number`)
-  Signal,      // the print command was ended by a signal (in `number`)
-  TimedOut,    // the print command ran past the time limit and was ended
-  Cancelled,   // a key cancelled the print command
+  NoPrinter,    // there is no printer to print to
+  NotOpened,    // the file or device could not be opened
+  NotWritten,   // a write to the file or device failed
+  NotStarted,   // the print command could not be started
+  NotAllRead,   // the print command ended without reading the whole record
+  ExitStatus,   // the print command exited with a status other than 0 (in `number`)
+  Signal,       // the print command was ended by a signal (in `number`)
+  TimedOut,     // the print command ran past the time limit and was ended
+  Cancelled,    // a key cancelled the print command
+  Interrupted,  // a signal that ends the program arrived while the print command ran
 };
 
 inline constexpr std::size_t kPrintDetailBytes = 160;
@@ -98,20 +87,25 @@ class Platform : public FileReader {
 
   // Console. Writes report nothing to their callers.
   virtual void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) = 0;
+  // Clears the screen (ED): a new screen begins. On a terminal too small for the screens the
+  // small-screen note follows it.
+  virtual void clearScreen() = 0;
+  // Between markLineOne(true) and markLineOne(false) the program writes on line 1 (the hit's
+  // place): a redraw while the terminal is too small leaves those bytes out.
+  virtual void markLineOne(bool on) = 0;
   [[nodiscard]] virtual ScreenTraits screenTraits() const = 0;
   // The message (Shift-JIS, positioned on line 1) that a terminal too small for the screens shows
   // after every screen clear, and again when the screen is drawn anew after a resize.
   virtual void setSmallScreenNote(const std::uint8_t* bytes, std::size_t count) = 0;
 
-  // Waits for the next key and returns its Shift-JIS byte (0-255): a typed two-byte character
-  // arrives as two calls, lead byte first; Enter is CR. Returns kUnrepresentableKey for a typed
-  // character that Shift-JIS cannot hold, and one of the kKey values for a special key (only from
-  // a terminal: from a pipe every byte is a key). When the input has ended it does not return: it
-  // ends the program with kExitEndOfInput.
-  [[nodiscard]] virtual int readKeyByte() = 0;
+  // Waits for the next key. A typed two-byte character arrives as two Byte events, lead byte
+  // first; Enter is CR. Special keys come only from a terminal (from a pipe every byte is a key).
+  // A resize comes after the platform has drawn the screen again. Once the input has ended, or a
+  // signal that ends the program has arrived, every call says so.
+  [[nodiscard]] virtual KeyEvent readKey() = 0;
 
-  // The bytes the terminal sent for the character whose last key readKeyByte has just delivered,
-  // in the terminal's encoding, copied to `out` (room for at least 4); 0 when they are the
+  // The bytes the terminal sent for the character whose last key readKey has just delivered, in
+  // the terminal's encoding, copied to `out` (room for at least 4); 0 when they are the
   // character's Shift-JIS bytes themselves (a Shift-JIS terminal). A name typed in a terminal is
   // opened by these bytes: the trip through Shift-JIS and back would change some characters.
   [[nodiscard]] virtual std::size_t typedForm(std::uint8_t* out, std::size_t room) = 0;
@@ -128,10 +122,6 @@ class Platform : public FileReader {
   virtual void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) = 0;
   [[nodiscard]] virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count) = 0;
   [[nodiscard]] virtual PrintResult endPrintJob() = 0;
-
-  // Ends the program with the exit code. The POSIX platform restores the terminal and exits; the
-  // scripted one throws ProgramEnded, which its test catches.
-  [[noreturn]] virtual void terminate(int code) = 0;
 };
 
 // Exit statuses of the program.
@@ -139,5 +129,31 @@ inline constexpr int kExitDeclined = 78;    // the user declined a new search
 inline constexpr int kExitEndOfInput = 3;   // standard input ended while a key or line was awaited
 inline constexpr int kExitUsage = 2;        // unknown option or bad option value
 inline constexpr int kExitCannotStart = 1;  // the terminal or the encodings could not be set up
+
+// How a session ended: what the program's exit status says, and why.
+struct Outcome {
+  enum class Why : std::uint8_t { Declined, EndOfInput, Signal };
+  Why why = Why::Declined;
+  int signal = 0;  // Signal: which
+
+  static constexpr Outcome declined() { return Outcome{Why::Declined, 0}; }
+  // The outcome of a key read that ended the input.
+  static constexpr Outcome of(const KeyEvent& ended) {
+    return ended.kind == KeyEvent::Kind::Interrupted ? Outcome{Why::Signal, ended.signal}
+                                                     : Outcome{Why::EndOfInput, 0};
+  }
+  // 128 + n for signal n, as a shell reports a program that the signal ended.
+  int status() const {
+    switch (why) {
+      case Why::Declined:
+        return kExitDeclined;
+      case Why::EndOfInput:
+        return kExitEndOfInput;
+      case Why::Signal:
+        return 128 + signal;
+    }
+    return kExitEndOfInput;
+  }
+};
 
 }  // namespace mokuji

@@ -1,45 +1,86 @@
-// The platform on a POSIX system: a terminal in raw mode (or a pipe of keys), Shift-JIS translated
-// to and from the terminal's encoding, the data file, and the printer as a file, a device or a
-// spooler command.
+// The platform on a POSIX system: the screen (a terminal, or a pipe) and the keys (a terminal in
+// raw mode, or a pipe of keys), Shift-JIS translated to and from the terminal's encoding, the data
+// file, and the printer as a file, a device or a spooler command. Each is a part of its own
+// (screen.hpp, keys.hpp, data_file.hpp, printer.hpp); this class puts them together behind the
+// Platform interface, and signals.hpp holds every signal handler.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/colour.hpp"
+#include "platform/data_file.hpp"
 #include "platform/encoding.hpp"
+#include "platform/keys.hpp"
 #include "platform/platform.hpp"
+#include "platform/printer.hpp"
+#include "platform/screen.hpp"
 
 namespace mokuji {
-
-// The line ends of printed text. Auto: LF for a command, CR LF for a file or device.
-enum class PrinterLineEnds : std::uint8_t { Auto, CrLf, Lf };
-
-inline constexpr int kDefaultPrinterTimeout = 60;  // seconds
 
 struct PosixOptions {
   std::optional<Encoding> encoding;  // none: the locale's
   ColourChoice colour = ColourChoice::Auto;
-  // "PATH" appends to a file or device; "|COMMAND" runs the command once per printed record.
-  bool printerGiven = false;
-  std::string printer;
-  // None: UTF-8 for a command, the terminal's encoding for a file or device.
-  std::optional<Encoding> printerEncoding;
-  PrinterLineEnds printerLineEnds = PrinterLineEnds::Auto;
-  // How long a print command may run before it is ended.
-  int printerTimeoutSeconds = kDefaultPrinterTimeout;
+  PrinterSettings printer;
 };
 
-class PosixPlatform;
+class PosixPlatform final : public Platform, private KeyWaitHost, private PrintWaitHost {
+ public:
+  PosixPlatform() = default;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+  ~PosixPlatform() override;
 
-// Creates the one platform of the run and sets it up: encodings, the terminal's raw mode (when
-// standard input is a terminal), signal handling. Returns nullptr with a one-line reason in
-// `error` when that cannot be done.
-PosixPlatform* startPosixPlatform(const PosixOptions& options, std::string& error);
+  // Encodings, the terminal's raw mode (when standard input is a terminal), signal handling.
+  // Returns false with a one-line reason when that cannot be done (the terminal is then as it
+  // was).
+  [[nodiscard]] bool start(const PosixOptions& options, std::string& error);
+  // The end of a session: the last output, the display attributes reset, the terminal's modes
+  // restored and its screen ended.
+  void finish();
 
-// The platform created by startPosixPlatform, as the interface.
-Platform& asPlatform(PosixPlatform& platform);
+  void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override {
+    screen_.write(bytes, count, kind);
+  }
+  void clearScreen() override { screen_.clear(); }
+  void markLineOne(bool on) override { screen_.markLineOne(on); }
+  ScreenTraits screenTraits() const override;
+  void setSmallScreenNote(const std::uint8_t* bytes, std::size_t count) override {
+    screen_.setSmallScreenNote(bytes, count);
+  }
+  KeyEvent readKey() override { return keys_.next(); }
+  std::size_t typedForm(std::uint8_t* out, std::size_t room) override {
+    return keys_.typedForm(out, room);
+  }
+  int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
+  long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
+  bool seekFile(int handle, std::uint64_t offset) override {
+    return file_.seekFile(handle, offset);
+  }
+  void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
+  bool writePrinter(const std::uint8_t* bytes, std::size_t count) override {
+    return printer_.write(bytes, count);
+  }
+  PrintResult endPrintJob() override { return printer_.endJob(); }
+
+ private:
+  // Before a wait for a key: the screen goes out.
+  bool beforeWait() override;
+  // While a print job keeps the program waiting.
+  void showWaitNote() override;
+  int keyDescriptor() const override { return keys_.descriptor(); }
+  int takeCancelKey() override { return keys_.takeCancelKey(); }
+
+  Screen screen_;
+  KeyReader keys_;
+  DataFile file_;
+  Printer printer_;
+  bool colour_ = false;
+  bool started_ = false;
+  bool finished_ = false;
+  const std::uint8_t* waitNote_ = nullptr;
+  std::size_t waitNoteLength_ = 0;
+};
 
 }  // namespace mokuji

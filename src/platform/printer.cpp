@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "platform/job_group.hpp"
-#include "platform/terminal.hpp"
+#include "platform/signals.hpp"
 #include "text/sjis.hpp"
 
 namespace mokuji {
@@ -115,7 +115,8 @@ void Printer::buffer(std::uint8_t byte) {
   buffer_[used_++] = byte;
 }
 
-bool Printer::setUp(const PrinterSettings& settings, PrintWaitHost* host, std::string& error) {
+bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWaitHost* host,
+                    std::string& error) {
   const bool paps = onPath("paps");
   if (settings.target.empty()) {
     kind_ = onPath("lp") ? Kind::Command : Kind::None;
@@ -125,7 +126,7 @@ bool Printer::setUp(const PrinterSettings& settings, PrintWaitHost* host, std::s
   // Print systems take UTF-8; a file or device is taken to be a printer that wants the bytes
   // the terminal gets.
   encoding_ = settings.encoding     ? *settings.encoding
-              : kind_ == Kind::File ? settings.console
+              : kind_ == Kind::File ? console
                                     : Encoding::Utf8;
   switch (settings.lineEnds) {
     case PrinterLineEnds::Auto:
@@ -162,10 +163,10 @@ bool Printer::setUp(const PrinterSettings& settings, PrintWaitHost* host, std::s
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
       descriptorLimit_ = limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur) : 65536;
     }
-    if (settings.console != Encoding::ShiftJis) {
-      saidConversion_ = iconv_open("CP932", iconvName(settings.console));
+    if (console != Encoding::ShiftJis) {
+      saidConversion_ = iconv_open("CP932", iconvName(console));
       if (saidConversion_ == kNoConversion) {
-        error = std::string("cannot convert from ") + iconvName(settings.console);
+        error = std::string("cannot convert from ") + iconvName(console);
         return false;
       }
     }
@@ -224,11 +225,11 @@ bool Printer::startCommand() {
     return false;
   }
   // A fatal signal between the fork and the handlers' knowing the command would leave it behind.
-  terminal::blockFatalSignals(true);
+  signals::blockFatalSignals(true);
   const pid_t pid = fork();
   if (pid == 0) execCommand(target_.c_str(), record[0], null_, said[1], descriptorLimit_);
-  if (pid > 0) terminal::setPrintJob(pid);
-  terminal::blockFatalSignals(false);
+  if (pid > 0) signals::setPrintJob(pid);
+  signals::blockFatalSignals(false);
   close(said[1]);
   if (pid < 0) {
     close(record[0]);
@@ -261,14 +262,14 @@ void Printer::reap(bool wait) {
     waited = waitpid(child_, &status, wait ? 0 : WNOHANG);
   } while (waited < 0 && errno == EINTR);
   if (waited == 0) return;  // still running
-  terminal::setPrintJob(0);
+  signals::setPrintJob(0);
   reaped_ = true;
   status_ = waited == child_ ? status : -1;
 }
 
 void Printer::stopCommand(PrintFailure why) {
   failure_ = why;
-  terminal::setPrintJob(0);
+  signals::setPrintJob(0);
   job_group::end(child_, reaped_, status_);
 }
 
@@ -303,6 +304,11 @@ bool Printer::waitCommand(bool forWrite) {
     readSaid();
     reap(false);
     if (reaped_) return !forWrite;
+    // A signal that ends the program ends the command first; the program goes after it.
+    if (signals::interrupted() != 0) {
+      stopCommand(PrintFailure::Interrupted);
+      return false;
+    }
     const long long elapsed = nowMs() - startedMs_;
     if (elapsed >= timeoutMs_) {
       stopCommand(PrintFailure::TimedOut);
@@ -350,9 +356,9 @@ void Printer::drain() {
     const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
+    } else if (n < 0 && errno == EINTR && (child_ <= 0 || signals::interrupted() == 0)) {
       continue;
-    } else if (n < 0 && errno == EAGAIN && child_ > 0) {
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && child_ > 0) {
       if (!waitCommand(true)) writeFailed_ = true;
     } else {
       writeFailed_ = true;
@@ -370,8 +376,9 @@ bool Printer::write(const std::uint8_t* bytes, std::size_t count) {
     started_ = true;
     ready_ = startJob();
   }
-  // A command ended for its time or a key takes nothing more.
-  if (!ready_ || failure_ == PrintFailure::TimedOut || failure_ == PrintFailure::Cancelled) {
+  // A command ended for its time, a key or a signal takes nothing more.
+  if (!ready_ || failure_ == PrintFailure::TimedOut || failure_ == PrintFailure::Cancelled ||
+      failure_ == PrintFailure::Interrupted) {
     return false;
   }
   writeFailed_ = false;
@@ -427,7 +434,8 @@ void Printer::saidToResult(PrintResult& result) {
 }
 
 PrintResult Printer::endJob() {
-  if (ready_ && failure_ != PrintFailure::TimedOut && failure_ != PrintFailure::Cancelled) {
+  if (ready_ && failure_ != PrintFailure::TimedOut && failure_ != PrintFailure::Cancelled &&
+      failure_ != PrintFailure::Interrupted) {
     writeFailed_ = false;
     Sink sink(*this);
     stream_.endCharacter(sink);

@@ -32,14 +32,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/encoding.hpp"
 #include "platform/platform.hpp"
-#include "platform/posix_platform.hpp"
 #include "platform/sjis_stream.hpp"
 
 namespace mokuji {
+
+// The line ends of printed text. Auto: LF for a command, CR LF for a file or device.
+enum class PrinterLineEnds : std::uint8_t { Auto, CrLf, Lf };
+
+inline constexpr int kDefaultPrinterTimeout = 60;  // seconds
 
 // What the printer needs from the platform while a job keeps the program waiting.
 class PrintWaitHost {
@@ -56,12 +61,14 @@ class PrintWaitHost {
   ~PrintWaitHost() = default;
 };
 
+// What the command line says of the printer.
 struct PrinterSettings {
-  std::string target;                // empty for the default, a path, or "|COMMAND"
+  // Empty for the print system; "PATH" appends to a file or device; "|COMMAND" runs the command
+  // once per printed record.
+  std::string target;
   std::optional<Encoding> encoding;  // none: UTF-8 for a command, the console's for a file
   PrinterLineEnds lineEnds = PrinterLineEnds::Auto;
-  Encoding console = Encoding::Utf8;  // what a command's messages are written in
-  int timeoutSeconds = kDefaultPrinterTimeout;
+  int timeoutSeconds = kDefaultPrinterTimeout;  // how long a print command may run
 };
 
 class Printer {
@@ -71,9 +78,10 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
-  // Returns false with a reason when the encodings cannot be set up. `host` may be null (no note,
-  // no keys: only the time limit ends a slow job).
-  [[nodiscard]] bool setUp(const PrinterSettings& settings, PrintWaitHost* host,
+  // Returns false with a reason when the encodings cannot be set up. `console`: the encoding a
+  // command's messages are written in. `host` may be null (no note, no keys: only the time limit
+  // ends a slow job).
+  [[nodiscard]] bool setUp(const PrinterSettings& settings, Encoding console, PrintWaitHost* host,
                            std::string& error);
 
   void beginJob();
@@ -81,12 +89,6 @@ class Printer {
   [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count);
   // Whether the whole job went out (every write, and the command's exit status), and why not.
   [[nodiscard]] PrintResult endJob();
-
-  // For the tests: whether there is a printer, the command or path it uses, and its text.
-  bool present() const { return kind_ != Kind::None; }
-  const std::string& target() const { return target_; }
-  Encoding encoding() const { return encoding_; }
-  bool lfLineEnds() const { return lf_; }
 
  private:
   enum class Kind : std::uint8_t { None, File, Command };

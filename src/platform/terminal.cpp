@@ -1,4 +1,4 @@
-// Raw mode, its restoration on every way out, and the signal handlers that see to it.
+// Raw mode and its restoration on every way out.
 #include "platform/terminal.hpp"
 
 #include <errno.h>
@@ -10,8 +10,6 @@
 
 #include <cstddef>
 
-#include "platform/job_group.hpp"
-
 namespace mokuji::terminal {
 
 namespace {
@@ -20,19 +18,13 @@ int ttyFd = -1;
 struct termios saved;
 struct termios raw;
 volatile sig_atomic_t rawActive = 0;
-volatile sig_atomic_t resumed = 0;
 // The terminal the screen is drawn on, until its end is written; -1 when there is none.
 volatile sig_atomic_t screenFd = -1;
 
 // The cursor to line 24, column 1; the line erased; the prompt's fresh line.
 constexpr char kScreenEnd[] = "\x1b[24;1H\x1b[K\r\n";
 
-volatile sig_atomic_t printJob = 0;
-
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
 volatile sig_atomic_t attributesUsed = 0;
-volatile sig_atomic_t resized = 0;
 
 // With SIGTTOU blocked a process outside the foreground may still set the modes, so a program
 // ended while in the background does not stop again on its way out.
@@ -46,54 +38,6 @@ void setModes(const struct termios& modes) {
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
-
-void setHandler(int signal, void (*handler)(int)) {
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocking key read returns with EINTR
-  sigaction(signal, &action, nullptr);
-}
-
-// Re-raises the signal with its default action once the handler's mask no longer holds it.
-void raiseDefault(int signal) {
-  setHandler(signal, SIG_DFL);
-  raise(signal);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-}
-
-void onFatalSignal(int signal) {
-  resetAttributes();
-  restore();
-  const pid_t job = printJob;
-  if (job > 0) {
-    printJob = 0;
-    bool reaped = false;
-    int status = 0;
-    job_group::end(job, reaped, status);
-  }
-  leave();
-  raiseDefault(signal);
-}
-
-void onStop(int signal) {
-  const int savedErrno = errno;
-  restore();
-  raiseDefault(signal);  // stops here until SIGCONT
-  setHandler(SIGTSTP, onStop);
-  // Also when the system dropped the stop (a process group without a job-control shell above
-  // it): the terminal was given back either way and must be taken again.
-  resumed = 1;
-  errno = savedErrno;
-}
-
-void onContinue(int) { resumed = 1; }
-
-void onResize(int) { resized = 1; }
 
 }  // namespace
 
@@ -169,43 +113,6 @@ void resetAttributes() {
     done += static_cast<size_t>(n);
   }
   errno = savedErrno;
-}
-
-void installSignalHandlers(bool rawTerminal) {
-  setHandler(SIGPIPE, SIG_IGN);
-  setHandler(SIGCHLD, SIG_DFL);
-  // A signal ignored by whoever started the program (nohup, a background job) stays ignored.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
-    if (signal == SIGTSTP && !rawTerminal) continue;
-    struct sigaction old;
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    setHandler(signal, signal == SIGTSTP ? onStop : onFatalSignal);
-  }
-  if (rawTerminal) {
-    setHandler(SIGCONT, onContinue);
-    setHandler(SIGWINCH, onResize);
-  }
-}
-
-bool takeResized() {
-  if (resized == 0) return false;
-  resized = 0;
-  return true;
-}
-
-void setPrintJob(pid_t leader) { printJob = leader; }
-
-void blockFatalSignals(bool block) {
-  sigset_t fatal;
-  sigemptyset(&fatal);
-  for (int signal : kFatalSignals) sigaddset(&fatal, signal);
-  sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &fatal, nullptr);
-}
-
-bool takeResumed() {
-  if (resumed == 0) return false;
-  resumed = 0;
-  return true;
 }
 
 }  // namespace mokuji::terminal

@@ -66,15 +66,15 @@ TypedKeys TypedTextDecoder::feed(std::uint8_t byte) {
       return keys;
     }
     have_ = need_ = 0;
-    keys.add(kUnrepresentableKey);
+    keys.add(KeyEvent::of(KeyEvent::Kind::Unrepresentable));
   }
   const std::size_t length = sequenceLength(byte);
   if (length == 1) {
-    keys.add(byte);
+    keys.add(KeyEvent::ofByte(byte));
     form_[0] = byte;
     formLength_ = 1;
   } else if (length == 0) {
-    keys.add(kUnrepresentableKey);
+    keys.add(KeyEvent::of(KeyEvent::Kind::Unrepresentable));
   } else {
     pending_[0] = byte;
     have_ = 1;
@@ -104,10 +104,12 @@ void TypedTextDecoder::convertPending(TypedKeys& keys) {
   const bool fits = converted && inLeft == 0 &&
                     ((produced == 1 && !isLeadByte(first)) || (produced == 2 && isLeadByte(first)));
   if (!fits) {
-    keys.add(kUnrepresentableKey);
+    keys.add(KeyEvent::of(KeyEvent::Kind::Unrepresentable));
     return;
   }
-  for (std::size_t i = 0; i < produced; ++i) keys.add(static_cast<std::uint8_t>(target[i]));
+  for (std::size_t i = 0; i < produced; ++i) {
+    keys.add(KeyEvent::ofByte(static_cast<std::uint8_t>(target[i])));
+  }
   for (std::size_t i = 0; i < typed; ++i) form_[i] = pending_[i];
   formLength_ = typed;
 }

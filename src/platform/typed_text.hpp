@@ -2,24 +2,24 @@
 // by byte and handed to the program as Shift-JIS key bytes.
 //
 // A complete character becomes one Shift-JIS byte, or two (lead byte first). A character that
-// Shift-JIS cannot hold, and a broken sequence, become kUnrepresentableKey; the byte that broke a
-// sequence is then taken again on its own, so a typed letter is never lost.
+// Shift-JIS cannot hold, and a broken sequence, become an Unrepresentable key; the byte that broke
+// a sequence is then taken again on its own, so a typed letter is never lost.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/encoding.hpp"
-#include "platform/platform.hpp"
+#include "platform/key_event.hpp"
 
 namespace mokuji {
 
-// What one typed byte gives the program: up to three key values, in order.
+// What one typed byte gives the program: up to three keys, in order.
 struct TypedKeys {
-  int values[3] = {};
+  KeyEvent values[3] = {};
   int count = 0;
 
-  void add(int value) { values[count++] = value; }
+  void add(KeyEvent value) { values[count++] = value; }
 };
 
 class TypedTextDecoder {

@@ -6,6 +6,8 @@
 // writes to the screen until the redraw.
 #include "present/browse.hpp"
 
+#include "present/browse_keys.hpp"
+
 namespace mokuji {
 
 namespace {
@@ -24,8 +26,9 @@ void show(const BrowseContext& context, const RecordFields& record) {
 
 }  // namespace
 
-void browseHits(const BrowseContext& context) {
-  if (context.hits.hitCount() == 0) return;  // nothing to show; the dialogue never browses this
+bool browseHits(const BrowseContext& context) {
+  if (context.hits.hitCount() == 0)
+    return true;  // nothing to show; the dialogue never browses this
   Console& console = context.console;
   HitTable::Position cursor = context.hits.first();
   RecordFields record = splitRecord(context.text, RecordView{context.window.bytes, 0});
@@ -50,32 +53,37 @@ void browseHits(const BrowseContext& context) {
     showPlace(console, static_cast<std::size_t>(cursor) + 1, context.hits.hitCount());
 
     const HitTable::Position last = context.hits.hitCount() - 1;
-    for (;;) {
-      const Key key = console.getKeyOrSpecial();
-      if (key.isEnter() || key.is('N') || key.special == SpecialKey::Down ||
-          key.special == SpecialKey::PageDown) {
-        cursor = context.hits.next(cursor);
-        break;
+    bool moved = false;
+    while (!moved) {
+      const KeyEvent key = console.getKeyOrSpecial();
+      if (key.ends()) return false;
+      switch (browseAction(key)) {
+        case BrowseAction::None:
+          break;  // ignored without any output
+        case BrowseAction::Next:
+          cursor = context.hits.next(cursor);
+          moved = true;
+          break;
+        case BrowseAction::Previous:
+          cursor = context.hits.previous(cursor);
+          moved = true;
+          break;
+        // Home and End on the hit they go to warn as b and n would there.
+        case BrowseAction::First:
+          cursor =
+              cursor == context.hits.first() ? context.hits.previous(cursor) : context.hits.first();
+          moved = true;
+          break;
+        case BrowseAction::Last:
+          cursor = cursor == last ? context.hits.next(cursor) : last;
+          moved = true;
+          break;
+        case BrowseAction::Print:
+          printRecord(context, record, cursor);
+          break;
+        case BrowseAction::End:
+          return true;
       }
-      if (key.is('B') || key.special == SpecialKey::Up || key.special == SpecialKey::PageUp) {
-        cursor = context.hits.previous(cursor);
-        break;
-      }
-      // Home and End on the hit they go to warn as b and n would there.
-      if (key.special == SpecialKey::Home) {
-        cursor =
-            cursor == context.hits.first() ? context.hits.previous(cursor) : context.hits.first();
-        break;
-      }
-      if (key.special == SpecialKey::End) {
-        cursor = cursor == last ? context.hits.next(cursor) : last;
-        break;
-      }
-      if (key.is('P')) {
-        printRecord(context, record, cursor);
-        continue;
-      }
-      if (key.is('E') || key.is('Q')) return;
     }
   }
 }
@@ -158,6 +166,7 @@ void showPrintFailure(Console& console, const PrintResult& job) {
     case PrintFailure::None:
     case PrintFailure::TimedOut:
     case PrintFailure::Cancelled:
+    case PrintFailure::Interrupted:
       return;
   }
 }

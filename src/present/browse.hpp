@@ -29,8 +29,9 @@ struct BrowseContext {
   RecordHighlight* highlight = nullptr;
 };
 
-// Runs until the key e (or q). The table holds at least one hit.
-void browseHits(const BrowseContext& context);
+// Runs until the key e (or q); false when the input ended first. The table holds at least one
+// hit.
+[[nodiscard]] bool browseHits(const BrowseContext& context);
 
 // Prints the record shown, then redraws the screen, the menu line and the place of the hit `shown`
 // among the hits. Says on line 22 when the print failed and on line 24 why; after the first print

@@ -105,12 +105,13 @@ void showPlace(Console& console, std::size_t place, std::size_t count) {
   };
   // Full-width digits and slash, two columns each; the last one ends in column 79.
   const unsigned width = 2 * (digits(place) + 1 + digits(count));
-  static constexpr ScreenCell kAfterMenu = cursorAfter(msg::kBrowseMenu);
+  console.markLineOne(true);
   console.moveCursor(ScreenCell{1, 80 - width});
   console.printCountFullWidth(static_cast<std::uint16_t>(place));
   console.printMessage(msg::kPositionSlash);
   console.printCountFullWidth(static_cast<std::uint16_t>(count));
-  console.moveCursor(kAfterMenu);
+  console.markLineOne(false);
+  console.moveCursor(msg::kBrowseMenuCursor);
 }
 
 void markKeywords(const KeywordList& keywords, const RecordFields& record, KeywordMarker& marker,

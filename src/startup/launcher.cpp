@@ -120,25 +120,24 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
       if (!hasValue || value.empty() || value == "|") {
         return fail("--printer takes a file or device, or |COMMAND");
       }
-      request.options.printerGiven = true;
-      request.options.printer = std::string(value);
+      request.options.printer.target = std::string(value);
       printerOption = true;
     } else if (name == "--printer-encoding") {
-      if (!hasValue || !parseEncoding(value, false, request.options.printerEncoding)) {
+      if (!hasValue || !parseEncoding(value, false, request.options.printer.encoding)) {
         return fail("--printer-encoding takes utf-8, shift_jis or euc-jp");
       }
       printerOption = true;
     } else if (name == "--printer-line-ends") {
       if (value == "crlf") {
-        request.options.printerLineEnds = PrinterLineEnds::CrLf;
+        request.options.printer.lineEnds = PrinterLineEnds::CrLf;
       } else if (value == "lf") {
-        request.options.printerLineEnds = PrinterLineEnds::Lf;
+        request.options.printer.lineEnds = PrinterLineEnds::Lf;
       } else {
         return fail("--printer-line-ends takes crlf or lf");
       }
       printerOption = true;
     } else if (name == "--printer-timeout") {
-      if (!parseSeconds(value, request.options.printerTimeoutSeconds)) {
+      if (!parseSeconds(value, request.options.printer.timeoutSeconds)) {
         return fail("--printer-timeout takes a whole number of seconds from 1 to 86400");
       }
       printerOption = true;

@@ -1,8 +1,11 @@
-// Program entry: the command line, the POSIX platform, then start-up and the dialogue.
+// Program entry: the command line, then the batch search, or the POSIX platform with start-up and
+// the dialogue. Every session returns its outcome here; only here does the program end.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/posix_platform.hpp"
+#include "platform/signals.hpp"
 #include "startup/launcher.hpp"
 #include "startup/startup.hpp"
 
@@ -19,18 +22,27 @@ int main(int argc, char** argv) {
     case LaunchRequest::Action::UsageError:
       std::fprintf(stderr, "mokuji: %s (see 'mokuji --help')\n", request.error.c_str());
       return mokuji::kExitUsage;
-    case LaunchRequest::Action::Batch:
-      return mokuji::runBatch(request.batch);
+    case LaunchRequest::Action::Batch: {
+      const int status = mokuji::runBatch(request.batch);
+      if (const int signal = mokuji::signals::interrupted(); signal != 0) {
+        mokuji::signals::endBy(signal);
+      }
+      return status;
+    }
     case LaunchRequest::Action::Run:
       break;
   }
 
   std::string error;
-  mokuji::PosixPlatform* platform = mokuji::startPosixPlatform(request.options, error);
-  if (platform == nullptr) {
+  // The screen's model and buffers are large: the platform lives on the heap, made once.
+  const auto platform = std::make_unique<mokuji::PosixPlatform>();
+  if (!platform->start(request.options, error)) {
     std::fprintf(stderr, "mokuji: %s\n", error.c_str());
     return mokuji::kExitCannotStart;
   }
   const auto* tail = reinterpret_cast<const std::uint8_t*>(request.commandTail.data());
-  mokuji::runProgram(mokuji::asPlatform(*platform), tail, request.commandTail.size());
+  const mokuji::Outcome outcome = mokuji::runProgram(*platform, tail, request.commandTail.size());
+  platform->finish();
+  if (outcome.why == mokuji::Outcome::Why::Signal) mokuji::signals::endBy(outcome.signal);
+  return outcome.status();
 }

@@ -20,6 +20,7 @@
 #include "match/keyword_set.hpp"
 #include "match/matcher.hpp"
 #include "platform/batch_io.hpp"
+#include "platform/data_file.hpp"
 #include "text/sjis.hpp"
 
 namespace mokuji::testing {
@@ -118,9 +119,10 @@ struct PreparedKeywords {
 inline std::vector<Found> dialogueAnswer(const std::string& path,
                                          const std::vector<Keyword>& keywords) {
   PreparedKeywords prepared(keywords);
-  InputFiles files;
+  DataFile files;
   const char* reason = nullptr;
-  const int handle = files.open(path.c_str(), reason);
+  const int handle = files.open(reinterpret_cast<const std::uint8_t*>(path.data()), path.size(),
+                                FilePolicy::Streams, reason);
   EXPECT_GE(handle, 0) << path;
   auto window = std::make_unique<ReadWindow>();
   auto hits = std::make_unique<HitTable>();
@@ -157,9 +159,10 @@ inline std::vector<Found> batchAnswer(const std::string& path, const std::string
   PreparedKeywords prepared(keywords);
   KeywordSet set;
   for (std::size_t k = 0; k < prepared.count; ++k) set.add(prepared.matchers[k]);
-  InputFiles files;
+  DataFile files;
   const char* reason = nullptr;
-  const int handle = files.open(path.c_str(), reason);
+  const int handle = files.open(reinterpret_cast<const std::uint8_t*>(path.data()), path.size(),
+                                FilePolicy::Streams, reason);
   EXPECT_GE(handle, 0) << path;
   auto window = std::make_unique<ReadWindow>();
   Collector collector(contents);

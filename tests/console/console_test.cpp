@@ -53,10 +53,11 @@ TEST(ReadAnswer, FoldsTwoByteAnswersToOneByte) {
     ScriptedPlatform platform;
     platform.typeKeys(c.typed);
     Console console(platform);
-    const LineInput& answer = console.readAnswer();
-    EXPECT_EQ(answer.count, c.count);
+    const LineInput* answer = console.readAnswer();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->count, c.count);
     if (c.count > 0) {
-      EXPECT_EQ(answer.text[0], static_cast<std::uint8_t>(c.first));
+      EXPECT_EQ(answer->text[0], static_cast<std::uint8_t>(c.first));
     }
   }
 }
@@ -66,8 +67,8 @@ TEST(GetKey, TheByteAfterALeadByteIsNoCommand) {
   // ハ (83 6E) then ケ (83 50) then a plain n.
   platform.typeKeys("\x83\x6e\x83\x50n");
   Console console(platform);
-  const Key keys[] = {console.getKey(), console.getKey(), console.getKey(), console.getKey(),
-                      console.getKey()};
+  const KeyEvent keys[] = {console.getKey(), console.getKey(), console.getKey(), console.getKey(),
+                           console.getKey()};
   EXPECT_FALSE(keys[0].is('N'));
   EXPECT_FALSE(keys[1].is('N'));
   EXPECT_TRUE(keys[1].trail);
@@ -83,7 +84,7 @@ TEST(GetKey, LettersCompareByClearingBitFive) {
   Console console(platform);
   EXPECT_TRUE(console.getKey().is('Y'));
   EXPECT_TRUE(console.getKey().is('Y'));
-  const Key enter = console.getKey();
+  const KeyEvent enter = console.getKey();
   EXPECT_TRUE(enter.isEnter());
   EXPECT_FALSE(enter.is('Y'));
   EXPECT_FALSE(console.getKey().is('Y'));  // 0x19 masks to 0x19, not 0x59
@@ -127,7 +128,7 @@ TEST(ReadLine, EditsWholeCharactersWithinCapacity) {
     platform.typeKeys(c.typed);
     Console console(platform);
     LineInput line{kKeywordLineCapacity, 0, {}};
-    console.readLine(line);
+    ASSERT_TRUE(console.readLine(line));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.text), line.count), c.text);
     EXPECT_EQ(line.text[line.count], kCR);
     EXPECT_EQ(platform.screen(), c.screen);
@@ -141,9 +142,9 @@ TEST(ReadLine, TheTrailOfAKeyThatDismissedANoticeIsNoPartOfTheLine) {
       "\x82\xa0"
       "AB\r");  // あ, then the keyword
   Console console(platform);
-  console.waitKey();
+  ASSERT_TRUE(console.waitKey());
   LineInput line{kKeywordLineCapacity, 0, {}};
-  console.readLine(line);
+  ASSERT_TRUE(console.readLine(line));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.text), line.count), "AB");
   EXPECT_EQ(platform.screen(), "AB");
 }
@@ -155,7 +156,7 @@ TEST(ReadLine, AnUnrepresentableCharacterBeeps) {
   platform.typeKeys("b\r");
   Console console(platform);
   LineInput line{kKeywordLineCapacity, 0, {}};
-  console.readLine(line);
+  ASSERT_TRUE(console.readLine(line));
   EXPECT_EQ(line.count, 2);
   EXPECT_EQ(platform.screen(), "a\ab");
 }
@@ -163,26 +164,26 @@ TEST(ReadLine, AnUnrepresentableCharacterBeeps) {
 // Special keys answer no question and are no part of a line; only browsing asks for them.
 TEST(GetKey, SpecialKeysOnlyWhenAskedFor) {
   ScriptedPlatform platform;
-  platform.typeSpecial(kKeyDown);
+  platform.typeSpecial(KeyEvent::Kind::Down);
   platform.typeKeys("\x83");  // a lead byte: the special key between it and its trail is no trail
-  platform.typeSpecial(kKeyEnd);
+  platform.typeSpecial(KeyEvent::Kind::End);
   platform.typeKeys("\x4ey");
-  platform.typeSpecial(kKeyHome);
+  platform.typeSpecial(KeyEvent::Kind::Home);
   platform.typeKeys("a");
-  platform.typeSpecial(kKeyUp);
+  platform.typeSpecial(KeyEvent::Kind::Up);
   platform.typeKeys("\x83");
-  platform.typeSpecial(kKeyPageUp);
+  platform.typeSpecial(KeyEvent::Kind::PageUp);
   platform.typeKeys("\x4a\r");
   Console console(platform);
-  EXPECT_EQ(console.getKeyOrSpecial().special, SpecialKey::Down);
+  EXPECT_EQ(console.getKeyOrSpecial().kind, KeyEvent::Kind::Down);
   EXPECT_FALSE(console.getKeyOrSpecial().trail);  // the lead byte
-  const Key end = console.getKeyOrSpecial();
-  EXPECT_EQ(end.special, SpecialKey::End);
+  const KeyEvent end = console.getKeyOrSpecial();
+  EXPECT_EQ(end.kind, KeyEvent::Kind::End);
   EXPECT_FALSE(end.isEnter());
   EXPECT_TRUE(console.getKeyOrSpecial().trail);
   EXPECT_TRUE(console.getKey().is('Y'));  // Home is passed over
   LineInput line{kKeywordLineCapacity, 0, {}};
-  console.readLine(line);
+  ASSERT_TRUE(console.readLine(line));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.text), line.count), "a\x83\x4a");
   EXPECT_EQ(platform.screen(), "a\x83\x4a");  // no beep for them
 }
@@ -218,20 +219,28 @@ TEST(ReadLine, BackspaceOnATerminalWritesTheTextAgain) {
     platform.typeKeys(c.typed);
     Console console(platform);
     LineInput line{kKeywordLineCapacity, 0, {}};
-    console.readLine(line, c.start);
+    ASSERT_TRUE(console.readLine(line, c.start));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.text), line.count), c.text);
     EXPECT_EQ(platform.screen(), c.screen);
   }
 }
 
-// Typing starts where the prompts leave the cursor.
-TEST(Messages, TypingStartsAfterThePrompts) {
-  constexpr ScreenCell keyword = cursorAfter(msg::kKeywordPrompt);
-  EXPECT_EQ(keyword.row, 8u);
-  EXPECT_EQ(keyword.column, 52u);
-  constexpr ScreenCell parameters = cursorAfter(msg::kParameterPrompt);
-  EXPECT_EQ(parameters.row, 9u);
-  EXPECT_EQ(parameters.column, 47u);
+// Typing starts where the prompts leave the cursor; the place on line 1 puts the cursor back
+// after the menu line.
+TEST(Messages, TheCellsAfterThePromptsAndTheMenu) {
+  const struct {
+    ScreenCell cell;
+    unsigned row;
+    unsigned column;
+  } cases[] = {
+      {msg::kKeywordPromptCursor, 8, 52},
+      {msg::kParameterPromptCursor, 9, 47},
+      {msg::kBrowseMenuCursor, 23, 75},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.cell.row, c.row);
+    EXPECT_EQ(c.cell.column, c.column);
+  }
 }
 
 TEST(Messages, CursorSequencesAreWrittenAsListed) {

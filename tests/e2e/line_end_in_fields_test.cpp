@@ -14,8 +14,8 @@ namespace {
 using testing::Invocation;
 
 testing::PipedResult run(std::vector<std::string> args, const std::string& input) {
-  return testing::runPiped(Invocation{std::move(args), {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"}, ""},
-                           input);
+  return testing::runPiped(
+      Invocation{std::move(args), {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"}, ""}, input);
 }
 
 TEST(LineEndInFields, ALoneLeadByteBeforeTheCrIsNoFieldData) {

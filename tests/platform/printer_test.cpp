@@ -29,10 +29,11 @@ class PrinterTest : public ::testing::Test {
   // The program ignores SIGPIPE from its start; so must the test process.
   void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 
-  static std::unique_ptr<Printer> makePrinter(PrinterSettings settings) {
+  static std::unique_ptr<Printer> makePrinter(PrinterSettings settings,
+                                              Encoding console = Encoding::Utf8) {
     auto printer = std::make_unique<Printer>();
     std::string error;
-    EXPECT_TRUE(printer->setUp(settings, nullptr, error)) << error;
+    EXPECT_TRUE(printer->setUp(settings, console, nullptr, error)) << error;
     return printer;
   }
   static std::unique_ptr<Printer> makePrinter(const std::string& target) {
@@ -85,10 +86,11 @@ TEST_F(PrinterTest, EachKindGetsItsOwnTextUnlessTold) {
     dir.write("out", "");
     PrinterSettings settings;
     settings.target = c.command ? "|cat >> '" + out + "'" : out;
-    settings.console = c.command ? Encoding::ShiftJis : Encoding::Utf8;  // no effect on commands
+    // The console's encoding has no effect on commands.
+    const Encoding console = c.command ? Encoding::ShiftJis : Encoding::Utf8;
     if (c.encodingGiven) settings.encoding = c.encoding;
     settings.lineEnds = c.lineEnds;
-    auto printer = makePrinter(settings);
+    auto printer = makePrinter(settings, console);
     EXPECT_TRUE(job(*printer, "\x8c\x9f\r\n", "x\x1b[2J\x0c\r\n").ok());
     printer->beginJob();
     EXPECT_TRUE(print(*printer, "A\x82"));
@@ -239,7 +241,7 @@ TEST_F(PrinterTest, AKeyAfterTheNoteCancelsTheJob) {
   settings.target = "|sleep 1000";
   Printer printer;
   std::string error;
-  ASSERT_TRUE(printer.setUp(settings, &host, error)) << error;
+  ASSERT_TRUE(printer.setUp(settings, Encoding::Utf8, &host, error)) << error;
   const auto started = std::chrono::steady_clock::now();
   const PrintResult result = job(printer, "text\r\n", "");
   const auto took = std::chrono::steady_clock::now() - started;
@@ -257,7 +259,6 @@ TEST_F(PrinterTest, DefaultIsThePrintSystem) {
 
   setenv("PATH", dir.path().c_str(), 1);
   auto none = makePrinter("");
-  EXPECT_FALSE(none->present());
   bool firstWrite = true;
   EXPECT_EQ(job(*none, "text\r\n", "", &firstWrite).failure, PrintFailure::NoPrinter);
   EXPECT_FALSE(firstWrite);
@@ -267,9 +268,6 @@ TEST_F(PrinterTest, DefaultIsThePrintSystem) {
   dir.write("lp", "#!/bin/sh\n/bin/cat >> '" + dir.file("printed") + "'\n");
   chmod(dir.file("lp").c_str(), 0755);
   auto lp = makePrinter("");
-  EXPECT_TRUE(lp->present());
-  EXPECT_EQ(lp->target(), "lp");
-  EXPECT_EQ(lp->encoding(), Encoding::Utf8);
   const PrintResult first = job(*lp, "\x83\x41\r\n", "");
   EXPECT_TRUE(first.ok());
   EXPECT_TRUE(first.converterMissing);
@@ -280,7 +278,6 @@ TEST_F(PrinterTest, DefaultIsThePrintSystem) {
   chmod(dir.file("paps").c_str(), 0755);
   dir.write("printed", "");
   auto paps = makePrinter("");
-  EXPECT_EQ(paps->target().rfind("paps ", 0), 0u);
   const PrintResult laidOut = job(*paps, "text\r\n", "");
   EXPECT_TRUE(laidOut.ok());
   EXPECT_FALSE(laidOut.converterMissing);

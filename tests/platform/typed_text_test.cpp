@@ -9,7 +9,7 @@
 namespace mokuji {
 namespace {
 
-constexpr int kBad = kUnrepresentableKey;
+constexpr int kBad = -1;
 
 struct TypedCase {
   const char* what;
@@ -26,7 +26,9 @@ std::vector<int> decode(Encoding typed, const std::string& bytes) {
   std::vector<int> keys;
   for (char c : bytes) {
     const TypedKeys got = decoder.feed(static_cast<std::uint8_t>(c));
-    keys.insert(keys.end(), got.values, got.values + got.count);
+    for (int i = 0; i < got.count; ++i) {
+      keys.push_back(got.values[i].isByte() ? got.values[i].byte : kBad);
+    }
   }
   return keys;
 }

@@ -49,14 +49,16 @@ bool hasSgr(const std::string& bytes) {
 
 // One key of the script: a byte, or a special key.
 struct Press {
-  int value;
+  KeyEvent key;
+  constexpr Press(char byte) : key(KeyEvent::ofByte(static_cast<std::uint8_t>(byte))) {}
+  constexpr Press(KeyEvent::Kind kind) : key(KeyEvent::of(kind)) {}
 };
-constexpr Press kDown{kKeyDown};
-constexpr Press kUp{kKeyUp};
-constexpr Press kPageDown{kKeyPageDown};
-constexpr Press kPageUp{kKeyPageUp};
-constexpr Press kHome{kKeyHome};
-constexpr Press kEnd{kKeyEnd};
+constexpr Press kDown{KeyEvent::Kind::Down};
+constexpr Press kUp{KeyEvent::Kind::Up};
+constexpr Press kPageDown{KeyEvent::Kind::PageDown};
+constexpr Press kPageUp{KeyEvent::Kind::PageUp};
+constexpr Press kHome{KeyEvent::Kind::Home};
+constexpr Press kEnd{KeyEvent::Kind::End};
 
 class BrowseOnTerminal : public ::testing::Test {
  protected:
@@ -78,14 +80,14 @@ class BrowseOnTerminal : public ::testing::Test {
 
   void browse(const std::vector<Press>& keys) {
     for (const Press& key : keys) {
-      if (isSpecialKey(key.value)) {
-        platform_.typeSpecial(key.value);
+      if (key.key.isSpecial()) {
+        platform_.typeSpecial(key.key.kind);
       } else {
-        platform_.typeKeys(std::string(1, static_cast<char>(key.value)));
+        platform_.typeKeys(std::string(1, static_cast<char>(key.key.byte)));
       }
     }
-    browseHits(BrowseContext{console_, shiftJisText(), dataFile_, *hits_, *window_, keywords_,
-                             false, highlight_.get()});
+    EXPECT_TRUE(browseHits(BrowseContext{console_, shiftJisText(), dataFile_, *hits_, *window_,
+                                         keywords_, false, highlight_.get()}));
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
 

@@ -69,7 +69,7 @@ class Browse : public ::testing::Test {
 
   void browse(std::string_view keys) {
     platform_.typeKeys(keys);
-    browseHits(context());
+    EXPECT_TRUE(browseHits(context()));
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
 

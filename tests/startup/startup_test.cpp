@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "startup/parameters.hpp"
 #include "support/run_program.hpp"
 
 namespace mokuji {
@@ -13,88 +14,74 @@ using testing::runProgram;
 using testing::str;
 using testing::titleScreen;
 
-enum class Outcome { Prompt, BadName, Accepted };
+enum class Expected { Prompt, BadName, Accepted };
 
 struct ParameterCase {
   const char* text;
-  Outcome outcome;
+  Expected outcome;
   const char* name;   // the data file name taken, when there is a word
   std::uint8_t code;  // periodical, when accepted
   SwitchLetter switchLetter;
 };
 
-// Each parameter line through parsing and the name check, as a command tail.
+// Each parameter line through the split and the name check; the empty command tail stands for
+// the default text.
 TEST(StartupParameters, SplitsChecksAndChooses) {
   const ParameterCase cases[] = {
-      {"", Outcome::Accepted, "MK.TXT", 2, SwitchLetter::Folded},  // the default text
-      {"   ", Outcome::Prompt, "", 0, SwitchLetter::None},         // spaces are not empty
-      {"a:\\index\\zv.txt /C", Outcome::Accepted, "a:\\index\\zv.txt", 1, SwitchLetter::Exact},
-      {"A:\\DATA\\XYMK.TXT", Outcome::Accepted, "A:\\DATA\\XYMK.TXT", 2, SwitchLetter::None},
-      {"pw.Txt /n", Outcome::Accepted, "pw.Txt", 3, SwitchLetter::Folded},
-      {"DG.TXT", Outcome::Accepted, "DG.TXT", 4, SwitchLetter::None},
-      {"om.txt /c", Outcome::Accepted, "om.txt", 5, SwitchLetter::Exact},
-      {"MK.TXT /x", Outcome::Prompt, "MK.TXT", 0, SwitchLetter::None},
-      {"MK.TXT /nn", Outcome::Prompt, "MK.TXT", 0, SwitchLetter::None},
-      {"MK.TXT -n", Outcome::Prompt, "MK.TXT", 0, SwitchLetter::None},
-      {"MK.TXT /c rest", Outcome::Accepted, "MK.TXT", 2, SwitchLetter::Exact},
-      {"MK.TXT /c /x more", Outcome::Accepted, "MK.TXT", 2, SwitchLetter::Exact},
-      {"MK.TXT\t/n", Outcome::BadName, "MK.TXT\t/n", 0, SwitchLetter::None},
-      {"MK.TXT\x81\x40/n", Outcome::BadName, "MK.TXT\x81\x40/n", 0, SwitchLetter::None},
-      {"MK.TXT/n", Outcome::BadName, "MK.TXT/n", 0, SwitchLetter::None},
-      {"MK.DAT", Outcome::BadName, "MK.DAT", 0, SwitchLetter::None},
-      {"MK.TXTX", Outcome::BadName, "MK.TXTX", 0, SwitchLetter::None},
-      {"K.TXT", Outcome::BadName, "K.TXT", 0, SwitchLetter::None},
-      {"XX.TXT", Outcome::BadName, "XX.TXT", 0, SwitchLetter::None},
-      {"MK,TXT", Outcome::BadName, "MK,TXT", 0, SwitchLetter::None},
-      {"   MK.TXT     /N", Outcome::Accepted, "MK.TXT", 2, SwitchLetter::Folded},
+      {"", Expected::Accepted, "MK.TXT", 2, SwitchLetter::Folded},  // the default text
+      {"   ", Expected::Prompt, "", 0, SwitchLetter::None},         // spaces are not empty
+      {"a:\\index\\zv.txt /C", Expected::Accepted, "a:\\index\\zv.txt", 1, SwitchLetter::Exact},
+      {"A:\\DATA\\XYMK.TXT", Expected::Accepted, "A:\\DATA\\XYMK.TXT", 2, SwitchLetter::None},
+      {"pw.Txt /n", Expected::Accepted, "pw.Txt", 3, SwitchLetter::Folded},
+      {"DG.TXT", Expected::Accepted, "DG.TXT", 4, SwitchLetter::None},
+      {"om.txt /c", Expected::Accepted, "om.txt", 5, SwitchLetter::Exact},
+      {"MK.TXT /x", Expected::Prompt, "MK.TXT", 0, SwitchLetter::None},
+      {"MK.TXT /nn", Expected::Prompt, "MK.TXT", 0, SwitchLetter::None},
+      {"MK.TXT -n", Expected::Prompt, "MK.TXT", 0, SwitchLetter::None},
+      {"MK.TXT /c rest", Expected::Accepted, "MK.TXT", 2, SwitchLetter::Exact},
+      {"MK.TXT /c /x more", Expected::Accepted, "MK.TXT", 2, SwitchLetter::Exact},
+      {"MK.TXT\t/n", Expected::BadName, "MK.TXT\t/n", 0, SwitchLetter::None},
+      {"MK.TXT\x81\x40/n", Expected::BadName, "MK.TXT\x81\x40/n", 0, SwitchLetter::None},
+      {"MK.TXT/n", Expected::BadName, "MK.TXT/n", 0, SwitchLetter::None},
+      {"MK.DAT", Expected::BadName, "MK.DAT", 0, SwitchLetter::None},
+      {"MK.TXTX", Expected::BadName, "MK.TXTX", 0, SwitchLetter::None},
+      {"K.TXT", Expected::BadName, "K.TXT", 0, SwitchLetter::None},
+      {"XX.TXT", Expected::BadName, "XX.TXT", 0, SwitchLetter::None},
+      {"MK,TXT", Expected::BadName, "MK,TXT", 0, SwitchLetter::None},
+      {"   MK.TXT     /N", Expected::Accepted, "MK.TXT", 2, SwitchLetter::Folded},
   };
   for (const ParameterCase& c : cases) {
     SCOPED_TRACE(c.text);
-    ScriptedPlatform platform;
-    platform.typeKeys("x");  // for the bad-name message's key
-    Console console(platform);
-    const std::string text = c.text;
-    Startup startup(console, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    startup.takeParameterText();
-    const bool parsed = startup.parseParameters();
-    if (startup.wordCount() > 0) {
-      EXPECT_EQ(reinterpret_cast<const char*>(startup.dataFileName()), std::string(c.name));
+    const std::string text = *c.text == '\0' ? kDefaultParameterText : c.text;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const Parameters parsed = parseParameters(bytes, text.size());
+    if (parsed.wordCount > 0) {
+      EXPECT_EQ(text.substr(parsed.name().start, parsed.name().length), std::string(c.name));
     }
-    if (c.outcome == Outcome::Prompt) {
-      EXPECT_FALSE(parsed);
+    if (c.outcome == Expected::Prompt) {
+      EXPECT_FALSE(parsed.ok);
       continue;
     }
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(startup.switchLetter(), c.switchLetter);
-    const bool checked = startup.checkFileName();
-    if (c.outcome == Outcome::BadName) {
-      EXPECT_FALSE(checked);
-      EXPECT_EQ(platform.screen(), "");  // the check only reports; the start-up screen says it
-      startup.showFailure(Startup::Failure::BadFileName);
-      EXPECT_EQ(platform.screen(), str(msg::kBadFileName));
-      EXPECT_EQ(platform.keysLeft(), 0u);
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.switchLetter, c.switchLetter);
+    const Periodical* row = periodicalOfFileName(bytes + parsed.name().start, parsed.name().length);
+    if (c.outcome == Expected::BadName) {
+      EXPECT_EQ(row, nullptr);
       continue;
     }
-    ASSERT_TRUE(checked);
-    EXPECT_EQ(startup.periodicalRow()->code, c.code);
-    EXPECT_EQ(platform.screen(), "");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->code, c.code);
   }
 }
 
 TEST(StartupParameters, AWordLongerThanTheNameBufferIsKeptWhole) {
   const std::string name = std::string(60, 'd') + "/" + std::string(40, 'e') + "/ZV.TXT";
-  const std::string tail = "  " + name + " /c";
   ScriptedPlatform platform;
   platform.addFile(name, "");
-  Console console(platform);
-  Startup startup(console, reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size());
-  startup.takeParameterText();
-  ASSERT_TRUE(startup.parseParameters());
-  EXPECT_EQ(startup.dataFileNameLength(), name.size());
-  ASSERT_TRUE(startup.checkFileName());
-  ASSERT_TRUE(startup.openDataFile());
+  EXPECT_EQ(runProgram(platform, "  " + name + " /c"), kExitEndOfInput);  // at the title
   EXPECT_EQ(platform.lastOpenName(), name);
   EXPECT_EQ(platform.lastOpenOrigin(), NameOrigin::CommandLine);
+  EXPECT_EQ(platform.screen(), titleScreen(msg::kTitleZV));
 }
 
 TEST(StartupTitle, EachPeriodicalShowsItsTitleAndWaitsForAKey) {

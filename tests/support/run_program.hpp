@@ -1,4 +1,4 @@
-// Runs the whole program over a scripted platform and returns its exit code.
+// Runs the whole program over a scripted platform and returns its exit status.
 #pragma once
 
 #include <string>
@@ -11,13 +11,9 @@
 namespace mokuji::testing {
 
 inline int runProgram(ScriptedPlatform& platform, std::string_view commandTail) {
-  try {
-    mokuji::runProgram(platform, reinterpret_cast<const std::uint8_t*>(commandTail.data()),
-                       commandTail.size());
-  } catch (const ProgramEnded& ended) {
-    return ended.code;
-  }
-  return -1;  // runProgram never returns
+  return mokuji::runProgram(platform, reinterpret_cast<const std::uint8_t*>(commandTail.data()),
+                            commandTail.size())
+      .status();
 }
 
 inline std::string str(std::string_view text) { return std::string(text); }

@@ -19,10 +19,12 @@ void append(std::string& out, const ShownCharacter& shown) {
 }  // namespace
 
 void ScriptedPlatform::typeKeys(std::string_view bytes) {
-  for (char c : bytes) keys_.push_back(static_cast<std::uint8_t>(c));
+  for (char c : bytes) keys_.push_back(KeyEvent::ofByte(static_cast<std::uint8_t>(c)));
 }
 
-void ScriptedPlatform::typeUnrepresentable() { keys_.push_back(kUnrepresentableKey); }
+void ScriptedPlatform::typeUnrepresentable() {
+  keys_.push_back(KeyEvent::of(KeyEvent::Kind::Unrepresentable));
+}
 
 void ScriptedPlatform::addFile(const std::string& name, std::string contents) {
   File file;
@@ -51,24 +53,36 @@ std::uint64_t ScriptedPlatform::position(int handle) const {
 }
 
 void ScriptedPlatform::writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
-  auto show = [this](char mark) {
-    return [this, mark](const ShownCharacter& shown) {
-      const std::size_t before = screen_.size();
-      append(screen_, shown);
-      screenKinds_.append(screen_.size() - before, mark);
-    };
-  };
-  // As on a terminal, half a character is shown as the stand-in before the screen is cleared.
-  if (kind == OutputKind::Message && count >= 4 && std::memcmp(bytes, "\x1b[2J", 4) == 0) {
-    screenRule_.endCharacter(show('d'));
-  }
-  screenRule_.write(bytes, count, kind, show(kind == OutputKind::Message ? 'm' : 'd'));
+  screenRule_.write(bytes, count, kind, [this, kind](const ShownCharacter& shown) {
+    const std::size_t before = screen_.size();
+    append(screen_, shown);
+    screenKinds_.append(screen_.size() - before, kind == OutputKind::Message ? 'm' : 'd');
+  });
 }
 
-int ScriptedPlatform::readKeyByte() {
-  if (keys_.empty()) terminate(kExitEndOfInput);
-  const int key = keys_.front();
+void ScriptedPlatform::clearScreen() {
+  // As on a terminal, half a character is shown as the stand-in before the screen is cleared.
+  screenRule_.endCharacter([this](const ShownCharacter& shown) {
+    const std::size_t before = screen_.size();
+    append(screen_, shown);
+    screenKinds_.append(screen_.size() - before, 'd');
+  });
+  screen_ += "\x1b[2J";
+  screenKinds_ += "mmmm";
+}
+
+KeyEvent ScriptedPlatform::readKey() {
+  // Once the input has ended (or a signal came), it stays so.
+  if (ended_ || keys_.empty()) {
+    ended_ = true;
+    return KeyEvent::of(KeyEvent::Kind::EndOfInput);
+  }
+  const KeyEvent key = keys_.front();
   keys_.pop_front();
+  if (key.kind == KeyEvent::Kind::Interrupted) {
+    keys_.clear();
+    keys_.push_back(key);
+  }
   return key;
 }
 
@@ -148,14 +162,6 @@ PrintResult ScriptedPlatform::endPrintJob() {
   PrintResult failed;
   failed.failure = PrintFailure::NotWritten;
   return failed;
-}
-
-void ScriptedPlatform::terminate(int code) {
-  screenRule_.endCharacter([&](const ShownCharacter& shown) {
-    append(screen_, shown);
-    screenKinds_ += 'd';
-  });
-  throw ProgramEnded{code};
 }
 
 }  // namespace mokuji

@@ -21,18 +21,12 @@
 
 namespace mokuji {
 
-// Thrown by ScriptedPlatform::terminate: the program's end, with its exit code. Nothing in the
-// program catches it; the test or fuzzer that runs the program does.
-struct ProgramEnded {
-  int code;
-};
-
 class ScriptedPlatform final : public Platform {
  public:
   ScriptedPlatform() = default;
 
-  // Keys, in order: each byte is one key. When they run out the program ends with
-  // kExitEndOfInput, as when standard input ends.
+  // Keys, in order: each byte is one key. When they run out the input has ended, as when
+  // standard input ends.
   void typeKeys(std::string_view bytes);
   // A typed character that Shift-JIS cannot hold.
   void typeUnrepresentable();
@@ -49,8 +43,10 @@ class ScriptedPlatform final : public Platform {
 
   // What the program is told the screen is (by default a pipe, without colour).
   void setScreenTraits(ScreenTraits traits) { traits_ = traits; }
-  // A special key of a terminal (kKeyUp ...).
-  void typeSpecial(int key) { keys_.push_back(key); }
+  // A special key of a terminal, or a resize.
+  void typeSpecial(KeyEvent::Kind key) { keys_.push_back(KeyEvent::of(key)); }
+  // A signal that ends the program, as the next key.
+  void interrupt(int signal) { keys_.push_back(KeyEvent::interrupted(signal)); }
 
   // Printer: what it received, how many jobs began, and how it behaves. A printer that is not
   // ready fails every write; a failing spooler accepts the bytes but reports the job failed (with
@@ -97,9 +93,11 @@ class ScriptedPlatform final : public Platform {
 
   // Platform
   void writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
+  void clearScreen() override;
+  void markLineOne(bool) override {}
   ScreenTraits screenTraits() const override { return traits_; }
   void setSmallScreenNote(const std::uint8_t*, std::size_t) override {}
-  int readKeyByte() override;
+  KeyEvent readKey() override;
   std::size_t typedForm(std::uint8_t*, std::size_t) override { return 0; }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
@@ -107,7 +105,6 @@ class ScriptedPlatform final : public Platform {
   void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count) override;
   PrintResult endPrintJob() override;
-  [[noreturn]] void terminate(int code) override;
 
  private:
   struct File {
@@ -120,7 +117,8 @@ class ScriptedPlatform final : public Platform {
     std::uint64_t position = 0;
   };
 
-  std::deque<int> keys_;
+  std::deque<KeyEvent> keys_;
+  bool ended_ = false;
   ScreenTraits traits_;
   std::string screen_;
   std::string screenKinds_;
