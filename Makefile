@@ -37,7 +37,7 @@ test: test-build
 check-messages:
 	python3 tools/gen_messages.py | diff -u src/console/messages.hpp -
 
-# Every #include of src/ runs down the README's order of layers.
+# Every #include of src/ is an edge the table of layers allows (the README's Layout shows it).
 check-layers:
 	@python3 tools/check_layers.py
 
