@@ -8,8 +8,8 @@ TEST_BUILD_TYPE ?= RelWithAsserts
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build configure run test test-build check-messages check-layers check-manual format \
-	check-format install deb clean fuzz bench
+.PHONY: all build configure run test test-build check-messages check-layers check-manual \
+	check-options format check-format install deb clean fuzz bench
 
 all: build
 
@@ -37,13 +37,18 @@ test: test-build
 check-messages:
 	python3 tools/gen_messages.py | diff -u src/console/messages.hpp -
 
-# Every #include of src/ runs down the README's order of layers.
+# Every #include of src/ is an edge the table of layers allows (the README's Layout shows it).
 check-layers:
 	@python3 tools/check_layers.py
 
 # The manual page's Japanese copies of the messages are the program's own texts.
 check-manual:
 	@python3 tools/check_manual.py
+
+# The manual page's OPTIONS and the README's option tables list exactly the options the built
+# program's --help lists, which the option table makes.
+check-options: build
+	@python3 tools/check_options.py --program $(BUILD)/mokuji
 
 # Every hand-written C++ file under git; the generated message header keeps its layout.
 FORMATTED = $(shell git ls-files -- '*.cpp' '*.hpp' ':!:src/console/messages.hpp')

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Checks that the folders under src/ include one another only downwards.
+"""Checks that the folders under src/ include one another only as ALLOWED says.
 
 Every `#include "..."` of every file under src/ is an edge from the file's folder to the folder of
-the header. A folder may include its own headers and those of folders lower in LAYERS; an edge up
-or sideways, a file in a folder missing from LAYERS, or an include of such a folder fails, so a new
-folder joins the order on purpose. System includes (<...>) are not looked at.
+the header. A folder may include its own headers and those of the folders its row of ALLOWED
+names. An edge up (to a folder that may include this one) or sideways (between folders neither of
+which may include the other, such as the siblings batch and dialogue), a file in a folder missing
+from ALLOWED, or an include of such a folder fails, so a new folder or edge is added on purpose.
+System includes (<...>) are not looked at.
+
+ALLOWED itself must be closed downwards (a folder may include everything the folders it includes
+may) and free of cycles; and when ROOT holds a README.md, the table of its Layout section (the
+folder and "may include" columns) must list the same edges.
 
     python3 tools/check_layers.py [ROOT]
 
 ROOT is the repository root (default: the one holding this script). Exit status 0 when every edge
-runs down the order, 1 otherwise, with one line per offending edge.
+is allowed, 1 otherwise, with one line per fault.
 """
 
 import argparse
@@ -17,21 +23,82 @@ import re
 import sys
 from pathlib import Path
 
-# Lowest first. The README's Layout section states the same order; change both together.
-LAYERS = [
-    "text",
-    "platform",
-    "console",
-    "match",
-    "index",
-    "search",
-    "present",
-    "dialogue",
-    "batch",
-    "startup",
-]
+# Each folder of src/ and every folder it may include, lowest folders first: the edges the parts
+# use and every edge that follows from them downwards. The README's Layout section shows the same
+# table (its "may include" column) and this check fails when the two differ: change both together.
+ALLOWED = {
+    "text": [],
+    "platform": ["text"],
+    "console": ["platform", "text"],
+    "match": ["text"],
+    "index": ["match", "platform", "text"],
+    "search": ["console", "index", "match", "platform", "text"],
+    "present": ["console", "index", "match", "platform", "search", "text"],
+    "dialogue": ["console", "index", "match", "platform", "present", "search", "text"],
+    "batch": ["console", "index", "match", "platform", "present", "search", "text"],
+    "startup": ["batch", "console", "dialogue", "index", "match", "platform", "present", "search",
+                "text"],
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+README_ROW = re.compile(r"^\|\s*`?([a-z_]+)/?`?\s*\|([^|]*)\|")
+FOLDER_NAME = re.compile(r"`([a-z_]+)/?`")
+
+
+def table_faults(allowed):
+    """What is wrong with the table itself: unknown folders, edges missing downwards, cycles."""
+    faults = []
+    for own, targets in allowed.items():
+        for target in targets:
+            if target not in allowed:
+                faults.append(f"ALLOWED: {own} may include {target}, which has no row")
+            elif target == own:
+                faults.append(f"ALLOWED: {own} names itself")
+            elif own in allowed[target]:
+                faults.append(f"ALLOWED: {own} and {target} may include each other")
+            else:
+                for below in allowed[target]:
+                    if below not in targets:
+                        faults.append(f"ALLOWED: {own} may include {target}, which may include "
+                                      f"{below}: add {below} to {own}'s row")
+    return faults
+
+
+def readme_faults(readme: Path, allowed):
+    """The differences between ALLOWED and the table of the README's Layout section."""
+    shown = readme.relative_to(readme.parent).as_posix()
+    lines = readme.read_text(encoding="utf-8").splitlines()
+    try:
+        start = next(i for i, line in enumerate(lines) if line.strip() == "## Layout")
+    except StopIteration:
+        return [f"{shown}: no Layout section"]
+    table = {}
+    in_table = False
+    for line in lines[start + 1:]:
+        if line.startswith("## "):
+            break
+        if line.startswith("|") and "may include" in line:
+            in_table = True
+            continue
+        if in_table:
+            if not line.startswith("|"):
+                break
+            row = README_ROW.match(line)
+            if row:
+                table[row.group(1)] = sorted(FOLDER_NAME.findall(row.group(2)))
+    if not table:
+        return [f"{shown}: the Layout section has no table with a \"may include\" column"]
+    faults = []
+    for folder in sorted(set(allowed) | set(table)):
+        if folder not in table:
+            faults.append(f"{shown}: the Layout table lacks the folder {folder}")
+        elif folder not in allowed:
+            faults.append(f"{shown}: the Layout table shows {folder}, which ALLOWED lacks")
+        elif table[folder] != sorted(allowed[folder]):
+            faults.append(f"{shown}: the Layout table lets {folder} include "
+                          f"{', '.join(table[folder]) or 'nothing'}; ALLOWED says "
+                          f"{', '.join(sorted(allowed[folder])) or 'nothing'}")
+    return faults
 
 
 def folder_of_include(src: Path, including: Path, name: str) -> str:
@@ -48,21 +115,29 @@ def folder_of_include(src: Path, including: Path, name: str) -> str:
     return parts[0] if len(parts) > 1 else including.relative_to(src).parts[0]
 
 
-def check(root: Path):
+def direction(allowed, own: str, target: str) -> str:
+    if own in allowed[target]:
+        return f"{target} is above it"
+    return "sideways: neither may include the other"
+
+
+def check(root: Path, allowed=ALLOWED):
     src = root / "src"
     if not src.is_dir():
         raise SystemExit(f"check_layers: no src/ folder under {root}")
-    rank = {name: i for i, name in enumerate(LAYERS)}
-    faults = []
+    faults = table_faults(allowed)
+    readme = root / "README.md"
+    if readme.is_file():
+        faults += readme_faults(readme, allowed)
     files = edges = 0
     for path in sorted(p for p in src.rglob("*") if p.is_file()):
         files += 1
         shown = path.relative_to(root).as_posix()
         rel = path.relative_to(src)
         own = rel.parts[0] if len(rel.parts) > 1 else None
-        if own not in rank:
+        if own not in allowed:
             where = f"folder {own}" if own else "src/ itself"
-            faults.append(f"{shown}: {where} is not in the layer order")
+            faults.append(f"{shown}: {where} is not in the table of layers")
         text = path.read_text(encoding="utf-8", errors="replace")
         for number, line in enumerate(text.splitlines(), 1):
             match = INCLUDE.match(line)
@@ -71,20 +146,21 @@ def check(root: Path):
             edges += 1
             name = match.group(1)
             target = folder_of_include(src, path, name)
-            if target not in rank:
+            if target not in allowed:
                 faults.append(f"{shown}:{number} includes {name}: "
-                              f"folder {target} is not in the layer order")
-            elif own in rank and rank[target] > rank[own]:
-                faults.append(f"{shown}:{number} includes {name}: "
-                              f"{own} may not use {target} (above it)")
+                              f"folder {target} is not in the table of layers")
+            elif own in allowed and target != own and target not in allowed[own]:
+                faults.append(f"{shown}:{number} includes {name}: {own} may not include "
+                              f"{target} ({direction(allowed, own, target)})")
     return files, edges, faults
 
 
 def main():
     parser = argparse.ArgumentParser(
-        description="Fail on any #include \"...\" under src/ that runs up or sideways against "
-        "the layer order (lowest first): " + " < ".join(LAYERS) + ". A file may include "
-        "headers of its own folder and of lower folders; folders outside the order fail.")
+        description="Fail on any #include \"...\" under src/ that the table of allowed edges "
+        "does not name (an include upward or between siblings); the table: " +
+        "; ".join(f"{own} -> {' '.join(targets) or '(nothing)'}"
+                  for own, targets in ALLOWED.items()) + ".")
     default_root = Path(__file__).resolve().parent.parent
     parser.add_argument("root", nargs="?", type=Path, default=default_root,
                         help="repository root (default: %(default)s)")
@@ -92,7 +168,7 @@ def main():
     files, edges, faults = check(args.root)
     for fault in faults:
         print(fault)
-    print(f"layers: {files} files, {edges} edges, {len(faults)} against the order")
+    print(f"layers: {files} files, {edges} edges, {len(faults)} faults")
     return 1 if faults else 0
 
 

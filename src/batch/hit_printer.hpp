@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -94,11 +95,10 @@ struct BatchFormat {
   std::unique_ptr<HitPrinter> (*make)(const PrinterContext& context);
 };
 
+// The rows, in the order --help lists them.
+std::span<const BatchFormat> batchFormats();
 // The row of that name, or nullptr.
 const BatchFormat* findBatchFormat(std::string_view name);
-// The names of the --format values, in the table's order, separated by `separator` (`last`
-// before the last one).
-std::string batchFormatNames(std::string_view separator, std::string_view last);
 
 inline constexpr std::string_view kDefaultBatchFormat = "line";
 inline constexpr std::string_view kCountBatchFormat = "count";

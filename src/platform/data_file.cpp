@@ -56,8 +56,7 @@ int DataFile::open(const std::uint8_t* name, std::size_t length, FilePolicy poli
     return -1;
   }
   const bool regular = S_ISREG(info.st_mode);
-  const bool stream =
-      S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode);
+  const bool stream = S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode);
   if (!regular && !(streams && stream)) {
     reason = S_ISDIR(info.st_mode) ? reasonOf(EISDIR) : "not a file that can be read";
     close();

@@ -9,18 +9,18 @@ using Kind = KeyEvent::Kind;
 using Action = BrowseAction;
 
 constexpr BrowseKey kKeys[] = {
-    {Kind::Byte, 'N', Action::Next, "n or Enter: next", 0},
+    {Kind::Byte, 'N', Action::Next, "n, Enter, Down or Page Down: next", 0},
     {Kind::Byte, '\r', Action::Next, "", 0},
-    {Kind::Byte, 'B', Action::Previous, "b: previous", 0},
-    {Kind::Byte, 'P', Action::Print, "p: print", 0},
-    {Kind::Byte, 'E', Action::End, "e: end browsing", 0},
-    {Kind::Down, 0, Action::Next, "also Down or Page Down: next", 1},
-    {Kind::PageDown, 0, Action::Next, "", 1},
-    {Kind::Up, 0, Action::Previous, "Up or Page Up: previous", 1},
+    {Kind::Down, 0, Action::Next, "", 0},
+    {Kind::PageDown, 0, Action::Next, "", 0},
+    {Kind::Byte, 'B', Action::Previous, "b, Up or Page Up: previous", 1},
+    {Kind::Up, 0, Action::Previous, "", 1},
     {Kind::PageUp, 0, Action::Previous, "", 1},
     {Kind::Home, 0, Action::First, "Home: first hit", 2},
     {Kind::End, 0, Action::Last, "End: last hit", 2},
-    {Kind::Byte, 'Q', Action::End, "q: end browsing", 2},
+    {Kind::Byte, 'P', Action::Print, "p: print", 3},
+    {Kind::Byte, 'E', Action::End, "e or q: end browsing", 3},
+    {Kind::Byte, 'Q', Action::End, "", 3},
 };
 
 bool matches(const BrowseKey& row, const KeyEvent& key) {

@@ -1,39 +1,167 @@
-// The command line of the program.
+// The command line: the parser and --help, both made from the rows of option_table.cpp.
 #include "startup/launcher.hpp"
 
+#include <algorithm>
 #include <string_view>
+
+#include "present/browse_keys.hpp"
+#include "startup/option_table.hpp"
 
 namespace mokuji {
 
 namespace {
 
-// An encoding name; "auto" (where allowed) leaves the choice to the locale.
-bool parseEncoding(std::string_view value, bool allowAuto, std::optional<Encoding>& out) {
-  if (allowAuto && value == "auto") {
-    out.reset();
-  } else if (value == "utf-8" || value == "utf8" || value == "UTF-8") {
-    out = Encoding::Utf8;
-  } else if (value == "shift_jis" || value == "sjis" || value == "cp932" || value == "Shift_JIS") {
-    out = Encoding::ShiftJis;
-  } else if (value == "euc-jp" || value == "eucjp" || value == "EUC-JP") {
-    out = Encoding::EucJp;
-  } else {
-    return false;
+// Every line of --help fits this many display columns; an option's help text starts at
+// kHelpTextColumn, its names before it (on a line of their own when they leave no gap of two).
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kHelpTextColumn = 27;
+
+// One way to write an option and its paragraph, the paragraph wrapped at word boundaries. The
+// help is ASCII, so a byte is a column.
+void appendOptionHelp(std::string& out, const std::string& names, std::string_view paragraph) {
+  out += "  " + names;
+  std::size_t column = 2 + names.size();
+  if (column + 2 > kHelpTextColumn) {
+    out += '\n';
+    column = 0;
   }
-  return true;
+  const std::string text = withLimits(paragraph);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    const std::size_t length = end - i;
+    if (column > kHelpTextColumn && column + 1 + length > kHelpWidth) {
+      out += '\n';
+      column = 0;
+    }
+    if (column <= kHelpTextColumn) {
+      out.append(kHelpTextColumn - column, ' ');
+      column = kHelpTextColumn;
+    } else {
+      out += ' ';
+      ++column;
+    }
+    out.append(text, i, length);
+    column += length;
+    i = end + 1;
+  }
+  out += '\n';
 }
 
-// A whole number of seconds, 1 to a day.
-bool parseSeconds(std::string_view value, int& out) {
-  if (value.empty() || value.size() > 5) return false;
-  int seconds = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return false;
-    seconds = seconds * 10 + (c - '0');
+// The help rows of the options: those of the batch search, or all the others.
+void appendOptions(std::string& out, bool batch) {
+  for (const OptionRow& row : optionTable()) {
+    if ((row.frontEnd == FrontEnd::Batch) != batch) continue;
+    const std::string value = shownValue(row);
+    std::string names;
+    if (!row.shortName.empty()) {
+      names += row.shortName;
+      if (row.takesValue()) names += " " + value;
+    }
+    if (!row.longName.empty()) {
+      if (!names.empty()) names += ", ";
+      names += row.longName;
+      if (row.takesValue()) names += "=" + value;
+    }
+    appendOptionHelp(out, names, row.help);
+    if (!row.otherValue.empty()) {
+      const std::string other = row.longName.empty()
+                                    ? std::string(row.shortName) + " " + std::string(row.otherValue)
+                                    : std::string(row.longName) + "=" + std::string(row.otherValue);
+      appendOptionHelp(out, other, row.otherHelp);
+    }
   }
-  if (seconds < 1 || seconds > 86400) return false;
-  out = seconds;
-  return true;
+}
+
+constexpr std::string_view kHelpHead =
+    R"(Usage: mokuji [OPTIONS] [--] [FILE [/N | /C]]
+       mokuji [OPTIONS] [--format=FORMAT | -c] -e KEYWORD [-e KEYWORD]...
+              [--exact=KEYWORD]... [--] FILE...
+       mokuji --help
+       mokuji --version
+
+Searches the article index of a periodical: an index file of Shift-JIS lines,
+one article a line, comma-separated fields. FILE must end in ZV.TXT, MK.TXT,
+PW.TXT, DG.TXT or OM.TXT (any case), which names the periodical. Without FILE,
+"MK.TXT /n" is used. /N folds every keyword (width, hiragana and katakana,
+letter case and long-vowel signs do not count); /C matches every keyword
+exactly; without a switch the program asks for each keyword.
+
+With a keyword option the program is a batch search for scripts: every FILE
+(any name; '-' is standard input) is searched in one pass for records that
+match all keywords, and each hit is written to standard output as it is found,
+with no limit on their number. Keys are not read and the terminal is left
+alone.
+
+Batch search:
+)";
+
+constexpr std::string_view kHelpBatchEnd =
+    R"(  Exit status: 0 when a record matched, 1 when none did, 2 on an error.
+
+Options:
+)";
+
+constexpr std::string_view kHelpKeysHead = R"(
+Keys:
+  keyword and file name    type the text, Backspace to correct, Enter to end
+  questions                y or Enter / n as offered; the mode question takes
+                           full-width y and n
+)";
+
+constexpr std::string_view kHelpKeysTail =
+    R"(                           on a terminal line 1 shows the hit's place, e.g. 3/29
+  while printing           after two seconds any key cancels the print command
+)";
+
+constexpr std::string_view kHelpTail = R"(
+A failed print says why on the bottom line (the print command's first line of
+error output, its exit status, the time limit, or no printer). All hits of a
+search print as one job through the batch search, for instance:
+  mokuji --format=record -e KEYWORD FILE | paps | lp
+
+Standard input may be a pipe: its bytes are the keys, a line feed is Enter.
+
+Exit status: 78 when the user declines a new search, 3 when standard input ends,
+2 for a usage error, 1 when the terminal cannot be set up.
+)";
+
+// The record screen's keys, from its table: each line's words three spaces apart.
+void appendBrowseKeys(std::string& out) {
+  constexpr std::string_view kLabel = "  record screen";
+  std::size_t line = 0;
+  std::string text;
+  bool first = true;
+  auto endLine = [&] {
+    if (text.empty()) return;
+    const std::string_view lead = first ? kLabel : "";
+    first = false;
+    out += lead;
+    out.append(kHelpTextColumn - lead.size(), ' ');
+    out += text + "\n";
+    text.clear();
+  };
+  for (const BrowseKey& key : browseKeys()) {
+    if (key.help.empty()) continue;
+    if (key.helpLine != line) {
+      endLine();
+      line = key.helpLine;
+    }
+    if (!text.empty()) text += "   ";
+    text += key.help;
+  }
+  endLine();
+}
+
+std::string buildHelp() {
+  std::string text(kHelpHead);
+  appendOptions(text, true);
+  text += kHelpBatchEnd;
+  appendOptions(text, false);
+  text += kHelpKeysHead;
+  appendBrowseKeys(text);
+  text += kHelpKeysTail;
+  text += kHelpTail;
+  return text;
 }
 
 }  // namespace
@@ -46,108 +174,43 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     return request;
   };
 
-  // Options that only a batch search takes, and those it refuses.
-  bool batchOutputOption = false;
-  bool printerOption = false;
+  // Options of one front end given for the other are refused once it is known which one runs.
+  bool batchOption = false;
+  bool dialogueOption = false;
 
   int i = 1;
   for (; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "-e") {
-      if (i + 1 >= argc) return fail("-e takes a keyword as the next word");
-      request.batch.keywords.push_back(BatchKeyword{argv[++i], MatchMode::Folded});
-      continue;
-    }
-    if (arg == "-c" || arg == "--count") {
-      request.batch.countOnly = true;
-      batchOutputOption = true;
-      continue;
-    }
-    if (arg == "-H" || arg == "--with-filename") {
-      request.batch.withFileName = true;
-      batchOutputOption = true;
-      continue;
-    }
-    if (arg == "--no-filename") {
-      request.batch.withFileName = false;
-      batchOutputOption = true;
-      continue;
-    }
-    if (arg == "--") {
+    const std::string_view word = argv[i];
+    if (word == "--") {
       ++i;
       break;
     }
-    if (arg.size() < 2 || arg[0] != '-') break;  // the parameter text begins
-    if (arg == "--help" || arg == "-h") {
-      request.action = LaunchRequest::Action::Help;
-      return request;
+    if (word.size() < 2 || word[0] != '-') break;  // the parameter text begins
+    const OptionRow* row = findOption(word);
+    if (row == nullptr) return fail("unknown option '" + std::string(word) + "'");
+
+    const bool isShort = word == row->shortName;
+    const std::string_view spelling = isShort ? row->shortName : row->longName;
+    std::string_view value;
+    if (row->takesValue()) {
+      const std::size_t equals = word.find('=');
+      const bool missing = isShort ? i + 1 >= argc : equals == std::string_view::npos;
+      if (missing && row->valueMayBeEmpty) {
+        return fail(std::string(spelling) + " takes " + takesText(*row) +
+                    (isShort ? " as the next word" : " after '='"));
+      }
+      if (!missing) value = isShort ? std::string_view(argv[++i]) : word.substr(equals + 1);
     }
-    if (arg == "--version") {
-      request.action = LaunchRequest::Action::Version;
-      return request;
+    if (!row->apply(request, value)) {
+      return fail(std::string(spelling) + " takes " + takesText(*row));
     }
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
-    const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : arg.substr(equals + 1);
-    const bool hasValue = equals != std::string_view::npos;
-    if (name == "--fold" || name == "--exact") {
-      if (!hasValue) return fail(std::string(name) + " takes a keyword after '='");
-      request.batch.keywords.push_back(BatchKeyword{
-          std::string(value), name == "--fold" ? MatchMode::Folded : MatchMode::Exact});
-    } else if (name == "--format") {
-      const BatchFormat* format = findBatchFormat(value);
-      if (format == nullptr || !format->formatValue) {
-        return fail("--format takes " + batchFormatNames(", ", " or "));
-      }
-      request.batch.format = format->name;
-      batchOutputOption = true;
-    } else if (name == "--encoding") {
-      if (!hasValue || !parseEncoding(value, true, request.options.encoding)) {
-        return fail("--encoding takes auto, utf-8, shift_jis or euc-jp");
-      }
-    } else if (name == "--color") {
-      if (value == "auto") {
-        request.options.colour = ColourChoice::Auto;
-      } else if (value == "always") {
-        request.options.colour = ColourChoice::Always;
-      } else if (value == "never") {
-        request.options.colour = ColourChoice::Never;
-      } else {
-        return fail("--color takes auto, always or never");
-      }
-    } else if (name == "--printer") {
-      if (!hasValue || value.empty() || value == "|") {
-        return fail("--printer takes a file or device, or |COMMAND");
-      }
-      request.options.printer.target = std::string(value);
-      printerOption = true;
-    } else if (name == "--printer-encoding") {
-      if (!hasValue || !parseEncoding(value, false, request.options.printer.encoding)) {
-        return fail("--printer-encoding takes utf-8, shift_jis or euc-jp");
-      }
-      printerOption = true;
-    } else if (name == "--printer-line-ends") {
-      if (value == "crlf") {
-        request.options.printer.lineEnds = PrinterLineEnds::CrLf;
-      } else if (value == "lf") {
-        request.options.printer.lineEnds = PrinterLineEnds::Lf;
-      } else {
-        return fail("--printer-line-ends takes crlf or lf");
-      }
-      printerOption = true;
-    } else if (name == "--printer-timeout") {
-      if (!parseSeconds(value, request.options.printer.timeoutSeconds)) {
-        return fail("--printer-timeout takes a whole number of seconds from 1 to 86400");
-      }
-      printerOption = true;
-    } else {
-      return fail("unknown option '" + std::string(arg) + "'");
-    }
+    if (request.action != LaunchRequest::Action::Run) return request;  // --help, --version
+    batchOption = batchOption || row->frontEnd == FrontEnd::Batch;
+    dialogueOption = dialogueOption || row->frontEnd == FrontEnd::Dialogue;
   }
 
   if (!request.batch.keywords.empty()) {
-    if (printerOption) {
+    if (dialogueOption) {
       return fail(
           "a batch search writes to standard output; the --printer options are the "
           "dialogue's");
@@ -161,7 +224,7 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     request.action = LaunchRequest::Action::Batch;
     return request;
   }
-  if (batchOutputOption) {
+  if (batchOption) {
     return fail("--count, --format and the file name options need a keyword (-e KEYWORD)");
   }
 
@@ -173,77 +236,8 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* helpText() {
-  return R"(Usage: mokuji [OPTIONS] [--] [FILE [/N | /C]]
-       mokuji [OPTIONS] -e KEYWORD [-e KEYWORD]... [--exact=KEYWORD]... [--] FILE...
-
-Searches the article index of a periodical: an index file of Shift-JIS lines, one article a line,
-comma-separated fields. FILE must end in ZV.TXT, MK.TXT, PW.TXT, DG.TXT or OM.TXT (any case),
-which names the periodical. Without FILE, "MK.TXT /n" is used. /N folds every keyword (width,
-hiragana and katakana, letter case and long-vowel signs do not count); /C matches every keyword
-exactly; without a switch the program asks for each keyword.
-
-With a keyword option the program is a batch search for scripts: every FILE (any name; '-' is
-standard input) is searched in one pass for records that match all keywords, and each hit is
-written to standard output as it is found, with no limit on their number. Keys are not read and
-the terminal is left alone.
-
-Batch search:
-  -e KEYWORD, --fold=KEYWORD
-                           a keyword matched folded, as with /N (at most 6 keywords in all,
-                           each at most 20 bytes of Shift-JIS)
-  --exact=KEYWORD          a keyword matched exactly, as with /C
-  --format=line|record|json
-                           line: the record's line as in the file (default); record: laid out
-                           as the printer gets it; json: one JSON object a line (UTF-8) with
-                           file, line, offset and the fields by name
-  -c, --count              only the number of hits of each file
-  -H, --with-filename      put 'FILE:' before each line (the default with several files)
-  --no-filename            never put the file name before a line
-  Exit status: 0 when a record matched, 1 when none did, 2 on an error.
-
-Options:
-  --encoding=auto|utf-8|shift_jis|euc-jp
-                           the terminal's encoding, of keywords and of batch output
-                           (auto: from the locale)
-  --color=auto|always|never
-                           mark the keywords in the shown record, and in the lines of a
-                           batch search, in reverse video (auto: when the screen or the
-                           output is a terminal, TERM is not dumb and NO_COLOR is unset or
-                           empty)
-  --printer=PATH           print by appending to a file or device
-  --printer='|COMMAND'     print by running COMMAND (through /bin/sh) for each record,
-                           the record on its standard input
-                           (default: paps with the IPAGothic font piped to lp when both
-                           exist, else lp alone, which cannot lay out Japanese text)
-  --printer-encoding=utf-8|shift_jis|euc-jp
-                           the encoding of printed text (default: UTF-8 for a command,
-                           as print systems want; the terminal's for a file or device)
-  --printer-line-ends=crlf|lf
-                           the line ends of printed text (default: lf for a command,
-                           crlf for a file or device)
-  --printer-timeout=SECONDS
-                           how long a print command may run before it is ended (default 60)
-  -h, --help               show this help and exit
-  --version                show the version and exit
-
-Keys:
-  keyword and file name    type the text, Backspace to correct, Enter to end
-  questions                y or Enter / n as offered; the mode question takes full-width y and n
-  record screen            n or Enter: next   b: previous   p: print   e: end browsing
-                           also Down or Page Down: next   Up or Page Up: previous
-                           Home: first hit   End: last hit   q: end browsing
-                           on a terminal line 1 shows the hit's place, e.g. 3/29
-  while printing           after two seconds any key cancels the print command
-
-A failed print says why on the bottom line (the print command's first line of error output,
-its exit status, the time limit, or no printer). All hits of a search print as one job through
-the batch search, for instance: mokuji --format=record -e KEYWORD FILE | paps | lp
-
-Standard input may be a pipe: its bytes are the keys, a line feed is Enter.
-
-Exit status: 78 when the user declines a new search, 3 when standard input ends,
-2 for a usage error, 1 when the terminal cannot be set up.
-)";
+  static const std::string text = buildHelp();
+  return text.c_str();
 }
 
 std::string versionText() { return std::string("mokuji ") + MOKUJI_VERSION + "\n"; }
