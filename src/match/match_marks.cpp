@@ -39,7 +39,7 @@ void KeywordMarker::mark(const std::uint8_t* record, std::size_t length, MatchMa
       const auto at = static_cast<std::size_t>(p - record);
       for (std::size_t j = 0; j < covered; ++j) marks.bits_.set(at + j);
     }
-    p += isLeadByte(*p) && end - p >= 2 ? 2 : 1;
+    p += text_->characterLength(p, end);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "match/keyword_attempt.hpp"
+#include "text/index_text.hpp"
 #include "text/limits.hpp"
 
 namespace mokuji {
@@ -44,6 +45,8 @@ class KeywordMarker {
   static constexpr std::size_t kCapacity = kMaxKeywords;
 
   void clear() { count_ = 0; }
+  // The character rules of the text to be marked (Shift-JIS unless told).
+  void setText(const IndexText& text) { text_ = &text; }
   // Adds a keyword as typed (its first kKeywordBytes bytes at most), prepared in `mode` as the
   // search prepares it. Returns false, leaving it out, when it has nothing to match or kCapacity
   // keywords are in already.
@@ -64,6 +67,7 @@ class KeywordMarker {
   };
   Prepared keywords_[kCapacity];
   std::size_t count_ = 0;
+  const IndexText* text_ = &shiftJisText();
 };
 
 }  // namespace mokuji
