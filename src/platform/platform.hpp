@@ -1,5 +1,5 @@
-// The machine as the program sees it: console output, keys, one data file, the printer and the
-// end of the program.
+// The machine as the program sees it: console output, keys, one data file and the printer; and
+// how a session ends (Outcome), which main turns into the program's end.
 //
 // Everything above this layer speaks Shift-JIS and knows nothing of terminals, locales, signals or
 // processes. The program has one implementation, PosixPlatform (a real terminal or a pipe, files, a

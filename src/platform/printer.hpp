@@ -1,27 +1,14 @@
 // The printer behind handle 4: nothing, a file or device appended to, or a command run once for
-// every printed record with the record on its standard input.
+// every printed record with the record on its standard input. What the user sees of it (the
+// default print path through paps and lp, the encodings and line ends, the wait note, the time
+// limit and the reasons of a failure) is in the README's Printing section and the manual.
 //
-// Named no printer, the program prints through the print system: the record laid out by paps
-// (IPAGothic, whose half-width glyphs are half as wide as its full-width ones, at a size at which
-// the widest line of 79 columns stays inside the margins of an A4 page) and handed to lp; through
-// lp alone when paps is missing (the first print that goes out then carries the note that
-// Japanese text needs paps); and to no printer without lp.
-//
-// A job is one printed record. A command starts at the job's first write, in a session of its own
-// (without a controlling terminal a command that wants the terminal fails at once instead of
-// stopping), with descriptor 0 the record, 1 /dev/null, 2 a pipe of ours, and nothing else open.
-// The job succeeds when every write went through, the command read all of it and exited with
-// status 0. The program keeps a read end of the record's pipe of its own, so that what the command
-// left unread can be counted when it has ended (a command such as `head -c 10` that stops reading
-// early fails the job even when all the record fitted in the pipe). What the command writes to its
-// standard error is read as it comes, to the end, so that it can never block; its first line that
-// is not empty is the reason given for a failed job.
-//
-// Printing is synchronous, yet a command cannot hold the program: once a job has run for two
-// seconds the platform shows the job's wait note and a key typed after it cancels the job, and the
-// time limit ends it in any case. Either way the command's process group gets SIGTERM, and
-// SIGKILL two seconds later. While a command runs the fatal-signal handlers know it, so that no
-// command outlives the program.
+// A command runs in a session of its own, with descriptor 0 the record, 1 /dev/null, 2 a pipe of
+// ours, and nothing else open. It succeeds when every write went through, it read all of the
+// record (a read end of our own counts what it left) and exited with status 0; its first line of
+// standard error, read to the end as it comes, is the reason given for a failure. Once a job has
+// run for two seconds the wait note shows and a key cancels it; the time limit ends it in any case
+// (SIGTERM to its group, SIGKILL two seconds later), and so does a signal that ends the program.
 //
 // Text goes through the same translation as the screen's data: control bytes other than CR, LF
 // and BEL become '?'. With LF line ends the CR of every CR LF is left out.
