@@ -199,11 +199,16 @@ def scratch_copy(root: Path, copy: Path):
         shutil.copy2(source, target)
 
 
-def search_path(home: Path) -> str:
-    """The PATH without any folder that holds a mokuji, so that only the examples' own counts."""
-    folders = [f for f in os.environ.get("PATH", "/usr/bin:/bin").split(":")
-               if f and not (Path(f) / "mokuji").exists() and not f.startswith(str(home))]
-    return ":".join(folders)
+def search_path(work: Path) -> str:
+    """The PATH with a folder in front whose mokuji says that there is none, so that a mokuji
+    installed on this machine cannot stand in for the one the examples install."""
+    shadow = work / "no-mokuji"
+    shadow.mkdir()
+    stub = shadow / "mokuji"
+    stub.write_text("#!/bin/sh\necho 'mokuji: command not found (not installed by the examples)' >&2\n"
+                    "exit 127\n")
+    stub.chmod(0o755)
+    return str(shadow) + ":" + os.environ.get("PATH", "/usr/bin:/bin")
 
 
 def script(blocks_of_examples, copy: Path, results: Path) -> str:
@@ -245,8 +250,8 @@ def main() -> int:
         folder.mkdir()
     scratch_copy(root, copy)
     environment = {key: value for key, value in os.environ.items()
-                   if not key.startswith(("LC_", "MOKUJI"))}
-    environment.update(HOME=str(home), PATH=search_path(home), LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   if not key.startswith("LC_")}
+    environment.update(HOME=str(home), PATH=search_path(work), LANG="C.UTF-8", LC_ALL="C.UTF-8",
                        TERM="dumb")
     environment.pop("NO_COLOR", None)
     started = time.monotonic()
