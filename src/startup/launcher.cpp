@@ -103,7 +103,8 @@ Options:
 
 constexpr std::string_view kHelpKeysHead = R"(
 Keys:
-  keyword and file name    type the text, Backspace to correct, Enter to end
+  keyword and file name    type the text, Backspace to correct, Enter to end;
+                           Ctrl-D on an empty file name ends the program
   questions                y or Enter / n as offered; the mode question takes
                            full-width y and n
 )";
