@@ -177,8 +177,11 @@ inline constexpr std::string_view kPrintWaiting = "\x1b[24;1H\x88\xf3\x8d\xfc\x8
 // opens the line that says why a print failed: ESC[24;1HESC[K
 inline constexpr std::string_view kPrintReasonLine = "\x1b[24;1H\x1b[K"sv;
 
-// no printer is set up or found: プリンターがありません。
-inline constexpr std::string_view kReasonNoPrinter = "\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B"sv;
+// no --printer and no lp on the PATH: lp コマンドがありません（cups-client パッケージにあります）。
+inline constexpr std::string_view kReasonNoPrinter = "lp \x83R\x83}\x83\x93\x83h\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81icups-client \x83p\x83" "b\x83P\x81[\x83W\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81j\x81" "B"sv;
+
+// printing through lp failed and lpstat -r says the scheduler is not running: CUPS のスケジューラーが動いていません（sudo systemctl start cups）。
+inline constexpr std::string_view kReasonSchedulerDown = "CUPS \x82\xcc\x83X\x83P\x83W\x83\x85\x81[\x83\x89\x81[\x82\xaa\x93\xae\x82\xa2\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81isudo systemctl start cups\x81j\x81" "B"sv;
 
 // the printer file or device cannot be opened: プリンターのファイルを開けませんでした。
 inline constexpr std::string_view kReasonNotOpened = "\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B"sv;

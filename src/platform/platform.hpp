@@ -44,16 +44,17 @@ struct OpenFailure {
 // Why a print job did not go out.
 enum class PrintFailure : std::uint8_t {
   None,
-  NoPrinter,    // there is no printer to print to
-  NotOpened,    // the file or device could not be opened
-  NotWritten,   // a write to the file or device failed
-  NotStarted,   // the print command could not be started
-  NotAllRead,   // the print command ended without reading the whole record
-  ExitStatus,   // the print command exited with a status other than 0 (in `number`)
-  Signal,       // the print command was ended by a signal (in `number`)
-  TimedOut,     // the print command ran past the time limit and was ended
-  Cancelled,    // a key cancelled the print command
-  Interrupted,  // a signal that ends the program arrived while the print command ran
+  NoPrinter,      // no printer was named and the print system's lp is not on the PATH
+  SchedulerDown,  // the print system's lp failed, and its scheduler is not running
+  NotOpened,      // the file or device could not be opened
+  NotWritten,     // a write to the file or device failed
+  NotStarted,     // the print command could not be started
+  NotAllRead,     // the print command ended without reading the whole record
+  ExitStatus,     // the print command exited with a status other than 0 (in `number`)
+  Signal,         // the print command was ended by a signal (in `number`)
+  TimedOut,       // the print command ran past the time limit and was ended
+  Cancelled,      // a key cancelled the print command
+  Interrupted,    // a signal that ends the program arrived while the print command ran
 };
 
 inline constexpr std::size_t kPrintDetailBytes = 160;

@@ -1,5 +1,6 @@
 // Line 24 of the real program in a terminal: which file did not open, why and how to leave, with
-// Ctrl-D leaving from the parameter prompt.
+// Ctrl-D leaving from the parameter prompt; and why a print through the print system failed (no
+// lp, a scheduler that is not running, lp's own words cut to the line).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@ namespace mokuji {
 namespace {
 
 using testing::Invocation;
+using testing::kFixtureIndex;
 using testing::PtySession;
 using testing::sameModes;
 using testing::TempDir;
@@ -104,6 +106,82 @@ TEST(OpenFailurePty, ALongFolderIsShortenedFromTheLeft) {
   ASSERT_TRUE(session.readUntil(kPrompt, got));
   session.type("\x04");
   EXPECT_EQ(session.waitForEnd(), 3);
+}
+
+// Printing with no --printer, through the print system, where it cannot print. Each run prints
+// the first record once and leaves; what line 24 said is returned.
+class PrintSystemPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("MK.TXT", kFixtureIndex);
+    ASSERT_EQ(mkdir(dir.file("bin").c_str(), 0755), 0);
+  }
+
+  // A stand-in command in the folder bin/.
+  void command(const std::string& name, const std::string& script) {
+    dir.write("bin/" + name, "#!/bin/sh\n" + script);
+    chmod(dir.file("bin/" + name).c_str(), 0755);
+  }
+
+  std::string reasonOfAPrint(std::vector<std::string> env) {
+    env.push_back("LC_ALL=C.UTF-8");
+    env.push_back("TERM=xterm");
+    env.push_back("HOME=" + dir.path());
+    PtySession session(Invocation{{"MK.TXT", "/n"}, env, dir.path()});
+    EXPECT_TRUE(session.started());
+    std::string got;
+    EXPECT_TRUE(session.readUntil("何かキーを押して下さい", got));
+    session.type("t19\r\r");
+    EXPECT_TRUE(session.readUntil("終了（e）", got));
+    session.type("p");
+    const std::string failed = "プリンターに出力できませんでした。\a" + kLine24;
+    EXPECT_TRUE(session.readUntil(failed, got, 6000));
+    // The reason is all that follows, until the program waits for the next key.
+    std::string reason = got.substr(got.find(failed) + failed.size()) + session.readQuietly(300);
+    session.type("en");
+    EXPECT_EQ(session.waitForEnd(), 78);
+    return reason;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(PrintSystemPty, WithoutLpTheLineNamesItAndItsPackage) {
+  EXPECT_EQ(reasonOfAPrint({"PATH=" + dir.file("bin")}),
+            "lp コマンドがありません（cups-client パッケージにあります）。");
+}
+
+// The print system's own lp and lpstat, told to ask a server that is not there: lp says only
+// "No default destination", and the line says that the scheduler is not running.
+TEST_F(PrintSystemPty, ASchedulerThatIsNotRunningIsNamed) {
+  if (access("/usr/bin/lp", X_OK) != 0 || access("/usr/bin/lpstat", X_OK) != 0) {
+    GTEST_SKIP() << "cups-client is not installed";
+  }
+  EXPECT_EQ(reasonOfAPrint({"PATH=/usr/bin:/bin", "CUPS_SERVER=" + dir.file("no-cupsd.sock")}),
+            "CUPS のスケジューラーが動いていません（sudo systemctl start cups）。");
+}
+
+// With the scheduler running, lp's own words are the reason; words longer than the line are cut
+// after the last whole word that fits, before the ellipsis.
+TEST_F(PrintSystemPty, LpsOwnWordsCutAfterAWord) {
+  command("lpstat", "echo 'scheduler is running'\n");
+  const struct {
+    const char* what;
+    std::string said;
+    std::string shown;
+  } cases[] = {
+      {"short", "lp: Error - No default destination.", "lp: Error - No default destination."},
+      {"longer than the line",
+       "lp: Error - The printer or class does not exist, and the queue that LPDEST names is not "
+       "there either.",
+       "lp: Error - The printer or class does not exist, and the queue that LPDEST…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    command("lp", "/bin/cat > /dev/null\necho '" + c.said + "' >&2\nexit 1\n");
+    EXPECT_EQ(reasonOfAPrint({"PATH=" + dir.file("bin")}), c.shown);
+  }
+  EXPECT_LE(columnsOf(cases[1].shown), 79u);
 }
 
 }  // namespace
