@@ -40,6 +40,18 @@ bool inRange(const FieldNumber& number, std::uint64_t low, std::uint64_t high) {
   return number.valid && number.value >= low && number.value <= high;
 }
 
+// Sorts a few indexes in place, keeping the order of equals: std::stable_sort may take a buffer
+// from the heap, and a search allocates nothing.
+template <class Before>
+void sortInPlace(std::uint8_t* begin, std::uint8_t* end, Before before) {
+  for (std::uint8_t* i = begin; i < end; ++i) {
+    const std::uint8_t moving = *i;
+    std::uint8_t* j = i;
+    for (; j > begin && before(moving, j[-1]); --j) *j = j[-1];
+    *j = moving;
+  }
+}
+
 }  // namespace
 
 void QueryFilter::set(const Query& query) {
@@ -211,11 +223,10 @@ void QueryFilter::tune(const std::uint8_t* begin, const std::uint8_t* end) const
     keyword.sampleHits = std::min(sum, records);
     // Every record the lead finds is tried with the other keywords.
     keyword.leadCost += keyword.sampleHits * kRecordTextCost;
-    std::stable_sort(keyword.order, keyword.order + keyword.count,
-                     [&](std::uint8_t x, std::uint8_t y) {
-                       return alternatives_[keyword.first + x].sampleHits >
-                              alternatives_[keyword.first + y].sampleHits;
-                     });
+    sortInPlace(keyword.order, keyword.order + keyword.count, [&](std::uint8_t x, std::uint8_t y) {
+      return alternatives_[keyword.first + x].sampleHits >
+             alternatives_[keyword.first + y].sampleHits;
+    });
   }
 
   // The lead: the keyword that is not a NOT and costs least as the lead; at a tie (rare keywords
@@ -241,7 +252,7 @@ void QueryFilter::tune(const std::uint8_t* begin, const std::uint8_t* end) const
     const Keyword& keyword = keywords_[k];
     return keyword.negated ? keyword.sampleHits : records - keyword.sampleHits;
   };
-  std::stable_sort(checks_, checks_ + checkCount_, [&](std::uint8_t x, std::uint8_t y) {
+  sortInPlace(checks_, checks_ + checkCount_, [&](std::uint8_t x, std::uint8_t y) {
     // turnedDown(x) / cost(x) > turnedDown(y) / cost(y), without dividing.
     return turnedDown(x) * keywords_[y].cost > turnedDown(y) * keywords_[x].cost;
   });

@@ -19,6 +19,7 @@
 
 #include "batch/batch_support.hpp"
 #include "index/record.hpp"
+#include "match/allocation_counter.hpp"
 #include "match/match_support.hpp"
 #include "match/reference_matcher.hpp"
 #include "search/query_cases.hpp"
@@ -431,6 +432,34 @@ TEST_F(QueryFilterTest, FindsWhatTheMeaningOfTheKeywordsSelects) {
     EXPECT_GT(counts[some], 0u) << some;
   }
   EXPECT_EQ(counts["a range upside down"], 0u);
+}
+
+// A search allocates nothing: the dialogue sets up its storage once, at start.
+TEST_F(QueryFilterTest, AllocatesNothing) {
+  const Search search{"six",
+                      {"コンピュータ", "!ゲーム", "題:データ|プログラム", "年:1990-",
+                       "page:1-9|100-", "!筆者:編集部"}};
+  auto query = std::make_unique<Query>();
+  ASSERT_TRUE(parseSearch(search, 2, *query));
+  auto filter = std::make_unique<QueryFilter>();
+  auto marker = std::make_unique<KeywordMarker>();
+  auto marks = std::make_unique<MatchMarks>();
+  const std::uint8_t* const begin = bytesOf(*file_);
+  const std::uint8_t* const end = begin + file_->size();
+  const std::size_t before = test::allocationCount();
+  filter->set(*query);
+  setMarkerQuery(*query, *marker);
+  std::size_t hits = 0;
+  for (const std::uint8_t* p = begin; p < end;) {
+    const std::uint8_t* hit = filter->findMatchingRecord(p, end);
+    if (hit == nullptr) break;
+    const auto* next = static_cast<const std::uint8_t*>(std::memchr(hit, kCR, end - hit)) + 1;
+    hits += filter->matchRecord(hit, static_cast<std::size_t>(next - hit));
+    markRecord(*marker, hit, static_cast<std::size_t>(next - hit), *marks);
+    p = next;
+  }
+  EXPECT_EQ(test::allocationCount(), before);
+  EXPECT_GT(hits, 0u);
 }
 
 }  // namespace
