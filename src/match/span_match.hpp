@@ -27,8 +27,8 @@ inline std::size_t matchedLengthBefore(const std::uint8_t* k, std::size_t n, Mat
 }
 
 // One WorkingKeyword's matches inside spans, at every character start. A field is short, so the
-// matcher's vector search would spend more on starting than on searching; instead, the bytes that
-// can begin a character whose unit begins K are known, and only there is an attempt made.
+// matcher's vector search would spend more on starting than on searching; instead, which
+// characters fold to K's first unit is known, and only at those is an attempt made.
 class SpanMatcher {
  public:
   // K is kept by address and must outlive the matcher; n > 0.
@@ -36,24 +36,39 @@ class SpanMatcher {
 
   // As matchedLengthBefore, from p (a character start before limit).
   std::size_t lengthAt(const std::uint8_t* p, const std::uint8_t* limit) const {
-    if (!starts_[*p]) return 0;
+    if (!mayStart(p, limit)) return 0;
     return matchedLengthBefore(k_, n_, mode_, p, limit);
   }
 
   // Whether a match lies wholly inside [begin, end), begin being a character start.
   bool within(const std::uint8_t* begin, const std::uint8_t* end) const {
     for (const std::uint8_t* p = begin; p < end; p += isLeadByte(*p) && end - p >= 2 ? 2 : 1) {
-      if (starts_[*p] && matchedLengthBefore(k_, n_, mode_, p, end) != 0) return true;
+      if (mayStart(p, end) && matchedLengthBefore(k_, n_, mode_, p, end) != 0) return true;
     }
     return false;
   }
 
  private:
+  // Whether the character at p (before end) begins as K does: its unit is K's first.
+  bool mayStart(const std::uint8_t* p, const std::uint8_t* end) const {
+    const std::uint8_t b = p[0];
+    if (!isLeadByte(b) || end - p < 2) return oneByte_[b];
+    if (b < kLowLeadEnd) return lowCodes_[b - kLowLeadBegin][p[1]];
+    // Every code with a higher lead byte folds to itself.
+    return n_ >= 2 && b == k_[0] && p[1] == k_[1];
+  }
+
+  // The lead bytes whose codes may fold to something else (0x80 to 0x85).
+  static constexpr std::uint8_t kLowLeadBegin = 0x80;
+  static constexpr std::uint8_t kLowLeadEnd = 0x86;
+
   const std::uint8_t* k_ = nullptr;
   std::size_t n_ = 0;
   MatchMode mode_ = MatchMode::Folded;
-  // Set for every first byte of a character (or of a lone lead byte) that can begin a match.
-  std::bitset<256> starts_;
+  // For a one-byte character (or a lead byte with nothing after it), and for each two-byte code
+  // with a low lead byte: whether it begins as K does.
+  std::bitset<256> oneByte_;
+  std::bitset<256> lowCodes_[kLowLeadEnd - kLowLeadBegin];
 };
 
 }  // namespace mokuji
