@@ -28,10 +28,6 @@ constexpr std::size_t kNumberCost = 3;
 constexpr std::size_t kFieldTextCost = 4;
 constexpr std::size_t kRecordTextCost = 6;
 
-// From this length on a field is searched by the matcher's vector search rather than by an attempt
-// at every character start.
-constexpr std::size_t kLongField = 64;
-
 const std::uint8_t* recordEnd(const std::uint8_t* record, const std::uint8_t* end) {
   return static_cast<const std::uint8_t*>(std::memchr(record, kCR, end - record)) + 1;
 }
@@ -89,7 +85,6 @@ void QueryFilter::set(const Query& query) {
         // would match nothing.
         a.prepared = a.matcher.prepareKeyword(a.line, a.mode);
         if (a.prepared) a.span.prepare(a.line.text, a.line.count, a.mode);
-        a.hasComma = std::memchr(a.line.text, ',', a.line.count) != nullptr;
       }
       keyword.order[keyword.count] = static_cast<std::uint8_t>(keyword.count);
       ++keyword.count;
@@ -113,14 +108,7 @@ bool QueryFilter::alternativeHolds(const Alternative& a, Candidate& record) cons
   if (a.field == kAnyField) return a.matcher.matchRecord(record.bytes, record.length);
   RecordView field;
   if (!record.field(a.field, field)) return false;
-  // A long field (a summary) is searched as the record is, with the byte after it (the comma or
-  // CR that ends it) as the byte an exact match needs after it; a keyword with no comma in it
-  // cannot match into that byte, nor into the CR after a lone lead byte.
-  const std::uint8_t* const after = field.bytes + field.length;
-  if (field.length >= kLongField && !a.hasComma && after < record.bytes + record.length) {
-    return a.matcher.matchRecord(field.bytes, field.length + 1);
-  }
-  return a.span.within(field.bytes, after);
+  return a.span.within(field.bytes, field.bytes + field.length);
 }
 
 bool QueryFilter::keywordHolds(const Keyword& k, Candidate& record) const {

@@ -56,7 +56,6 @@ class QueryFilter final : public RecordFilter {
     Matcher matcher;   // over runs of records and whole records
     SpanMatcher span;  // inside a field
     bool prepared = false;
-    bool hasComma = false;  // K holds a comma: it never matches inside a field
     // Number: [low, high].
     std::uint64_t low = 0;
     std::uint64_t high = 0;
