@@ -3,11 +3,14 @@
 // with a field matches only where the match lies wholly inside that field of the record (a field
 // the record lacks matches nothing), and a number or range matches the field's number.
 //
-// The filter answers the scan over runs of whole records in one pass. The keyword that holds for
-// the fewest records of the first run leads: its alternatives find candidates with the fast
-// matchers over the whole record, and only those candidates are split into fields and tried with
-// the rest. A number leads by reading each record's field where it stands (the year straight
-// after the record's start), without a matcher.
+// The filter answers the scan over runs of whole records in one pass. One keyword that is not a
+// NOT leads, the one that holds for fewest records of a sample at low cost: text leads through
+// the fast matchers over the whole record (a field keyword's candidates are then looked at in
+// their field), a number by reading each record's field where it stands (the year straight
+// after the record's start). Only the records it finds are tried with the other keywords, the one
+// likeliest to turn a record down for what it costs first, and only the fields they name are
+// found. The order is decided on the first run and again every few megabytes, since an index in
+// the order of its issues may hold a year or a word only in places.
 #pragma once
 
 #include <cstddef>
@@ -110,7 +113,8 @@ class QueryFilter final : public RecordFilter {
                                          const std::uint8_t* bound, Candidate& record) const;
   const std::uint8_t* nextForKeyword(const Keyword& k, const std::uint8_t* begin,
                                      const std::uint8_t* bound, Candidate& record) const;
-  // Orders the alternatives and the keywords by how often they hold in the first part of the run.
+  // Orders the alternatives and the keywords by how often they hold in a sample from the start of
+  // the run, and by what they cost.
   void tune(const std::uint8_t* begin, const std::uint8_t* end) const;
 
   Alternative alternatives_[kMaxKeywords * kMaxAlternatives];
@@ -122,7 +126,7 @@ class QueryFilter final : public RecordFilter {
   mutable bool tuned_ = false;
   mutable std::uint64_t sinceTuned_ = 0;  // bytes passed over since the order was decided
   mutable std::size_t lead_ = kNoLead;
-  // Every keyword but the lead, in the order tried: the likeliest to turn a record down first.
+  // Every keyword but the lead, in the order tried.
   mutable std::uint8_t checks_[kMaxKeywords] = {};
   mutable std::size_t checkCount_ = 0;
   mutable Candidate candidate_;
