@@ -200,19 +200,19 @@ TEST_F(RecordParts, SpaceAndPagesWalkThePartsThenTheHits) {
   const std::string year3 = str(msg::kLabelYear) + "1997";
   const std::string one = "\x82P\x81^\x82R", two = "\x82Q\x81^\x82R", three = "\x82R\x81^\x82R";
   const std::vector<Seen> expected = {
-      {one, year1},      // the first hit
-      {two, year2},      // Space on a record that fits: the next hit, its first part
-      {two, rows[16]},   // Space: the second part
-      {two, rows[32]},   // Page Down: the third
-      {two, rows[48]},   // the last
-      {two, rows[32]},   // Page Up
-      {two, rows[16]},   //
-      {two, year2},      // back at the first part
-      {one, year1},      // Page Up on the first part: the previous hit
-      {three, year3},    // End
-      {two, year2},      // Page Up: the previous hit at its first part
-      {two, rows[16]},   // Space
-      {one, year1},      // b: the previous hit
+      {one, year1},     // the first hit
+      {two, year2},     // Space on a record that fits: the next hit, its first part
+      {two, rows[16]},  // Space: the second part
+      {two, rows[32]},  // Page Down: the third
+      {two, rows[48]},  // the last
+      {two, rows[32]},  // Page Up
+      {two, rows[16]},  //
+      {two, year2},     // back at the first part
+      {one, year1},     // Page Up on the first part: the previous hit
+      {three, year3},   // End
+      {two, year2},     // Page Up: the previous hit at its first part
+      {two, rows[16]},  // Space
+      {one, year1},     // b: the previous hit
   };
   EXPECT_EQ(seen(platform_.screen(), 80, 24), expected);
 }
