@@ -81,9 +81,9 @@ class HitListTest : public ::testing::Test {
     std::string file;
     for (std::size_t n = 1; n <= kHits; ++n) {
       const Hit hit = hitOf(n);
-      const std::string record =
-          (n > 1 ? "\n" : "") + hit.year + "," + hit.issue + "," + hit.title + ",sub,kind,1,2," +
-          hit.author + ",summary " + std::to_string(n) + "\r";
+      const std::string record = (n > 1 ? "\n" : "") + hit.year + "," + hit.issue + "," +
+                                 hit.title + ",sub,kind,1,2," + hit.author + ",summary " +
+                                 std::to_string(n) + "\r";
       ASSERT_FALSE(hits_->appendHit(file.size(), static_cast<std::uint16_t>(record.size())));
       records_.push_back(record);
       file += record;
@@ -93,8 +93,8 @@ class HitListTest : public ::testing::Test {
 
   // Browses from the list with the keys (bytes, or special keys), on a terminal of the size, from
   // a fresh platform; returns what the screen was sent.
-  std::string browse(const std::vector<KeyEvent>& keys, unsigned columns = 80,
-                     unsigned rows = 24, bool colour = false) {
+  std::string browse(const std::vector<KeyEvent>& keys, unsigned columns = 80, unsigned rows = 24,
+                     bool colour = false) {
     platform_ = std::make_unique<ScriptedPlatform>();
     console_ = std::make_unique<Console>(*platform_);
     platform_->setTerminalSize(columns, rows, colour);
@@ -195,8 +195,8 @@ TEST_F(HitListTest, ASmallTerminalGetsTheListForItsSize) {
 // With colour the current row is in reverse video from its first column to its last, and no
 // row has a ">".
 TEST_F(HitListTest, TheCurrentRowIsReversedWithColour) {
-  const std::string log = browse({KeyEvent::of(KeyEvent::Kind::Down), KeyEvent::ofByte('q')},
-                                 80, 24, true);
+  const std::string log =
+      browse({KeyEvent::of(KeyEvent::Kind::Down), KeyEvent::ofByte('q')}, 80, 24, true);
   const ScreenGrid grid = gridOf(log);
   EXPECT_EQ(grid.row(3), rowOf(2, false, 80));
   for (unsigned c = 1; c <= 79; ++c) {
@@ -280,11 +280,12 @@ std::vector<std::string> screensShown(const std::string& log) {
     grid.feed(screen);
     if (screen == clear) {
       shown.push_back("cleared");
-    } else if (grid.row(24) == str(msg::kListKeys) || grid.row(24).starts_with(
-                                                           str(msg::kListNumberHead))) {
+    } else if (grid.row(24) == str(msg::kListKeys) ||
+               grid.row(24).starts_with(str(msg::kListNumberHead))) {
       std::string marked = "?";
       for (unsigned r = 2; r < 24; ++r) {
-        if (grid.row(r).starts_with(">")) marked = std::to_string(std::stoi(grid.row(r).substr(1, 2)));
+        if (grid.row(r).starts_with(">"))
+          marked = std::to_string(std::stoi(grid.row(r).substr(1, 2)));
       }
       shown.push_back("list " + marked);
     } else {
@@ -331,8 +332,8 @@ TEST_F(HitListTest, DigitsOpenAHitAndTheListComesBackAtIt) {
 
 // p prints the marked hit; the list stays, only its last line is written again.
 TEST_F(HitListTest, PrintFromTheListKeepsTheList) {
-  const std::string log = browse(
-      {KeyEvent::of(KeyEvent::Kind::Down), KeyEvent::ofByte('p'), KeyEvent::ofByte('q')});
+  const std::string log =
+      browse({KeyEvent::of(KeyEvent::Kind::Down), KeyEvent::ofByte('p'), KeyEvent::ofByte('q')});
   EXPECT_EQ(platform_->printJobs(), 1);
   std::string expected = paperOf(test::inQuotes("kw") + test::inQuotes("two"),
                                  {"1902\r\n", "3" + kGatsu + "\r\n", "Title 2\r\n", "sub\r\n",
