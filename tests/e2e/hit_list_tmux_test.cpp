@@ -29,8 +29,8 @@ std::string listIndex() {
     const std::string number = std::to_string(1000 + n).substr(1);
     std::string title = "kw" + number + "-";
     for (int i = 0; i < 80; ++i) title += kKanjiSjis;
-    file += std::to_string(1900 + n % 100) + ",4," + title + ",sub,kind,1,2,Author" + number +
-            "\r\n";
+    file +=
+        std::to_string(1900 + n % 100) + ",4," + title + ",sub,kind,1,2,Author" + number + "\r\n";
   }
   return file;
 }
@@ -58,10 +58,10 @@ class HitListTmux : public ::testing::Test {
   void openList(unsigned columns, unsigned rows, const std::string& options = "") {
     // The server before goes first: a server told to end may linger, so each has its own name.
     screen.reset();
-    screen = std::make_unique<TmuxScreen>(
-        dir, std::to_string(++runs), columns, rows,
-        "env LC_ALL=C.UTF-8 TERM=xterm " + std::string(MOKUJI_BINARY) + " " + options +
-            " --printer=paper.txt MK.TXT /n");
+    screen =
+        std::make_unique<TmuxScreen>(dir, std::to_string(++runs), columns, rows,
+                                     "env LC_ALL=C.UTF-8 TERM=xterm " + std::string(MOKUJI_BINARY) +
+                                         " " + options + " --printer=paper.txt MK.TXT /n");
     ASSERT_TRUE(screen->started());
     screen->waitFor("何かキーを押して下さい");
     screen->type("x");
@@ -109,8 +109,7 @@ TEST_F(HitListTmux, RowsAtEightyByTwentyFourAndTwoHundredBySixty) {
       EXPECT_LE(displayColumns(line), size.columns - 1);
       // The number right-aligned in three columns after the marker's column.
       // The marked row is in reverse video, with a blank first column.
-      const std::string head = std::string(" ") +
-                               std::string(3 - std::to_string(r).size(), ' ') +
+      const std::string head = std::string(" ") + std::string(3 - std::to_string(r).size(), ' ') +
                                std::to_string(r) + " " + std::to_string(1900 + r % 100) +
                                "     4        kw" + number + "-";
       EXPECT_EQ(line.rfind(head, 0), 0u);
@@ -157,10 +156,10 @@ TEST_F(HitListTmux, EveryKeyAtBothEnds) {
     std::size_t current;
     std::size_t top;
   } steps[] = {
-      {"Up", 1, 1},       {"k", 1, 1},          {"PPage", 1, 1},    {"Home", 1, 1},
-      {"Down", 2, 1},     {"j", 3, 1},          {"NPage", 25, 23},  {"NPage", 47, 45},
-      {"End", 268, 247},  {"Down", 268, 247},   {"j", 268, 247},    {"NPage", 268, 247},
-      {"End", 268, 247},  {"Up", 267, 247},     {"k", 266, 247},    {"PPage", 244, 225},
+      {"Up", 1, 1},      {"k", 1, 1},        {"PPage", 1, 1},   {"Home", 1, 1},
+      {"Down", 2, 1},    {"j", 3, 1},        {"NPage", 25, 23}, {"NPage", 47, 45},
+      {"End", 268, 247}, {"Down", 268, 247}, {"j", 268, 247},   {"NPage", 268, 247},
+      {"End", 268, 247}, {"Up", 267, 247},   {"k", 266, 247},   {"PPage", 244, 225},
       {"Home", 1, 1},
   };
   for (const auto& step : steps) {

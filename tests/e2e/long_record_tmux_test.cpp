@@ -41,9 +41,9 @@ class LongRecordTmux : public ::testing::Test {
   // Starts at the size and shows the second hit.
   std::vector<std::string> showTall(unsigned columns, unsigned rows) {
     screen.reset();
-    screen = std::make_unique<TmuxScreen>(dir, std::to_string(++runs), columns, rows,
-                                          "env LC_ALL=C.UTF-8 TERM=xterm " +
-                                              std::string(MOKUJI_BINARY) + " ZV.TXT /n");
+    screen = std::make_unique<TmuxScreen>(
+        dir, std::to_string(++runs), columns, rows,
+        "env LC_ALL=C.UTF-8 TERM=xterm " + std::string(MOKUJI_BINARY) + " ZV.TXT /n");
     if (!screen->started()) return {};
     screen->waitFor("何かキーを押して下さい");
     screen->type("x");

@@ -12,14 +12,16 @@
 namespace mokuji {
 namespace {
 
+using test::str;
 using testing::Invocation;
 using testing::PtySession;
 using testing::TempDir;
-using test::str;
 
 const std::string kIndex =
     "1990,4,first kw,sub,kind,1,2,Sato\r\n"
-    "1991,5,second kw," + std::string(100, 's') + ",kind,3,4,Suzuki\r\n"
+    "1991,5,second kw," +
+    std::string(100, 's') +
+    ",kind,3,4,Suzuki\r\n"
     "1992,6,third kw,sub,kind,5,6,Tanaka\r\n";
 
 // From the first record screen to the again question.
@@ -83,17 +85,44 @@ TEST(ScreenBytes, ThroughAPipeATallRecordIsWrittenWhole) {
   EXPECT_EQ(run.code, 78);
 
   std::string wrapped;
-  for (int line = 0; line < 17; ++line) wrapped += std::string(58, 'x') + str(msg::kContinuationIndent);
+  for (int line = 0; line < 17; ++line)
+    wrapped += std::string(58, 'x') + str(msg::kContinuationIndent);
   wrapped += std::string(14, 'x') + "\r\n";
   const std::string record =
       test::screenOf(test::inQuotes("kw"), {"1990\r\n", "4\r\n", "tall kw\r\n", "sub\r\n",
                                             "kind\r\n", "1\r\n", "2\r\n", "Sato\r\n", wrapped});
-  const std::string expected =
-      str(msg::kClearScreen) + str(msg::kTitleZV) + str(msg::kTitleTail) + str(msg::kKeywordPrompt) +
-      "kw" + str(msg::kSearching) + str(msg::kResultHead) + "\x82\x50" + str(msg::kResultTail) +
-      str(msg::kAddQuestion) + str(msg::kAddQuestion) + record + str(msg::kBrowseMenu) +
-      str(msg::kAgainQuestion);
+  const std::string expected = str(msg::kClearScreen) + str(msg::kTitleZV) + str(msg::kTitleTail) +
+                               str(msg::kKeywordPrompt) + "kw" + str(msg::kSearching) +
+                               str(msg::kResultHead) + "\x82\x50" + str(msg::kResultTail) +
+                               str(msg::kAddQuestion) + str(msg::kAddQuestion) + record +
+                               str(msg::kBrowseMenu) + str(msg::kAgainQuestion);
   EXPECT_EQ(run.out, expected);
+}
+
+// However the program ends on a taller terminal, the cursor goes to the start of its last line,
+// which is erased, so that the shell's prompt comes under the screen and not in its middle.
+TEST(ScreenBytes, TheWayOutEndsOnATallerTerminalsLastLine) {
+  TempDir dir;
+  dir.write("MK.TXT", kIndex);
+  for (const bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "Ctrl-C" : "n at the again question");
+    PtySession session(
+        Invocation{{"--color=never", "MK.TXT", "/n"}, {"LC_ALL=C.UTF-8", "TERM=xterm"}, dir.path()},
+        testing::Wiring::OneTerminal, 40, 100);
+    ASSERT_TRUE(session.started());
+    std::string got;
+    ASSERT_TRUE(session.readUntil("何かキーを押して下さい", got));
+    session.type(interrupted ? "x\x03" : "xnothing\r");
+    if (!interrupted) {
+      ASSERT_TRUE(session.readUntil("もう一度検索を行ないますか", got));
+      EXPECT_NE(got.find("\x1b[38;24H"), std::string::npos);  // the again question at the bottom
+      session.type("n");
+    }
+    EXPECT_EQ(session.waitForEnd(), interrupted ? 128 + SIGINT : 78);
+    const std::string rest = session.readQuietly(200);
+    EXPECT_NE(rest.find("\x1b[40;1H\x1b[K\r"), std::string::npos);
+    EXPECT_EQ(rest.find("\x1b[24;1H"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -71,17 +71,18 @@ class TmuxScreen {
   // The screen's lines as shown (with the display attributes as escape sequences when asked).
   std::vector<std::string> lines(bool attributes = false) {
     std::string screen;
-    FILE* pane = popen(("tmux -S '" + socket_ + "' capture-pane -p" + (attributes ? " -e" : "") +
-                        " 2>/dev/null")
-                           .c_str(),
-                       "r");
+    FILE* pane = popen(
+        ("tmux -S '" + socket_ + "' capture-pane -p" + (attributes ? " -e" : "") + " 2>/dev/null")
+            .c_str(),
+        "r");
     if (pane == nullptr) return {};
     char buffer[4096];
     for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pane)) > 0;) screen.append(buffer, n);
     pclose(pane);
     std::vector<std::string> out;
     std::size_t from = 0;
-    for (std::size_t at = screen.find('\n'); at != std::string::npos; at = screen.find('\n', from)) {
+    for (std::size_t at = screen.find('\n'); at != std::string::npos;
+         at = screen.find('\n', from)) {
       out.push_back(screen.substr(from, at - from));
       from = at + 1;
     }
