@@ -127,7 +127,8 @@ class RecordBrowser {
           moveTo(cursor_ == last ? c_.hits.next(cursor_) : last);
           break;
         case BrowseAction::Print:
-          printRecord(c_, record_, cursor_, part_.part);
+          layout_ = currentLayout(c_);
+          part_ = printRecord(c_, record_, cursor_, part_.part);
           break;
         case BrowseAction::List:
           return Exit::List;
@@ -214,15 +215,15 @@ PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& rec
   return outcome;
 }
 
-void printRecord(const BrowseContext& context, const RecordFields& record, HitTable::Position shown,
-                 std::size_t part) {
+RecordPart printRecord(const BrowseContext& context, const RecordFields& record,
+                       HitTable::Position shown, std::size_t part) {
   Console& console = context.console;
   const ScreenLayout layout = currentLayout(context);
   const PrintOutcome printed =
       sendToPrinter(context, record, layout.at(msg::kPrintWaitingPieces[0].cell));
 
   // The redraw also covers whatever the platform showed while it waited for its printer.
-  showHit(context, record, shown, layout, part);
+  const RecordPart drawn = showHit(context, record, shown, layout, part);
   if (!printed.ok()) {
     printPlaced(console, layout, msg::kPrintFailedPieces);
     console.putChar(kBEL);
@@ -230,6 +231,7 @@ void printRecord(const BrowseContext& context, const RecordFields& record, HitTa
   } else if (printed.job.converterMissing) {
     printPlaced(console, layout, msg::kConverterMissingPieces);
   }
+  return drawn;
 }
 
 void showPrintFailure(Console& console, const ScreenLayout& layout, const PrintResult& job) {

@@ -45,12 +45,13 @@ enum class BrowseStart : std::uint8_t { Record, List };
 RecordPart showHit(const BrowseContext& context, const RecordFields& record,
                    HitTable::Position shown, const ScreenLayout& layout, std::size_t part);
 
-// Prints the record shown, then redraws the screen (the part `part`), the menu line and the place
-// of the hit `shown` among the hits. Says on the warning line when the print failed and on the
+// Prints the record shown, then redraws the screen (the part `part`, laid out for the size the
+// terminal has then; the part drawn is returned), the menu line and the place of the hit `shown`
+// among the hits. Says on the warning line when the print failed and on the
 // last line why; after the first print through a print system that cannot lay out Japanese text,
 // says so on the last line.
-void printRecord(const BrowseContext& context, const RecordFields& record, HitTable::Position shown,
-                 std::size_t part = 0);
+RecordPart printRecord(const BrowseContext& context, const RecordFields& record,
+                       HitTable::Position shown, std::size_t part = 0);
 
 // One print job for the record: whether its first write went through, and how the job ended.
 // The platform shows its wait note at `waitCell` if the job keeps the program waiting.

@@ -71,7 +71,8 @@ class RowWriter {
       const std::size_t length = text_.characterLength(p, end);
       const std::size_t wide = text_.columns(p, length);
       if (columns + wide > width || used + length > sizeof shown) break;
-      for (std::size_t k = 0; k < length; ++k) shown[used++] = isFieldStandIn(p[k]) ? kStandIn : p[k];
+      for (std::size_t k = 0; k < length; ++k)
+        shown[used++] = isFieldStandIn(p[k]) ? kStandIn : p[k];
       columns += wide;
       p += length;
     }
@@ -290,7 +291,9 @@ class HitList {
 
   void drawHeader() {
     console_.moveCursor(ScreenCell{g_.headerRow, 1});
-    const std::size_t room = placeStart() > 2 ? placeStart() - 2 : g_.columns - 1;
+    // The keywords end a column before the place, or at the last column but one without it.
+    std::size_t room = g_.columns > 1 ? g_.columns - 1 : 0;
+    if (placeStart() != 0) room = placeStart() > 2 ? placeStart() - 2 : 0;
     CutSink header(console_, room);
     header.piece(msg::kKeywordHeading);
     writeKeywordLine(header, c_.keywords);
@@ -303,7 +306,8 @@ class HitList {
     if (lineOne) console_.markLineOne(true);
     console_.moveCursor(ScreenCell{g_.headerRow, placeStart()});
     const std::size_t place = static_cast<std::size_t>(s_.current) + 1;
-    RowWriter(console_, c_.text, placeWidth()).blank(placeWidth() - placeColumns(place, c_.hits.hitCount()));
+    RowWriter(console_, c_.text, placeWidth())
+        .blank(placeWidth() - placeColumns(place, c_.hits.hitCount()));
     writePlace(console_, place, c_.hits.hitCount());
     if (lineOne) console_.markLineOne(false);
   }
@@ -340,7 +344,8 @@ class HitList {
   // record only when its author lies beyond that.
   RecordFields readFields(const HitEntry& entry) {
     const std::size_t first = entry.length < kRowReadBytes ? entry.length : kRowReadBytes;
-    const long got = readIntoWindow(console_.platform(), c_.dataFile, entry.offset, c_.window, first);
+    const long got =
+        readIntoWindow(console_.platform(), c_.dataFile, entry.offset, c_.window, first);
     const std::size_t read = got < 0 ? 0 : static_cast<std::size_t>(got);
     RecordFields record = splitRecord(c_.text, RecordView{c_.window.bytes, read});
     if (read == first && first < entry.length && !fieldsComplete(record)) {

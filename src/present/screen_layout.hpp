@@ -49,8 +49,7 @@ struct ScreenLayout {
 ScreenLayout layoutFor(const ScreenTraits& traits);
 
 // Writes each piece at its cell as the layout places it. At 80 x 24 the bytes are the message's.
-void printPlaced(Console& console, const ScreenLayout& layout,
-                 std::span<const msg::Placed> pieces);
+void printPlaced(Console& console, const ScreenLayout& layout, std::span<const msg::Placed> pieces);
 
 // Writes as much of the message (Shift-JIS text without escape sequences) as `columns` columns
 // hold, cut before a character that would cross; returns the columns written.
