@@ -70,7 +70,7 @@ class RecordBrowser {
     printPlaced(console_, layout_, warning);
     console_.putChar(kBEL);
     showMenu(console_, layout_, !part_.last());
-    showPlace(console_, layout_, static_cast<std::size_t>(cursor_) + 1, c_.hits.hitCount());
+    showPlace(console_, layout_, static_cast<std::size_t>(cursor_) + 1, c_.hits);
   }
 
   // Moves to another hit, or warns past either end; the test moves the cursor back at once.
@@ -194,7 +194,7 @@ RecordPart showHit(const BrowseContext& context, const RecordFields& record,
   const RecordPart drawn =
       showRecordPart(console, shownOf(context, record, marksFor(context, record)), layout, part);
   showMenu(console, layout, !drawn.last());
-  showPlace(console, layout, static_cast<std::size_t>(shown) + 1, context.hits.hitCount());
+  showPlace(console, layout, static_cast<std::size_t>(shown) + 1, context.hits);
   return drawn;
 }
 

@@ -29,8 +29,9 @@ constexpr std::size_t kCellGaps = 4;  // a space after the number, the year, the
 // What a row reads first: enough for the fields of almost every record.
 constexpr std::size_t kRowReadBytes = 1024;
 
-// The longest row written, in bytes (a column takes at most one byte in Shift-JIS).
-constexpr std::size_t kRowBytes = kLargestSize;
+// The bytes of a cell at most: every column of the widest terminal laid out, and up to four
+// bytes for each (a Shift-JIS character has no more bytes than columns; other encodings may).
+constexpr std::size_t kRowBytes = 4 * kLargestSize;
 
 constexpr std::uint8_t kSpaces[] = "                                ";
 
@@ -71,8 +72,9 @@ class RowWriter {
       const std::size_t length = text_.characterLength(p, end);
       const std::size_t wide = text_.columns(p, length);
       if (columns + wide > width || used + length > sizeof shown) break;
-      for (std::size_t k = 0; k < length; ++k)
+      for (std::size_t k = 0; k < length; ++k) {
         shown[used++] = isFieldStandIn(p[k]) ? kStandIn : p[k];
+      }
       columns += wide;
       p += length;
     }
@@ -284,7 +286,7 @@ class HitList {
   }
 
   // The columns the place takes at most, and where it starts (0: no room for it).
-  unsigned placeWidth() const { return placeColumns(c_.hits.hitCount(), c_.hits.hitCount()); }
+  unsigned placeWidth() const { return placeColumns(c_.hits.hitCount(), c_.hits); }
   unsigned placeStart() const {
     return g_.columns > placeWidth() + 1 ? g_.columns - placeWidth() : 0;
   }
@@ -306,9 +308,8 @@ class HitList {
     if (lineOne) console_.markLineOne(true);
     console_.moveCursor(ScreenCell{g_.headerRow, placeStart()});
     const std::size_t place = static_cast<std::size_t>(s_.current) + 1;
-    RowWriter(console_, c_.text, placeWidth())
-        .blank(placeWidth() - placeColumns(place, c_.hits.hitCount()));
-    writePlace(console_, place, c_.hits.hitCount());
+    RowWriter(console_, c_.text, placeWidth()).blank(placeWidth() - placeColumns(place, c_.hits));
+    writePlace(console_, place, c_.hits);
     if (lineOne) console_.markLineOne(false);
   }
 

@@ -212,29 +212,30 @@ void showMenu(Console& console, const ScreenLayout& layout, bool more) {
   }
 }
 
-unsigned hitTotalColumns(std::size_t count) { return 2 * decimalDigits(count); }
+unsigned hitTotalColumns(const HitTable& hits) { return 2 * decimalDigits(hits.hitCount()); }
 
-void writeHitTotal(Console& console, std::size_t count) {
-  console.printCountFullWidth(static_cast<std::uint16_t>(count));
+void writeHitTotal(Console& console, const HitTable& hits) {
+  console.printCountFullWidth(hits.hitCount());
 }
 
-unsigned placeColumns(std::size_t place, std::size_t count) {
+unsigned placeColumns(std::size_t place, const HitTable& hits) {
   // Full-width digits and slash, two columns each.
-  return 2 * decimalDigits(place) + 2 + hitTotalColumns(count);
+  return 2 * decimalDigits(place) + 2 + hitTotalColumns(hits);
 }
 
-void writePlace(Console& console, std::size_t place, std::size_t count) {
+void writePlace(Console& console, std::size_t place, const HitTable& hits) {
   console.printCountFullWidth(static_cast<std::uint16_t>(place));
   console.printMessage(msg::kPositionSlash);
-  writeHitTotal(console, count);
+  writeHitTotal(console, hits);
 }
 
-void showPlace(Console& console, const ScreenLayout& layout, std::size_t place, std::size_t count) {
+void showPlace(Console& console, const ScreenLayout& layout, std::size_t place,
+               const HitTable& hits) {
   const ScreenTraits traits = console.screenTraits();
   if (!traits.terminal || !traits.fits) return;  // line 1 is the small-screen note's
   console.markLineOne(true);
-  console.moveCursor(ScreenCell{1, layout.lastColumn() + 1 - placeColumns(place, count)});
-  writePlace(console, place, count);
+  console.moveCursor(ScreenCell{1, layout.lastColumn() + 1 - placeColumns(place, hits)});
+  writePlace(console, place, hits);
   console.markLineOne(false);
   console.moveCursor(layout.at(msg::kBrowseMenuCursor));
 }

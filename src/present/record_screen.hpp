@@ -8,6 +8,7 @@
 
 #include "console/console.hpp"
 #include "console/messages.hpp"
+#include "index/hit_table.hpp"
 #include "index/record.hpp"
 #include "match/match_marks.hpp"
 #include "present/record_layout.hpp"
@@ -101,19 +102,19 @@ void writeField(Console& console, const IndexText& text, const RecordFields& rec
 // note that Space shows the rest of the record.
 void showMenu(Console& console, const ScreenLayout& layout, bool more);
 
-// The number of hits as the place and the hit list give it, and the columns it takes. (The place
-// and the list's header both write it here.)
-unsigned hitTotalColumns(std::size_t count);
-void writeHitTotal(Console& console, std::size_t count);
-// The columns of "place／total".
-unsigned placeColumns(std::size_t place, std::size_t count);
-// "place／total" where the cursor stands.
-void writePlace(Console& console, std::size_t place, std::size_t count);
+// The total of the hits as the place and the hit list's header give it, and the columns it
+// takes: the one place that says how the total is shown.
+unsigned hitTotalColumns(const HitTable& hits);
+void writeHitTotal(Console& console, const HitTable& hits);
+// The columns of "place／total", and "place／total" where the cursor stands.
+unsigned placeColumns(std::size_t place, const HitTable& hits);
+void writePlace(Console& console, std::size_t place, const HitTable& hits);
 
 // On a terminal, the hit's place among the hits ("３／２９") at the right of line 1, which no
 // screen uses otherwise, ending in the layout's last column, with the cursor put back after the
 // browse menu. Through a pipe, and on a terminal too small for the screens, nothing.
-void showPlace(Console& console, const ScreenLayout& layout, std::size_t place, std::size_t count);
+void showPlace(Console& console, const ScreenLayout& layout, std::size_t place,
+               const HitTable& hits);
 
 // Marks the matches of the keywords (each by its own mode) in the record, for showRecord.
 void markKeywords(const KeywordList& keywords, const RecordFields& record, KeywordMarker& marker,

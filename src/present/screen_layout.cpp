@@ -5,7 +5,6 @@ namespace mokuji {
 
 ScreenLayout layoutFor(const ScreenTraits& traits) {
   ScreenLayout layout;
-  layout.traits = traits;
   layout.whole = traits.terminal && traits.fits;
   if (layout.whole) {
     layout.columns = traits.columns < kLargestSize ? traits.columns : kLargestSize;

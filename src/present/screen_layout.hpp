@@ -26,7 +26,6 @@ inline constexpr unsigned kFieldLineMargin = 22;
 inline constexpr unsigned kLargestSize = 999;
 
 struct ScreenLayout {
-  ScreenTraits traits;
   unsigned columns = kScreenColumns;  // the size the screens use
   unsigned rows = kScreenRows;
   bool whole = false;  // a terminal of 80 x 24 or more: the screens use all of it
