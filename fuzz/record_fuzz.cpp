@@ -36,10 +36,10 @@ Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::ui
   std::memset(window->bytes, filler, sizeof window->bytes);
   std::memcpy(window->bytes, record, length);
   const mokuji::IndexText& text = mokuji::shiftJisText();
-  const mokuji::RecordFields record = mokuji::splitRecord(text, {window->bytes, length});
-  mokuji::showRecord(console, mokuji::ShownRecord{text, record, keywords, showSummary});
+  const mokuji::RecordFields split = mokuji::splitRecord(text, {window->bytes, length});
+  mokuji::showRecord(console, mokuji::ShownRecord{text, split, keywords, showSummary});
   const mokuji::BrowseContext context{console, text, -1, *hits, *window, keywords, showSummary};
-  mokuji::printRecord(context, record, 0);
+  mokuji::printRecord(context, split, 0);
   return Output{platform.screen(), platform.printer()};
 }
 

@@ -38,16 +38,28 @@ TEST(BrowseSweep, NoScrollNoWrapAtAnySizeThatFits) {
   hits->endHits();
   const KeywordList keywords = test::keywordsOf({"kw"});
   const std::vector<KeyEvent> keys = {
-      KeyEvent::ofByte('n'),  KeyEvent::ofByte('b'),     KeyEvent::ofByte(' '),
-      KeyEvent::ofByte('l'),  KeyEvent::ofByte('p'),     KeyEvent::ofByte('\r'),
-      KeyEvent::ofByte('2'),  KeyEvent::ofByte('0'),     KeyEvent::ofByte('\b'),
-      KeyEvent::ofByte('k'),  KeyEvent::ofByte('j'),     KeyEvent::ofByte('x'),
-      KeyEvent::of(KeyEvent::Kind::Up), KeyEvent::of(KeyEvent::Kind::Down),
-      KeyEvent::of(KeyEvent::Kind::Left), KeyEvent::of(KeyEvent::Kind::Right),
-      KeyEvent::of(KeyEvent::Kind::PageUp), KeyEvent::of(KeyEvent::Kind::PageDown),
-      KeyEvent::of(KeyEvent::Kind::Home), KeyEvent::of(KeyEvent::Kind::End),
+      KeyEvent::ofByte('n'),
+      KeyEvent::ofByte('b'),
+      KeyEvent::ofByte(' '),
+      KeyEvent::ofByte('l'),
+      KeyEvent::ofByte('p'),
+      KeyEvent::ofByte('\r'),
+      KeyEvent::ofByte('2'),
+      KeyEvent::ofByte('0'),
+      KeyEvent::ofByte('\b'),
+      KeyEvent::ofByte('k'),
+      KeyEvent::ofByte('j'),
+      KeyEvent::ofByte('x'),
+      KeyEvent::of(KeyEvent::Kind::Up),
+      KeyEvent::of(KeyEvent::Kind::Down),
+      KeyEvent::of(KeyEvent::Kind::Left),
+      KeyEvent::of(KeyEvent::Kind::Right),
+      KeyEvent::of(KeyEvent::Kind::PageUp),
+      KeyEvent::of(KeyEvent::Kind::PageDown),
+      KeyEvent::of(KeyEvent::Kind::Home),
+      KeyEvent::of(KeyEvent::Kind::End),
   };
-  const unsigned sizes[][2] = {{80, 24}, {81, 25}, {120, 40}, {200, 60}, {79, 24}, {80, 23},
+  const unsigned sizes[][2] = {{80, 24}, {81, 25}, {120, 40}, {200, 60}, {79, 24},   {80, 23},
                                {40, 10}, {1, 1},   {2, 3},    {300, 4},  {400, 120}, {1200, 30}};
   std::mt19937 random(22);
   for (int round = 0; round < 40; ++round) {
@@ -55,8 +67,8 @@ TEST(BrowseSweep, NoScrollNoWrapAtAnySizeThatFits) {
     ScriptedPlatform platform;
     Console console(platform);
     platform.addFile("ZV.TXT", file);
-    const int data =
-        console.openFile(reinterpret_cast<const std::uint8_t*>("ZV.TXT"), 6, NameOrigin::CommandLine);
+    const int data = console.openFile(reinterpret_cast<const std::uint8_t*>("ZV.TXT"), 6,
+                                      NameOrigin::CommandLine);
     const auto& start = sizes[random() % std::size(sizes)];
     const bool colour = random() % 2 == 0;
     platform.setTerminalSize(start[0], start[1], colour);
@@ -78,9 +90,9 @@ TEST(BrowseSweep, NoScrollNoWrapAtAnySizeThatFits) {
       }
     }
     platform.typeKeys("q");
-    EXPECT_TRUE(browseHits(
-        BrowseContext{console, shiftJisText(), data, *hits, *window, keywords, true},
-        random() % 2 == 0 ? BrowseStart::List : BrowseStart::Record));
+    EXPECT_TRUE(
+        browseHits(BrowseContext{console, shiftJisText(), data, *hits, *window, keywords, true},
+                   random() % 2 == 0 ? BrowseStart::List : BrowseStart::Record));
     EXPECT_EQ(platform.keysLeft(), 0u);
     if (fitsAll) {
       ScreenGrid grid(start[0], start[1]);
