@@ -6,6 +6,7 @@
 // writes to the screen until the redraw.
 #include "present/browse.hpp"
 
+#include "platform/stand_in.hpp"
 #include "present/browse_keys.hpp"
 
 namespace mokuji {
@@ -26,9 +27,9 @@ void show(const BrowseContext& context, const RecordFields& record) {
 
 }  // namespace
 
-bool browseHits(const BrowseContext& context) {
+BrowseEnd browseHits(const BrowseContext& context) {
   if (context.hits.hitCount() == 0)
-    return true;  // nothing to show; the dialogue never browses this
+    return BrowseEnd::Done;  // nothing to show; the dialogue never browses this
   Console& console = context.console;
   HitTable::Position cursor = context.hits.first();
   RecordFields record = splitRecord(context.text, RecordView{context.window.bytes, 0});
@@ -44,8 +45,11 @@ bool browseHits(const BrowseContext& context) {
       console.printMessage(msg::kLastRecordWarning);
       console.putChar(kBEL);
     } else {
-      const std::size_t got = readHitRecord(console.platform(), context.dataFile,
-                                            context.hits.entry(cursor), context.window);
+      std::size_t got = 0;
+      if (readWatchedRecord(console.platform(), context.dataFile, context.hits.entry(cursor),
+                            context.window, context.watch, got) == RecordCheck::Changed) {
+        return BrowseEnd::FileChanged;
+      }
       record = splitRecord(context.text, RecordView{context.window.bytes, got});
       show(context, record);
     }
@@ -56,7 +60,7 @@ bool browseHits(const BrowseContext& context) {
     bool moved = false;
     while (!moved) {
       const KeyEvent key = console.getKeyOrSpecial();
-      if (key.ends()) return false;
+      if (key.ends()) return BrowseEnd::InputEnded;
       switch (browseAction(key)) {
         case BrowseAction::None:
           break;  // ignored without any output
@@ -79,19 +83,20 @@ bool browseHits(const BrowseContext& context) {
           moved = true;
           break;
         case BrowseAction::Print:
-          printRecord(context, record, cursor);
+          if (!printRecord(context, record, cursor)) return BrowseEnd::FileChanged;
           break;
         case BrowseAction::End:
-          return true;
+          return BrowseEnd::Done;
       }
     }
   }
 }
 
-void printRecord(const BrowseContext& context, const RecordFields& record,
+bool printRecord(const BrowseContext& context, const RecordFields& record,
                  HitTable::Position shown) {
   Console& console = context.console;
-  console.beginPrintJob(msg::kPrintWaiting);
+  if (!stillAsScanned(console.platform(), context.dataFile, context.watch)) return false;
+  console.beginPrintJob(msg::kPrintWaiting, msg::kPrinterWaiting);
   PrinterSink printer(console);
   writePrintedRecord(printer, context.text, context.keywords, context.showSummary, record);
   const PrintResult job = console.endPrintJob();
@@ -107,6 +112,7 @@ void printRecord(const BrowseContext& context, const RecordFields& record,
   } else if (job.converterMissing) {
     console.printMessage(msg::kConverterMissing);
   }
+  return true;
 }
 
 void showPrintFailure(Console& console, const PrintResult& job) {
@@ -116,20 +122,31 @@ void showPrintFailure(Console& console, const PrintResult& job) {
     console.printMessage(msg::kReasonTimedOut);
     return;
   }
+  if (job.failure == PrintFailure::NotTaken) {
+    console.printMessage(msg::kReasonNotTaken);
+    return;
+  }
   if (job.failure == PrintFailure::Cancelled) {
     console.printMessage(msg::kReasonCancelled);
     return;
   }
   if (job.detailLength > 0) {
+    // The printer's words are data, and none of their control bytes may act on the line (a BEL,
+    // a line end): each is shown as the stand-in.
+    std::uint8_t shown[kPrintDetailBytes];
+    for (std::size_t i = 0; i < job.detailLength; ++i) {
+      const std::uint8_t b = job.detail[i];
+      shown[i] = b < 0x20 || b == 0x7F ? kStandIn : b;
+    }
     // Columns are bytes in Shift-JIS; a two-byte character that would cross the limit is left
     // out whole.
     std::size_t length = 0;
     while (length < job.detailLength) {
-      const std::size_t next = length + (isLeadByte(job.detail[length]) ? 2 : 1);
+      const std::size_t next = length + (isLeadByte(shown[length]) ? 2 : 1);
       if (next > kReasonColumns || next > job.detailLength) break;
       length = next;
     }
-    (void)console.writeBytes(kConsoleHandle, job.detail, length);  // the console never fails
+    (void)console.writeBytes(kConsoleHandle, shown, length);  // the console never fails
     return;
   }
   switch (job.failure) {
@@ -165,6 +182,7 @@ void showPrintFailure(Console& console, const PrintResult& job) {
     }
     case PrintFailure::None:
     case PrintFailure::TimedOut:
+    case PrintFailure::NotTaken:
     case PrintFailure::Cancelled:
     case PrintFailure::Interrupted:
       return;

@@ -3,6 +3,7 @@
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_watch.hpp"
 #include "index/read_window.hpp"
 #include "index/record.hpp"
 #include "present/record_screen.hpp"
@@ -22,6 +23,9 @@ struct BrowseContext {
   const IndexText& text;
   int dataFile;
   const HitTable& hits;
+  // The file as the hits were found in it: every record read back and every print is checked
+  // against it.
+  const IndexWatch& watch;
   ReadWindow& window;
   const KeywordList& keywords;
   bool showSummary;
@@ -29,15 +33,22 @@ struct BrowseContext {
   RecordHighlight* highlight = nullptr;
 };
 
-// Runs until the key e (or q); false when the input ended first. The table holds at least one
-// hit.
-[[nodiscard]] bool browseHits(const BrowseContext& context);
+enum class BrowseEnd : std::uint8_t {
+  Done,         // the key e (or q)
+  InputEnded,   // the input ended (or a signal is ending the program)
+  FileChanged,  // the data file is no longer as the hits were found in it
+};
+
+// Runs until the key e (or q), the end of the input, or a record read back or a print that finds
+// the file changed (nothing of it is shown or printed). The table holds at least one hit.
+[[nodiscard]] BrowseEnd browseHits(const BrowseContext& context);
 
 // Prints the record shown, then redraws the screen, the menu line and the place of the hit `shown`
 // among the hits. Says on line 22 when the print failed and on line 24 why; after the first print
-// through a print system that cannot lay out Japanese text, says so on line 24.
-void printRecord(const BrowseContext& context, const RecordFields& record,
-                 HitTable::Position shown);
+// through a print system that cannot lay out Japanese text, says so on line 24. Returns false,
+// with nothing printed or drawn, when the data file has changed since its scan.
+[[nodiscard]] bool printRecord(const BrowseContext& context, const RecordFields& record,
+                               HitTable::Position shown);
 
 // The widest reason line: it starts in column 1 and must not reach the last column.
 inline constexpr std::size_t kReasonColumns = 78;

@@ -63,8 +63,9 @@ class ScriptedPlatform final : public Platform {
   }
   // What every job reports from now on (unless one of its writes failed).
   void setPrintJobResult(const PrintResult& result) { jobResult_ = result; }
-  // The wait note the last job was given.
+  // The wait notes the last job was given: the print command's, and the file's or device's.
   const std::string& printWaitNote() const { return waitNote_; }
+  const std::string& printerWaitNote() const { return printerWaitNote_; }
   // The next `count` printer writes fail; later ones succeed again.
   void failPrinterWrites(int count) { failingPrinterWrites_ = count; }
 
@@ -75,8 +76,12 @@ class ScriptedPlatform final : public Platform {
                      const std::vector<std::pair<std::uint64_t, std::string>>& pieces);
   // A name that exists but is not a regular file: opening it fails.
   void addDirectory(const std::string& name);
-  // Replaces a file's contents while it may be open (a file changed under the program).
-  void replaceFile(const std::string& name, std::string contents) { addFile(name, contents); }
+  // Replaces a file's contents while it may be open (a file changed under the program): its stamp
+  // moves on.
+  void replaceFile(const std::string& name, std::string contents);
+  // Replaces the contents and keeps the stamp, as a writer that puts the time of last change
+  // back does: only the records read back can show the change.
+  void replaceFileKeepingStamp(const std::string& name, std::string contents);
   // The next `count` reads fail (-1).
   void failReads(int count) { failingReads_ = count; }
   // Called before every read; lets a test change files at a chosen moment.
@@ -102,7 +107,8 @@ class ScriptedPlatform final : public Platform {
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
-  void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
+  bool stampFile(int handle, FileStamp& stamp) override;
+  void beginPrintJob(const PrintWaitNotes& notes) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count) override;
   PrintResult endPrintJob() override;
 
@@ -111,6 +117,7 @@ class ScriptedPlatform final : public Platform {
     std::uint64_t size = 0;
     std::map<std::uint64_t, std::string> pieces;  // offset -> bytes; pieces do not overlap
     bool regular = true;
+    std::int64_t changed = 0;  // the stamp's time of last change: a count of replacements
   };
   struct OpenFile {
     std::string name;
@@ -129,6 +136,7 @@ class ScriptedPlatform final : public Platform {
   bool printerReady_ = true;
   PrintResult jobResult_;
   std::string waitNote_;
+  std::string printerWaitNote_;
   int failingPrinterWrites_ = 0;
   bool jobFailed_ = false;
 
