@@ -115,6 +115,14 @@ void onDialogueSignal(int signal) {
   errno = savedErrno;
 }
 
+// SIGPIPE in the dialogue: one that a write of the program's own raised (a FIFO printer or a
+// screen whose reader has gone) is a failed write and nothing more; one sent from outside ends the
+// program like any other.
+void onDialoguePipe(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
+  onDialogueSignal(signal);
+}
+
 void onBatchSignal(int signal) {
   const int savedErrno = errno;
   if (isFault(signal)) {
@@ -165,7 +173,18 @@ void installEnding(void (*handler)(int), bool catchPipe) {
 void installDialogueHandlers(bool rawTerminal) {
   setHandler(SIGCHLD, SIG_DFL);
   installEnding(onDialogueSignal, false);
-  setHandler(SIGPIPE, SIG_IGN);
+  if (pipeIgnoredAtStart || leftAlone(SIGPIPE)) {
+    setHandler(SIGPIPE, SIG_IGN);
+  } else {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_sigaction = onDialoguePipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    sigaction(SIGPIPE, &action, nullptr);
+    sigaddset(&caught, SIGPIPE);
+    sigaddset(&heldOff, SIGPIPE);
+  }
   if (rawTerminal) {
     if (!ignoredAtStart(SIGTSTP)) setHandler(SIGTSTP, onStop);
     setHandler(SIGCONT, onContinue);

@@ -31,9 +31,10 @@
 
 namespace mokuji::signals {
 
-// SIGPIPE ignored (a printer command that stops reading is a failed write, not the end), SIGCHLD
-// at its default (a print command's status must be collectable), and the handlers above. With
-// `rawTerminal`, also the stop, continue and resize handling.
+// The handlers above; in the dialogue a SIGPIPE that the program's own write raised is passed
+// over (a printer or screen that stops reading is a failed write, not the end), and SIGCHLD is at
+// its default (a print command's status must be collectable). With `rawTerminal`, also the stop,
+// continue and resize handling.
 void installDialogueHandlers(bool rawTerminal);
 void installBatchHandlers();
 

@@ -26,7 +26,7 @@ std::string detailOf(const PrintResult& result) {
 
 class PrinterTest : public ::testing::Test {
  protected:
-  // The program ignores SIGPIPE from its start; so must the test process.
+  // The program passes over a SIGPIPE that its own write raises; the test process ignores it.
   void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 
   static std::unique_ptr<Printer> makePrinter(PrinterSettings settings,

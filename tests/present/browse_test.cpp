@@ -213,8 +213,12 @@ TEST_F(Browse, TheReasonLineOfAFailedPrint) {
     PrintResult result;
     std::string line;
   } cases[] = {
-      {"the command's words, control bytes left to the screen",
+      {"the command's words, control bytes as stand-ins",
        resultOf(PrintFailure::ExitStatus, 1, "lp: \x1b[2J" + kanji), "lp: ?[2J" + kanji},
+      {"a bell and line ends do not act either",
+       resultOf(PrintFailure::ExitStatus, 1, "lp\x07: a\rb\nc\x7f"), "lp?: a?b?c?"},
+      {"the system's words for a file", resultOf(PrintFailure::NotWritten, 0, "File too large"),
+       "File too large"},
       {"cut at 78 columns", resultOf(PrintFailure::ExitStatus, 1, said77 + "xyz"), said77 + "x"},
       {"a two-byte character does not cross the limit",
        resultOf(PrintFailure::ExitStatus, 1, said77 + kanji), said77},
@@ -224,6 +228,8 @@ TEST_F(Browse, TheReasonLineOfAFailedPrint) {
        str(msg::kReasonTimedOut)},
       {"a key outweighs the words", resultOf(PrintFailure::Cancelled, 0, "waiting"),
        str(msg::kReasonCancelled)},
+      {"a file or device that took nothing in time", resultOf(PrintFailure::NotTaken, 0, ""),
+       str(msg::kReasonNotTaken)},
       {"exit status", resultOf(PrintFailure::ExitStatus, 127, ""),
        str(msg::kReasonExitStatus) + "127" + str(msg::kReasonNumberTail)},
       {"signal", resultOf(PrintFailure::Signal, 9, ""),

@@ -86,6 +86,8 @@ void ScriptedPlatform::clearScreen() {
 }
 
 KeyEvent ScriptedPlatform::readKey() {
+  if (keyHook_ != nullptr) keyHook_(*this, keysTaken_, keyHookContext_);
+  ++keysTaken_;
   // Once the input has ended (or a signal came), it stays so.
   if (ended_ || keys_.empty()) {
     ended_ = true;

@@ -91,6 +91,14 @@ class ScriptedPlatform final : public Platform {
     readHookContext_ = context;
   }
 
+  // Called before every key is taken (the first is number 0); lets a test change files between
+  // two keys.
+  using KeyHook = void (*)(ScriptedPlatform&, int keyNumber, void* context);
+  void setKeyHook(KeyHook hook, void* context) {
+    keyHook_ = hook;
+    keyHookContext_ = context;
+  }
+
   int reads() const { return reads_; }
   std::uint64_t position(int handle) const;
   NameOrigin lastOpenOrigin() const { return lastOpenOrigin_; }
@@ -147,6 +155,9 @@ class ScriptedPlatform final : public Platform {
   int reads_ = 0;
   ReadHook readHook_ = nullptr;
   void* readHookContext_ = nullptr;
+  KeyHook keyHook_ = nullptr;
+  void* keyHookContext_ = nullptr;
+  int keysTaken_ = 0;
   NameOrigin lastOpenOrigin_ = NameOrigin::CommandLine;
   std::string lastOpenName_;
 };
