@@ -30,16 +30,14 @@ class FailingFs {
   };
 
   // Mounts on `folder` (which must exist and be empty), the file named `name` holding `contents`.
-  FailingFs(const std::string& folder, const std::string& name, std::string contents,
-            Faults faults)
+  FailingFs(const std::string& folder, const std::string& name, std::string contents, Faults faults)
       : folder_(folder), name_(name), contents_(std::move(contents)), faults_(faults) {
     device_ = open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (device_ < 0) return;
     const std::string options = "fd=" + std::to_string(device_) +
                                 ",rootmode=40000,user_id=" + std::to_string(getuid()) +
                                 ",group_id=" + std::to_string(getgid());
-    if (mount("mokuji-test", folder_.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) !=
-        0) {
+    if (mount("mokuji-test", folder_.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
       close(device_);
       device_ = -1;
       return;
@@ -68,7 +66,7 @@ class FailingFs {
     std::vector<char> request(FUSE_MIN_READ_BUFFER + 1024 * 1024);
     for (;;) {
       const ssize_t n = read(device_, request.data(), request.size());
-      if (n < 0 && (errno == EINTR || errno == ENOENT)) continue;  // ENOENT: an interrupted one
+      if (n < 0 && (errno == EINTR || errno == ENOENT)) continue;    // ENOENT: an interrupted one
       if (n < static_cast<ssize_t>(sizeof(fuse_in_header))) return;  // unmounted
       fuse_in_header in;
       std::memcpy(&in, request.data(), sizeof in);
@@ -146,7 +144,8 @@ class FailingFs {
       case FUSE_WRITE: {
         fuse_write_in write;
         std::memcpy(&write, body, sizeof write);
-        const std::size_t room = faults_.room > contents_.size() ? faults_.room - contents_.size() : 0;
+        const std::size_t room =
+            faults_.room > contents_.size() ? faults_.room - contents_.size() : 0;
         if (room == 0) return reply(in, EIO);
         const std::size_t size = std::min<std::size_t>(write.size, room);
         const char* data = body + sizeof write;

@@ -35,8 +35,8 @@ Ran run(const Invocation& invocation, bool in = true, bool out = true, bool err 
   Ran result;
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
   const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const pid_t pid = testing::spawn(invocation, in ? null : -1, out ? outPipe[1] : -1,
-                                   err ? errPipe[1] : -1);
+  const pid_t pid =
+      testing::spawn(invocation, in ? null : -1, out ? outPipe[1] : -1, err ? errPipe[1] : -1);
   close(null);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -76,7 +76,9 @@ class Names : public ::testing::Test {
 
   // OSC 52 (set the clipboard), and OSC 0 (the window title) with CSI 2 J (clear) written as C1.
   const std::string kOsc = "osc\x1b]52;c;aGk=\x07.TXT";
-  const std::string kC1 = "title\x1b]0;T\x07\xc2\x9b" "2J\x7f.TXT";
+  const std::string kC1 =
+      "title\x1b]0;T\x07\xc2\x9b"
+      "2J\x7f.TXT";
   const std::string kOscShown = "osc?]52;c;aGk=?.TXT";
   const std::string kC1Shown = "title?]0;T??2J?.TXT";
   TempDir dir;
@@ -90,13 +92,20 @@ TEST_F(Names, EveryFormatAndErrorShowsControlsAsStandIns) {
     std::string out;
     std::string err;
   } cases[] = {
-      {"line", {"-H", "-e", "19", kOsc, kC1},
-       kOscShown + ":1990,4,", "mokuji: gone?[2J.TXT: No such file or directory\n"},
-      {"count", {"-c", "-e", "19", kOsc, kC1}, kOscShown + ":2\n" + kC1Shown + ":2\n",
+      {"line",
+       {"-H", "-e", "19", kOsc, kC1},
+       kOscShown + ":1990,4,",
        "mokuji: gone?[2J.TXT: No such file or directory\n"},
-      {"record", {"--format=record", "-e", "19", kOsc, kC1}, "",
+      {"count",
+       {"-c", "-e", "19", kOsc, kC1},
+       kOscShown + ":2\n" + kC1Shown + ":2\n",
        "mokuji: gone?[2J.TXT: No such file or directory\n"},
-      {"json", {"--format=json", "-e", "19", kOsc, kC1},
+      {"record",
+       {"--format=record", "-e", "19", kOsc, kC1},
+       "",
+       "mokuji: gone?[2J.TXT: No such file or directory\n"},
+      {"json",
+       {"--format=json", "-e", "19", kOsc, kC1},
        "{\"file\":\"osc\\u001b]52;c;aGk=\\u0007.TXT\"",
        "mokuji: gone?[2J.TXT: No such file or directory\n"},
   };
@@ -138,17 +147,21 @@ TEST_F(Names, QuotedWordsInErrorsAndAHalfCharacterKeyword) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {"a keyword with a line feed", {"--encoding=utf-8", "-e", "x\ny", "MK.TXT"},
+      {"a keyword with a line feed",
+       {"--encoding=utf-8", "-e", "x\ny", "MK.TXT"},
        "mokuji: keyword 'x?y': holds a line end\n"},
       {"a keyword with control bytes",
        {"--encoding=shift_jis", "-e", "\x1b]52;c;aGk=\x07 and more", "MK.TXT"},
        "mokuji: keyword '?]52;c;aGk=? and more': longer than 20 bytes of Shift-JIS (the "
        "dialogue's limit)\n"},
-      {"an unknown option", {"--fo\x1b]0;T\x07"},
+      {"an unknown option",
+       {"--fo\x1b]0;T\x07"},
        "mokuji: unknown option '--fo?]0;T?' (see 'mokuji --help')\n"},
-      {"a keyword ending in half a character", {"--encoding=shift_jis", "-e", "ab\x82", "MK.TXT"},
+      {"a keyword ending in half a character",
+       {"--encoding=shift_jis", "-e", "ab\x82", "MK.TXT"},
        "mokuji: keyword 'ab\x82': ends in half a character\n"},
-      {"half a character alone", {"--encoding=shift_jis", "-e", "\x82", "MK.TXT"},
+      {"half a character alone",
+       {"--encoding=shift_jis", "-e", "\x82", "MK.TXT"},
        "mokuji: keyword '\x82': ends in half a character\n"},
   };
   dir.write("MK.TXT", kFixtureIndex);
@@ -189,10 +202,11 @@ TEST(ClosedDescriptors, NeverTakeTheIndexsPlaceAndKeepTheBatchsErrors) {
   const Ran closedIn = run(fromInput, false);
   EXPECT_EQ(closedIn.code, 2);
   EXPECT_EQ(closedIn.err, "mokuji: -: Bad file descriptor\n");
-  EXPECT_EQ(closedIn.out, "MK.TXT:1990,4,\x8c\x9f\x8d\xf5\x82\xcc\x8a\xee\x91\x62,\x95\x9b\x91\xe8,"
-                          "\x8b\x4c\x8e\x96,12,4,\x8e\x52\x93\x63\n"
-                          "MK.TXT:1991,10,\xba\xdd\xcb\xdf\xad\xb0\xc0,sub,\x98\x41\x8d\xda,30,2,"
-                          "Suzuki\n");
+  EXPECT_EQ(closedIn.out,
+            "MK.TXT:1990,4,\x8c\x9f\x8d\xf5\x82\xcc\x8a\xee\x91\x62,\x95\x9b\x91\xe8,"
+            "\x8b\x4c\x8e\x96,12,4,\x8e\x52\x93\x63\n"
+            "MK.TXT:1991,10,\xba\xdd\xcb\xdf\xad\xb0\xc0,sub,\x98\x41\x8d\xda,30,2,"
+            "Suzuki\n");
 }
 
 }  // namespace

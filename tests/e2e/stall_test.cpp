@@ -64,9 +64,8 @@ class Stalled : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     // Every record a hit: megabytes of output, far more than a pipe holds.
-    dir_->write("OM.TXT",
-                testing::generateIndex("--periodical=OM --records=12000 --seed=8 "
-                                       "--plant-hex=835B8393837D8343:12000"));
+    dir_->write("OM.TXT", testing::generateIndex("--periodical=OM --records=12000 --seed=8 "
+                                                 "--plant-hex=835B8393837D8343:12000"));
     ASSERT_EQ(mkfifo(dir_->file("fifo").c_str(), 0600), 0);
   }
   static void TearDownTestSuite() { delete dir_; }
@@ -165,8 +164,7 @@ TEST_F(Stalled, AFileThatShrankDuringItsPassIsAnError) {
   EXPECT_EQ(said, "mokuji: shrinking.TXT: shrank while it was searched\n");
   // Every line of what was left, and nothing more.
   std::string expected;
-  for (std::size_t start = 0, cr; (cr = whole.find('\r', start)) != std::string::npos &&
-                                  cr < left;
+  for (std::size_t start = 0, cr; (cr = whole.find('\r', start)) != std::string::npos && cr < left;
        start = cr + 2) {
     expected += whole.substr(start, cr - start) + "\n";
   }
