@@ -27,7 +27,7 @@ struct Output {
   std::string printer;
 };
 
-Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::uint8_t* record,
+Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::uint8_t* bytes,
             std::size_t length, std::uint8_t filler) {
   mokuji::ScriptedPlatform platform;
   mokuji::Console console(platform);
@@ -35,7 +35,7 @@ Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::ui
   static auto* const window = new mokuji::ReadWindow();
   static auto* const hits = new mokuji::HitTable();
   std::memset(window->bytes, filler, sizeof window->bytes);
-  std::memcpy(window->bytes, record, length);
+  std::memcpy(window->bytes, bytes, length);
   const mokuji::IndexText& text = mokuji::shiftJisText();
   const mokuji::RecordFields record = mokuji::splitRecord(text, {window->bytes, length});
   mokuji::showRecord(console, mokuji::ShownRecord{text, record, keywords, showSummary});

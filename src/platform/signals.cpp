@@ -39,12 +39,16 @@ sigset_t heldOff;
 bool pipeIgnoredAtStart = false;
 bool sizeIgnoredAtStart = false;
 
-void setHandler(int signal, void (*handler)(int)) {
+// A stack of their own for the handlers of the faults, so that a program whose stack has run out
+// still restores the terminal.
+alignas(16) char faultStack[64 * 1024];
+
+void setHandler(int signal, void (*handler)(int), int flags = 0) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocking call returns with EINTR
+  action.sa_flags = flags;  // no SA_RESTART: a blocking call returns with EINTR
   sigaction(signal, &action, nullptr);
 }
 
@@ -155,10 +159,14 @@ void installEnding(void (*handler)(int), bool catchPipe) {
   pipeIgnoredAtStart = ignoredAtStart(SIGPIPE);
   sizeIgnoredAtStart = ignoredAtStart(SIGXFSZ);
   sigemptyset(&caught);
+  stack_t alternate{};
+  alternate.ss_sp = faultStack;
+  alternate.ss_size = sizeof faultStack;
+  const bool ownStack = sigaltstack(&alternate, nullptr) == 0;
   auto take = [&](int signal) {
     if (signal == SIGPIPE && !catchPipe) return;
     if (leftAlone(signal)) return;
-    setHandler(signal, handler);
+    setHandler(signal, handler, isFault(signal) && ownStack ? SA_ONSTACK : 0);
     sigaddset(&caught, signal);
   };
   for (int signal : kEnding) take(signal);

@@ -185,8 +185,9 @@ TEST_F(PrinterFaults, TwoProgramsPrintingToOneFileNeverMixTheirRecords) {
   EXPECT_EQ(wholeRecords(dir.read("paper"), records), 2 * kPrints);
 }
 
-// SIGTERM, SIGINT or SIGHUP at any moment of a run of prints, to two programs printing to one
-// file: each ends by its signal, and the file holds whole records only.
+// A storm of signals that end nothing (a resize, a continue, a child's end), then SIGTERM, SIGINT
+// or SIGHUP at any moment of a run of prints, to two programs printing to one file: each ends by
+// its signal, and the file holds whole records only.
 TEST_F(PrinterFaults, SignalsWhilePrintingLeaveOnlyWholeRecords) {
   const std::vector<std::string> records = printedRecords();
   const Invocation run = sjis(dir.file("paper"));
@@ -196,7 +197,14 @@ TEST_F(PrinterFaults, SignalsWhilePrintingLeaveOnlyWholeRecords) {
     SCOPED_TRACE(round);
     const pid_t first = startPrinting(run, printingKeys(2000));
     const pid_t second = startPrinting(run, printingKeys(2000));
-    usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(5, 60)(random) * 1000));
+    const int storm = std::uniform_int_distribution<int>(5, 60)(random);
+    for (int i = 0; i < storm; ++i) {
+      for (const int harmless : {SIGWINCH, SIGCONT, SIGCHLD}) {
+        kill(first, harmless);
+        kill(second, harmless);
+      }
+      usleep(1000);
+    }
     const int sig = signals[round % 3];
     kill(first, sig);
     usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 20)(random) * 1000));

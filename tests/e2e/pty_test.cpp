@@ -140,8 +140,14 @@ TEST(PtySignals, TerminalRestoredOnEveryWayOut) {
     if (c.fault && kSanitizerTakesFaults) continue;
     TempDir dir;
     dir.write("MK.TXT", kFixtureIndex);
+    // The program inherits the signal at its default, whatever this process does with it.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    struct sigaction old {};
+    sigaction(c.signal, &byDefault, &old);
     PtySession session(
         Invocation{{"--encoding=utf-8"}, {"LC_ALL=C", "TERM=xterm", "NO_COLOR="}, dir.path()});
+    sigaction(c.signal, &old, nullptr);
     ASSERT_TRUE(session.started());
     std::string got;
     ASSERT_TRUE(session.readUntil(kTitle, got));
@@ -164,8 +170,6 @@ TEST(PtySignals, TerminalRestoredOnEveryWayOut) {
 TEST(PtySignals, AnIgnoredSignalStaysIgnored) {
   TempDir dir;
   dir.write("MK.TXT", kFixtureIndex);
-  sigset_t none;
-  sigemptyset(&none);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   struct sigaction old {};

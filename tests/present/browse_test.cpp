@@ -191,6 +191,7 @@ TEST(BrowsePrintFailures, SaysOnceWhenThePrintFailedAndWhyAndGoesOn) {
     EXPECT_EQ(rig.platform_.printer(), c.printed ? Browse::paper(0) : "");
     EXPECT_EQ(rig.platform_.printJobs(), 1);
     EXPECT_EQ(rig.platform_.printWaitNote(), msg::kPrintWaiting);
+    EXPECT_EQ(rig.platform_.printerWaitNote(), msg::kPrinterWaiting);
   }
 }
 
