@@ -27,7 +27,7 @@ struct Output {
   std::string printer;
 };
 
-Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::uint8_t* bytes,
+Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::uint8_t* record,
             std::size_t length, std::uint8_t filler) {
   mokuji::ScriptedPlatform platform;
   mokuji::Console console(platform);
@@ -35,10 +35,10 @@ Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::ui
   static auto* const window = new mokuji::ReadWindow();
   static auto* const hits = new mokuji::HitTable();
   std::memset(window->bytes, filler, sizeof window->bytes);
-  std::memcpy(window->bytes, bytes, length);
+  std::memcpy(window->bytes, record, length);
   const mokuji::IndexText& text = mokuji::shiftJisText();
-  const mokuji::RecordFields record = mokuji::splitRecord(text, {window->bytes, length});
-  mokuji::showRecord(console, mokuji::ShownRecord{text, record, keywords, showSummary});
+  const mokuji::RecordFields split = mokuji::splitRecord(text, {window->bytes, length});
+  mokuji::showRecord(console, mokuji::ShownRecord{text, split, keywords, showSummary});
   // Printing checks the data file against its scan first: one is open and watched.
   platform.addFile("MK.TXT", "1995\r");
   const int file = console.openFile(reinterpret_cast<const std::uint8_t*>("MK.TXT"), 6,
@@ -47,7 +47,7 @@ Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::ui
   mokuji::watchFile(platform, file, watch);
   const mokuji::BrowseContext context{console, text,    file,     *hits,
                                       watch,   *window, keywords, showSummary};
-  if (!mokuji::printRecord(context, record, 0)) std::abort();
+  if (!mokuji::printRecord(context, split, 0)) std::abort();
   return Output{platform.screen(), platform.printer()};
 }
 

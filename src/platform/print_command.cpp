@@ -45,7 +45,52 @@ const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
   _exit(127);
 }
 
+// The print system's own answer to whether its scheduler runs, in the C locale's words. lpstat
+// asks the server that lp asks (CUPS_SERVER and client.conf included); the answer is read from
+// its standard output, here the pipe that a print command has for its messages.
+constexpr char kAskScheduler[] = "LC_ALL=C exec lpstat -r </dev/null >&2 2>/dev/null";
+constexpr char kSchedulerNotRunning[] = "scheduler is not running";
+constexpr long long kAskSchedulerMs = 3000;
+
 }  // namespace
+
+bool Printer::schedulerNotRunning() {
+  int answer[2];
+  if (pipe2(answer, O_CLOEXEC) != 0) return false;
+  signals::holdOff(true);
+  const pid_t pid = fork();
+  if (pid == 0) execCommand(kAskScheduler, null_, null_, answer[1], descriptorLimit_);
+  if (pid > 0) signals::setPrintJob(pid);
+  signals::holdOff(false);
+  close(answer[1]);
+  if (pid < 0) {
+    close(answer[0]);
+    return false;
+  }
+  char said[64];
+  std::size_t got = 0;
+  const long long until = nowMs() + kAskSchedulerMs;
+  while (got < sizeof said && signals::interrupted() == 0) {
+    const long long left = until - nowMs();
+    if (left <= 0) break;
+    pollfd ready{answer[0], POLLIN, 0};
+    const int polled =
+        signals::pollLettingSignalsIn(&ready, 1, static_cast<int>(left < kLookMs ? left : kLookMs));
+    if (polled < 0 && errno != EINTR) break;
+    if (polled <= 0) continue;
+    const ssize_t n = read(answer[0], said + got, sizeof said - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // lpstat has said all it says
+    got += static_cast<std::size_t>(n);
+  }
+  close(answer[0]);
+  signals::setPrintJob(0);
+  bool reaped = false;
+  int status = 0;
+  job_group::end(pid, reaped, status);
+  const std::size_t length = sizeof kSchedulerNotRunning - 1;
+  return got >= length && memcmp(said, kSchedulerNotRunning, length) == 0;
+}
 
 bool Printer::startCommand() {
   int record[2];
@@ -189,6 +234,10 @@ void Printer::finishCommand() {
     }
   }
   closeCommand();
+  // lp says "No default destination" both when none is set and when the scheduler is down.
+  if (printSystem_ && failure_ == PrintFailure::ExitStatus && schedulerNotRunning()) {
+    failure_ = PrintFailure::SchedulerDown;
+  }
 }
 
 void Printer::closeCommand() {

@@ -119,6 +119,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
       lf_ = true;
       break;
   }
+  printSystem_ = settings.target.empty() && kind_ == Kind::Command;
   if (settings.target.empty()) {
     if (kind_ == Kind::Command && paps) {
       target_ = std::string(kPapsOptions) + iconvName(encoding_) + " | lp";

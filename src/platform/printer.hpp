@@ -7,7 +7,9 @@
 // ours, and nothing else open. It succeeds when every write went through, it read all of the
 // record (a read end of our own counts what it left) and exited with status 0; its first line of
 // standard error, read to the end as it comes, is the reason given for a failure
-// (print_command.cpp).
+// (print_command.cpp). When the print system's lp fails, `lpstat -r` is asked, the same way,
+// whether the scheduler runs: lp's own words do not tell a scheduler that is down from a missing
+// default destination.
 //
 // A file or device gets the whole job at its end, assembled first (print_file.cpp). A regular
 // file takes it in one write under an exclusive lock, with the signals that end the program held
@@ -130,6 +132,9 @@ class Printer {
   void saidToResult(PrintResult& result);
   // After the last write: the command's end and what it says of the job.
   void finishCommand();
+  // Whether lpstat says that the print system's scheduler is not running (no answer in time, or
+  // no lpstat, is no).
+  bool schedulerNotRunning();
   void closeCommand();
 
   // The file or device (print_file.cpp).
@@ -143,6 +148,7 @@ class Printer {
   void failWrite(int error);
 
   Kind kind_ = Kind::None;
+  bool printSystem_ = false;  // the default: lp (after paps), which a failure asks lpstat about
   std::string target_;
   Encoding encoding_ = Encoding::Utf8;
   bool lf_ = false;

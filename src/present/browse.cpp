@@ -6,7 +6,7 @@
 // writes to the screen until the redraw.
 #include "present/browse.hpp"
 
-#include "platform/stand_in.hpp"
+#include "console/bottom_line.hpp"
 #include "present/browse_keys.hpp"
 
 namespace mokuji {
@@ -130,23 +130,13 @@ void showPrintFailure(Console& console, const PrintResult& job) {
     console.printMessage(msg::kReasonCancelled);
     return;
   }
+  // The cause of what lp said ("No default destination", say) is the scheduler.
+  if (job.failure == PrintFailure::SchedulerDown) {
+    console.printMessage(msg::kReasonSchedulerDown);
+    return;
+  }
   if (job.detailLength > 0) {
-    // The printer's words are data, and none of their control bytes may act on the line (a BEL,
-    // a line end): each is shown as the stand-in.
-    std::uint8_t shown[kPrintDetailBytes];
-    for (std::size_t i = 0; i < job.detailLength; ++i) {
-      const std::uint8_t b = job.detail[i];
-      shown[i] = b < 0x20 || b == 0x7F ? kStandIn : b;
-    }
-    // Columns are bytes in Shift-JIS; a two-byte character that would cross the limit is left
-    // out whole.
-    std::size_t length = 0;
-    while (length < job.detailLength) {
-      const std::size_t next = length + (isLeadByte(shown[length]) ? 2 : 1);
-      if (next > kReasonColumns || next > job.detailLength) break;
-      length = next;
-    }
-    (void)console.writeBytes(kConsoleHandle, shown, length);  // the console never fails
+    writeFitted(console, OutsideText{job.detail, job.detailLength}, kBottomLineColumns);
     return;
   }
   switch (job.failure) {
@@ -181,6 +171,7 @@ void showPrintFailure(Console& console, const PrintResult& job) {
       return;
     }
     case PrintFailure::None:
+    case PrintFailure::SchedulerDown:
     case PrintFailure::TimedOut:
     case PrintFailure::NotTaken:
     case PrintFailure::Cancelled:
