@@ -1,5 +1,5 @@
-// Building the candidate plan from a keyword, the SSE2 (or plain) instantiation of the kernels, and
-// the choice of kernel for the processor.
+// Building the candidate plan from a keyword, the SSE2 and the bytewise instantiations of the
+// kernels, and the choice of kernel for the processor.
 #include "match/candidate_filter.hpp"
 
 #include <algorithm>
@@ -19,9 +19,11 @@
 namespace mokuji {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MOKUJI_HAVE_AVX2_KERNELS 1
-// candidate_filter_avx2.cpp; to be called only where the processor runs AVX2.
+#define MOKUJI_HAVE_WIDE_KERNELS 1
+// candidate_filter_avx2.cpp and candidate_filter_avx512.cpp; to be called only where the
+// processor runs AVX2, and AVX-512BW.
 CandidateKernel selectAvx2Kernel(const CandidatePlan& plan);
+CandidateKernel selectAvx512Kernel(const CandidatePlan& plan);
 #endif
 
 namespace {
@@ -30,6 +32,7 @@ namespace {
 struct Sse2 {
   using Reg = __m128i;
   using Mask = std::uint32_t;
+  using Tail = void;
   static constexpr std::size_t kWidth = 16;
   static constexpr bool kShuffles = false;
   static Reg load(const std::uint8_t* p) {
@@ -410,8 +413,12 @@ void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t le
 }
 
 CandidateKernel selectKernel(const CandidatePlan& plan, KernelChoice choice) {
-#if defined(MOKUJI_HAVE_AVX2_KERNELS)
-  if (choice == KernelChoice::Fastest && __builtin_cpu_supports("avx2")) {
+#if defined(MOKUJI_HAVE_WIDE_KERNELS)
+  if (choice == KernelChoice::Fastest && __builtin_cpu_supports("avx512bw")) {
+    return selectAvx512Kernel(plan);
+  }
+  if ((choice == KernelChoice::Fastest || choice == KernelChoice::Avx2) &&
+      __builtin_cpu_supports("avx2")) {
     return selectAvx2Kernel(plan);
   }
 #endif

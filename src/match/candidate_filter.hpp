@@ -15,8 +15,8 @@
 // register (kSplatBytes), so that a kernel call sets nothing up: the matcher calls a kernel once
 // for every block of candidates, and for every short record a keyword set hands it.
 //
-// This header is plain data and declarations only: the kernels are compiled once for SSE2 and
-// once for AVX2 (chosen at run time), and nothing inline here may end up compiled for AVX2.
+// This header is plain data and declarations only: the kernels are compiled for SSE2, AVX2 and
+// AVX-512 (chosen at run time), and nothing inline here may end up compiled for the wider ones.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +29,8 @@ inline constexpr std::size_t kMaxForms = 5;
 // Enough for the end bytes of the forms of two such sets.
 inline constexpr std::size_t kMaxEndBytes = 2 * kMaxForms;
 
-// The widest register of any kernel, in bytes (AVX2).
-inline constexpr std::size_t kSplatBytes = 32;
+// The widest register of any kernel, in bytes (AVX-512).
+inline constexpr std::size_t kSplatBytes = 64;
 
 // One byte repeated across the widest register; a narrower kernel loads the first bytes.
 struct alignas(kSplatBytes) Splat {
@@ -157,10 +157,11 @@ struct CandidateKernel {
   bool shuffles;      // whether its quick sets are looked up in tables
 };
 
-// Fastest: the widest kernels this processor runs; Portable: those every processor of the
-// build's architecture runs; Bytewise: one position at a time, for processors with no vector
-// kernels (the tests hold all three to the same candidates).
-enum class KernelChoice : std::uint8_t { Fastest, Portable, Bytewise };
+// Fastest: the widest kernels this processor runs (AVX-512, AVX2, SSE2); Avx2: no wider than
+// AVX2; Portable: those every processor of the build's architecture runs (SSE2 on x86-64);
+// Bytewise: one position at a time, as on processors with no vector kernels. Each falls back to
+// the next where the processor lacks it; the tests hold them all to the same candidates.
+enum class KernelChoice : std::uint8_t { Fastest, Avx2, Portable, Bytewise };
 
 CandidateKernel selectKernel(const CandidatePlan& plan,
                              KernelChoice choice = KernelChoice::Fastest);

@@ -7,7 +7,8 @@
 // bitwise or, so a whole test is a tree of those three operations and one comparison with zero at
 // the end.
 //
-// V provides Reg, Mask (an unsigned type of at least kWidth bits), kWidth, kShuffles, load
+// V provides Reg, Mask (an unsigned type of at least kWidth bits), kWidth, Tail (the narrower V
+// whose blocks go on where V's end, or void), kShuffles, load
 // (unaligned), row (the first kWidth bytes of a Splat), differ (exclusive or), either (unsigned
 // minimum), both (or), never (every lane 0xFF) and zeros (one bit per lane that is zero, lane 0
 // lowest). Where kShuffles, also Hash, hash(shift), hashOf (each byte shifted right by the
@@ -32,6 +33,7 @@ namespace {
 struct Scalar {
   using Reg = std::uint8_t;
   using Mask = std::uint32_t;
+  using Tail = void;
   static constexpr std::size_t kWidth = 1;
   static constexpr bool kShuffles = false;
   static Reg load(const std::uint8_t* p) { return *p; }
@@ -109,12 +111,14 @@ template <class V>
   return V::zeros(V::either(one, V::either(two1, two2)));
 }
 
-// The ways the quick test holds a set of bytes (QuickSet) in registers.
-struct NoByte {};              // the set is empty: no lane is in it
-struct OneByte {};             // one member
-template <std::size_t kCount>  // up to kCount members (maybe none), compared in turn
+// The ways the quick test holds a set of bytes (QuickSet) in registers: no byte (the set is
+// empty, no lane is in it), one byte, up to kCount members (maybe none) compared in turn, and the
+// members in kTables shuffle tables, looked up by their hash.
+struct NoByte {};
+struct OneByte {};
+template <std::size_t kCount>
 struct Members {};
-template <std::size_t kTables>  // members in kTables shuffle tables
+template <std::size_t kTables>
 struct Hashed {};
 
 template <class V, class Kind>
@@ -222,67 +226,76 @@ inline const std::uint8_t* scanFoldedBytewise(const CandidatePlan& plan, const s
   return p;
 }
 
-// The folded kernel over V, for the quick test Q.
+// The folded blocks of V from p on, for the quick test Q, as far as their tests read nothing at
+// or past end; goes on filling found from count. Returns where it stopped: after the block that
+// filled found, or before the first block it could not test.
 //
 // The quick test runs on lanes e, the position where the anchor character would end; a
 // candidate y passes it when e = y (a one-byte anchor character) or e = y + 1 (a two-byte one)
-// does, so each block of lanes y waits for the quick test of the next block's first lane. Only
-// blocks with a lane through go on to the full test. Where nothing passes, four blocks go by with
-// one branch.
+// does, so each block of lanes y waits for the quick test of the next block's first lane (for
+// the last block, that lane alone, bytewise). Only blocks with a lane through go on to the full
+// test. Where nothing passes, four blocks go by with one branch.
 template <class V, class Q>
-std::size_t scanFoldedWith(const CandidatePlan& plan, const std::uint8_t* from,
-                           const std::uint8_t* end, CandidateBlock* found, std::size_t room,
-                           std::size_t* tested) {
+const std::uint8_t* foldedBlocks(const CandidatePlan& plan, const std::uint8_t* from,
+                                 const std::uint8_t* p, const std::uint8_t* end,
+                                 CandidateBlock* found, std::size_t room, std::size_t& count) {
   constexpr std::size_t kWidth = V::kWidth;
+  // The full test of a block reads kWidth + 3 bytes, the quick test kWidth + 2.
+  constexpr std::size_t kBlockReads = kWidth + 3;
   using Mask = typename V::Mask;
   constexpr Mask kLanes = static_cast<Mask>(~Mask{0} >> (8 * sizeof(Mask) - kWidth));
-  const Q quick(plan);
-  std::size_t count = 0;
-  const std::uint8_t* p = from;
   auto left = [&] { return static_cast<std::size_t>(end - p); };
-  if (left() >= 2 * kWidth + 2) {
-    Mask current = V::zeros(quick.distance(p));
-    for (;;) {
-      if (current == 0) {
-        // Blocks p to p + 3 * kWidth, whose quick tests (and those of the block after) are p +
-        // kWidth to p + 4 * kWidth: where none passes, nothing there goes through.
-        while (left() >= 5 * kWidth + 2) {
-          const typename V::Reg a = quick.distance(p + kWidth);
-          const typename V::Reg b = quick.distance(p + 2 * kWidth);
-          const typename V::Reg c = quick.distance(p + 3 * kWidth);
-          const typename V::Reg d = quick.distance(p + 4 * kWidth);
-          if (V::zeros(V::either(V::either(a, b), V::either(c, d))) != 0) break;
-          p += 4 * kWidth;
-        }
+  if (left() < kBlockReads) return p;
+  const Q quick(plan);
+  Mask current = V::zeros(quick.distance(p));
+  for (;;) {
+    if (current == 0) {
+      // Blocks p to p + 3 * kWidth, whose quick tests (and those of the block after) are p +
+      // kWidth to p + 4 * kWidth: where none passes, nothing there goes through.
+      while (left() >= 5 * kWidth + 2) {
+        const typename V::Reg a = quick.distance(p + kWidth);
+        const typename V::Reg b = quick.distance(p + 2 * kWidth);
+        const typename V::Reg c = quick.distance(p + 3 * kWidth);
+        const typename V::Reg d = quick.distance(p + 4 * kWidth);
+        if (V::zeros(V::either(V::either(a, b), V::either(c, d))) != 0) break;
+        p += 4 * kWidth;
       }
-      if (left() < 2 * kWidth + 2) break;
-      const Mask following = V::zeros(quick.distance(p + kWidth));
-      const Mask through =
-          static_cast<Mask>(current | current >> 1 | following << (kWidth - 1)) & kLanes;
-      if (through != 0) {
-        const Mask mask = fullTest<V>(plan, p);
-        if (mask != 0) {
-          found[count++] = {static_cast<std::size_t>(p - from), mask};
-          if (count == room) {
-            *tested = static_cast<std::size_t>(p - from) + kWidth;
-            return count;
-          }
-        }
-      }
-      current = following;
-      p += kWidth;
     }
+    if (left() < kBlockReads) return p;
+    const bool last = left() < kWidth + kBlockReads;
+    const Mask following =
+        last ? Mask{quickAt(plan, p + kWidth)} : V::zeros(quick.distance(p + kWidth));
+    const Mask through =
+        static_cast<Mask>(current | current >> 1 | following << (kWidth - 1)) & kLanes;
+    if (through != 0) {
+      const Mask mask = fullTest<V>(plan, p);
+      if (mask != 0) {
+        found[count++] = {static_cast<std::size_t>(p - from), mask};
+        if (count == room) return p + kWidth;
+      }
+    }
+    p += kWidth;
+    if (last) return p;
+    current = following;
   }
-  p = scanFoldedBytewise(plan, from, p, end, found, room, &count);
-  *tested = static_cast<std::size_t>(p - from);
-  return count;
 }
 
 template <class V, class kEnd, class kNextOne, class kNextTrail, bool kAnyNext>
 std::size_t scanFolded(const CandidatePlan& plan, const std::uint8_t* from, const std::uint8_t* end,
                        CandidateBlock* found, std::size_t room, std::size_t* tested) {
-  return scanFoldedWith<V, QuickTest<V, kEnd, kNextOne, kNextTrail, kAnyNext>>(plan, from, end,
-                                                                               found, room, tested);
+  std::size_t count = 0;
+  const std::uint8_t* p = foldedBlocks<V, QuickTest<V, kEnd, kNextOne, kNextTrail, kAnyNext>>(
+      plan, from, from, end, found, room, count);
+  using Tail = typename V::Tail;
+  if constexpr (!std::is_void_v<Tail>) {
+    if (count < room) {
+      p = foldedBlocks<Tail, QuickTest<Tail, kEnd, kNextOne, kNextTrail, kAnyNext>>(
+          plan, from, p, end, found, room, count);
+    }
+  }
+  if (count < room) p = scanFoldedBytewise(plan, from, p, end, found, room, &count);
+  *tested = static_cast<std::size_t>(p - from);
+  return count;
 }
 
 // The folded kernel of processors without vector kernels, and of the tests.
@@ -303,48 +316,64 @@ inline typename V::Reg probeDistance(const std::uint8_t* p, std::size_t offset0,
   return V::both(V::differ(V::load(p + offset0), first), V::differ(V::load(p + offset1), second));
 }
 
+// The exact blocks of V from p on, as far as they read nothing at or past end; goes on filling
+// found from count. Returns where it stopped: after the block that filled found, or before the
+// first block it could not test.
 template <class V>
-std::size_t scanExact(const CandidatePlan& plan, const std::uint8_t* from, const std::uint8_t* end,
-                      CandidateBlock* found, std::size_t room, std::size_t* tested) {
+const std::uint8_t* exactBlocks(const CandidatePlan& plan, const std::uint8_t* from,
+                                const std::uint8_t* p, const std::uint8_t* end,
+                                CandidateBlock* found, std::size_t room, std::size_t& count) {
   constexpr std::size_t kWidth = V::kWidth;
   const typename V::Reg first = V::row(plan.probe[0]);
   const typename V::Reg second = V::row(plan.probe[1]);
   const std::size_t offset0 = plan.probeOffset[0];
   const std::size_t offset1 = plan.probeOffset[1];
-  const std::uint8_t* p = from;
-  std::size_t count = 0;
   auto add = [&](const std::uint8_t* block, typename V::Mask mask) {
     found[count++] = {static_cast<std::size_t>(block - from), mask};
     return count == room;
   };
   // Four blocks a round: most rounds find nothing.
-  if constexpr (kWidth > 1) {
-    while (static_cast<std::size_t>(end - p) >= 4 * kWidth + offset1) {
-      const typename V::Reg a = probeDistance<V>(p, offset0, first, offset1, second);
-      const typename V::Reg b = probeDistance<V>(p + kWidth, offset0, first, offset1, second);
-      const typename V::Reg c = probeDistance<V>(p + 2 * kWidth, offset0, first, offset1, second);
-      const typename V::Reg d = probeDistance<V>(p + 3 * kWidth, offset0, first, offset1, second);
-      if (V::zeros(V::either(V::either(a, b), V::either(c, d))) != 0) {
-        const typename V::Reg round[4] = {a, b, c, d};
-        for (std::size_t i = 0; i < 4; ++i) {
-          const typename V::Mask mask = V::zeros(round[i]);
-          if (mask != 0 && add(p + i * kWidth, mask)) {
-            *tested = static_cast<std::size_t>(p - from) + (i + 1) * kWidth;
-            return count;
-          }
-        }
+  while (static_cast<std::size_t>(end - p) >= 4 * kWidth + offset1) {
+    const typename V::Reg a = probeDistance<V>(p, offset0, first, offset1, second);
+    const typename V::Reg b = probeDistance<V>(p + kWidth, offset0, first, offset1, second);
+    const typename V::Reg c = probeDistance<V>(p + 2 * kWidth, offset0, first, offset1, second);
+    const typename V::Reg d = probeDistance<V>(p + 3 * kWidth, offset0, first, offset1, second);
+    if (V::zeros(V::either(V::either(a, b), V::either(c, d))) != 0) {
+      const typename V::Reg round[4] = {a, b, c, d};
+      for (std::size_t i = 0; i < 4; ++i) {
+        const typename V::Mask mask = V::zeros(round[i]);
+        if (mask != 0 && add(p + i * kWidth, mask)) return p + (i + 1) * kWidth;
       }
-      p += 4 * kWidth;
     }
-    while (static_cast<std::size_t>(end - p) >= kWidth + offset1) {
-      const typename V::Mask mask = V::zeros(probeDistance<V>(p, offset0, first, offset1, second));
-      p += kWidth;
-      if (mask != 0 && add(p - kWidth, mask)) break;
+    p += 4 * kWidth;
+  }
+  while (static_cast<std::size_t>(end - p) >= kWidth + offset1) {
+    const typename V::Mask mask = V::zeros(probeDistance<V>(p, offset0, first, offset1, second));
+    p += kWidth;
+    if (mask != 0 && add(p - kWidth, mask)) return p;
+  }
+  return p;
+}
+
+template <class V>
+std::size_t scanExact(const CandidatePlan& plan, const std::uint8_t* from, const std::uint8_t* end,
+                      CandidateBlock* found, std::size_t room, std::size_t* tested) {
+  std::size_t count = 0;
+  const std::uint8_t* p = from;
+  if constexpr (V::kWidth > 1) {
+    p = exactBlocks<V>(plan, from, p, end, found, room, count);
+    using Tail = typename V::Tail;
+    if constexpr (!std::is_void_v<Tail>) {
+      if (count < room) p = exactBlocks<Tail>(plan, from, p, end, found, room, count);
     }
   }
   // One position at a time for the rest.
+  const std::size_t offset0 = plan.probeOffset[0];
+  const std::size_t offset1 = plan.probeOffset[1];
   for (; static_cast<std::size_t>(end - p) > offset1 && count < room; ++p) {
-    if (p[offset0] == plan.probeByte[0] && p[offset1] == plan.probeByte[1]) add(p, 1);
+    if (p[offset0] == plan.probeByte[0] && p[offset1] == plan.probeByte[1]) {
+      found[count++] = {static_cast<std::size_t>(p - from), 1};
+    }
   }
   *tested = static_cast<std::size_t>(p - from);
   return count;

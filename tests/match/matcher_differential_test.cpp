@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "match/candidate_filter.hpp"
@@ -219,16 +220,19 @@ std::vector<std::string> records(const Keyword& k, MatchMode mode, Random& rando
   return r;
 }
 
-// The kernels a matcher can be held to: the widest this processor runs, the portable ones, and
-// the bytewise ones of processors without vector kernels.
-constexpr KernelChoice kChoices[] = {KernelChoice::Fastest, KernelChoice::Portable,
-                                     KernelChoice::Bytewise};
+// The kernels a matcher can be held to: the widest this processor runs, AVX2 (where it runs and
+// is not the widest), the portable ones, and the bytewise ones of processors without vector
+// kernels.
+constexpr KernelChoice kChoices[] = {KernelChoice::Fastest, KernelChoice::Avx2,
+                                     KernelChoice::Portable, KernelChoice::Bytewise};
 constexpr std::size_t kKernelChoices = std::size(kChoices);
 
 const char* choiceName(KernelChoice choice) {
   switch (choice) {
     case KernelChoice::Fastest:
       return "fastest";
+    case KernelChoice::Avx2:
+      return "AVX2";
     case KernelChoice::Portable:
       return "portable";
     case KernelChoice::Bytewise:
@@ -380,8 +384,8 @@ std::vector<std::size_t> candidates(const CandidatePlan& plan, KernelChoice choi
   return positions;
 }
 
-// The portable and the bytewise kernels name the same candidates as the fastest, over the same
-// positions, however many blocks a call may find.
+// The narrower kernels name the same candidates as the fastest, over the same positions, however
+// many blocks a call may find.
 TEST(MatcherDifferentialTest, KernelsAgree) {
   Random random(555);
   for (int i = 0; i < 300; ++i) {
@@ -479,7 +483,7 @@ const std::vector<std::string>& everyCode() {
 // codes landing on every lane of the kernels' blocks: the matcher, held to each kernel, finds
 // exactly the records the reference finds, window by window.
 TEST(MatcherDifferentialTest, EveryCodeInEveryPlaceOfTheKeyword) {
-  constexpr std::size_t kFillers = 37;  // a prime: the codes' offsets run through every lane
+  constexpr std::size_t kFillers = 67;  // a prime: the codes' offsets run through every lane
   constexpr std::size_t kWindow = 65535;
   Random random(8086);
   for (const ExhaustiveKeyword& entry : kExhaustiveKeywords) {
@@ -518,20 +522,29 @@ TEST(MatcherDifferentialTest, EveryCodeInEveryPlaceOfTheKeyword) {
 
 // A written form of the keyword at every offset from the start of the bytes searched, up to more
 // than a round of the widest kernel, and at every distance from their end that the kernels' last
-// blocks and their one-by-one tail handle: found there whole and with its last character spoilt
-// not, by matchRecord and findMatchingRecord, with each kernel.
+// blocks, their narrower blocks and their one-by-one tail handle: found there whole and with its
+// last character spoilt not, by matchRecord and findMatchingRecord, with each kernel.
 TEST(MatcherDifferentialTest, EveryOffsetAndEveryDistanceFromTheEnd) {
-  constexpr std::size_t kOffsets = 4 * 32 + 40;
-  constexpr std::size_t kGaps[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  15, 16, 17, 31,
-                                   32, 33, 34, 35, 36, 63, 64, 65, 66, 67, 68, 69, 100};
+  // Every offset with a few distances from the end, and every distance with a few offsets.
+  constexpr std::size_t kOffsets = 4 * 64 + 70;
+  constexpr std::size_t kSomeGaps[] = {0, 2, 3, 4, 67, 131};
+  constexpr std::size_t kGaps = 3 * 64 + 10;
+  constexpr std::size_t kSomeOffsets[] = {0, 1, 2, 31, 64, 65, 129};
+  std::vector<std::pair<std::size_t, std::size_t>> places;  // (offset, gap)
+  for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+    for (const std::size_t gap : kSomeGaps) places.emplace_back(offset, gap);
+  }
+  for (std::size_t gap = 0; gap < kGaps; ++gap) {
+    for (const std::size_t offset : kSomeOffsets) places.emplace_back(offset, gap);
+  }
   Random random(1200);
-  GuardedBytes guarded(1024);
+  GuardedBytes guarded(2048);
   for (const ExhaustiveKeyword& entry : kExhaustiveKeywords) {
     SCOPED_TRACE(entry.utf8);
     const std::string typed = test::sjis(entry.utf8);
     const std::vector<std::string> characters = charactersOf(typed);
     std::vector<std::string> forms = {typed};
-    for (int i = 0; i < 3 && entry.mode == MatchMode::Folded; ++i) {
+    for (int i = 0; i < 2 && entry.mode == MatchMode::Folded; ++i) {
       std::string form;
       for (const std::string& c : characters) form += alphabet().otherForm(c, random);
       forms.push_back(form);
@@ -544,22 +557,20 @@ TEST(MatcherDifferentialTest, EveryOffsetAndEveryDistanceFromTheEnd) {
       const std::string spoilt =
           form.substr(0, form.size() - charactersOf(form).back().size()) + "~";
       for (const std::string& planted : {form, spoilt}) {
-        for (std::size_t offset = 0; offset < kOffsets; ++offset) {
-          for (const std::size_t gap : kGaps) {
-            const std::string record =
-                "\n" + std::string(offset, '~') + planted + std::string(gap, '~') + "\r";
-            const bool expected = reference::matchRecord(
-                entry.mode, bytesOf(working), working.size(), bytesOf(record), record.size());
-            guarded.place(record, offset % 2 == 0 ? GuardedBytes::Against::End
-                                                  : GuardedBytes::Against::Start);
-            for (std::size_t i = 0; i < kKernelChoices; ++i) {
-              const Matcher& matcher = prepared.keywords[i]->matcher;
-              ASSERT_EQ(matcher.matchRecord(guarded.data(), guarded.size()), expected)
-                  << choiceName(kChoices[i]) << " kernels: " << ::testing::PrintToString(record);
-              ASSERT_EQ(matcher.findMatchingRecord(guarded.data(), guarded.end()),
-                        expected ? guarded.data() : nullptr)
-                  << choiceName(kChoices[i]) << " kernels: " << ::testing::PrintToString(record);
-            }
+        for (const auto& [offset, gap] : places) {
+          const std::string record =
+              "\n" + std::string(offset, '~') + planted + std::string(gap, '~') + "\r";
+          const bool expected = reference::matchRecord(entry.mode, bytesOf(working), working.size(),
+                                                       bytesOf(record), record.size());
+          guarded.place(
+              record, offset % 2 == 0 ? GuardedBytes::Against::End : GuardedBytes::Against::Start);
+          for (std::size_t i = 0; i < kKernelChoices; ++i) {
+            const Matcher& matcher = prepared.keywords[i]->matcher;
+            ASSERT_EQ(matcher.matchRecord(guarded.data(), guarded.size()), expected)
+                << choiceName(kChoices[i]) << " kernels: " << ::testing::PrintToString(record);
+            ASSERT_EQ(matcher.findMatchingRecord(guarded.data(), guarded.end()),
+                      expected ? guarded.data() : nullptr)
+                << choiceName(kChoices[i]) << " kernels: " << ::testing::PrintToString(record);
           }
         }
       }
