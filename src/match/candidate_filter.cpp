@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "match/fold.hpp"
 #include "text/sjis.hpp"
@@ -162,9 +163,7 @@ const FormIndex& formsByUnit() {
 }
 
 // A byte across a register.
-void splat(Splat& row, std::uint8_t byte) {
-  for (std::uint8_t& b : row.bytes) b = byte;
-}
+void splat(Splat& row, std::uint8_t byte) { std::memset(row.bytes, byte, sizeof row.bytes); }
 
 void splatForms(FormSplats& splats, const std::uint8_t* lead, const std::uint8_t* trail,
                 std::size_t count) {
@@ -222,7 +221,8 @@ void splatSet(QuickSet& set) {
     table[filled[h]++][h] = byte;
   }
   for (std::size_t t = 0; t < kMaxSetTables; ++t) {
-    for (std::size_t i = 0; i < kSplatBytes; ++i) set.table[t].bytes[i] = table[t][i % 16];
+    for (std::size_t at = 0; at < kSplatBytes; at += 16)
+      std::memcpy(set.table[t].bytes + at, table[t], 16);
   }
 }
 

@@ -32,9 +32,10 @@ inline constexpr std::size_t kMaxEndBytes = 2 * kMaxForms;
 // The widest register of any kernel, in bytes (AVX-512).
 inline constexpr std::size_t kSplatBytes = 64;
 
-// One byte repeated across the widest register; a narrower kernel loads the first bytes.
+// One byte repeated across the widest register; a narrower kernel loads the first bytes. The
+// planning functions write every row that the kernels of their plan read.
 struct alignas(kSplatBytes) Splat {
-  std::uint8_t bytes[kSplatBytes] = {};
+  std::uint8_t bytes[kSplatBytes];
 };
 
 // One-byte characters.
