@@ -1,6 +1,7 @@
 // The candidate kernels, written once over a vector type V and instantiated once per instruction
-// set (candidate_filter.cpp, candidate_filter_avx2.cpp). Everything here has internal linkage, so
-// each instantiation stays in the translation unit, and under the target, that made it.
+// set (candidate_filter.cpp, candidate_filter_avx2.cpp, candidate_filter_avx512.cpp). Everything
+// here has internal linkage, so each instantiation stays in the translation unit, and under the
+// target, that made it.
 //
 // The kernels compute distances: a register whose lanes are zero where a test holds. Equality is
 // the exclusive or of two bytes, "either test" the smaller of two distances and "both tests" their
@@ -8,12 +9,12 @@
 // the end.
 //
 // V provides Reg, Mask (an unsigned type of at least kWidth bits), kWidth, Tail (the narrower V
-// whose blocks go on where V's end, or void), kShuffles, load
-// (unaligned), row (the first kWidth bytes of a Splat), differ (exclusive or), either (unsigned
-// minimum), both (or), never (every lane 0xFF) and zeros (one bit per lane that is zero, lane 0
-// lowest). Where kShuffles, also Hash, hash(shift), hashOf (each byte shifted right by the
-// shift, its low four bits) and lookup (a 16-entry table per 16 lanes, indexed by such a hash).
-// Scalar is the one-lane V that the vector kernels end with, and the bytewise kernel is.
+// whose blocks go on where V's end, or void), kShuffles, load (unaligned), row (the first kWidth
+// bytes of a Splat), differ (exclusive or), either (unsigned minimum), both (or), never (every
+// lane 0xFF) and zeros (one bit per lane that is zero, lane 0 lowest). Where kShuffles, also Hash,
+// hash(shift), hashOf (each byte shifted right by the shift, its low four bits) and lookup (a
+// 16-entry table per 16 lanes, indexed by such a hash). Scalar is the one-lane V that the vector
+// kernels end with, and the bytewise kernel is.
 #pragma once
 
 #include <algorithm>
@@ -159,8 +160,9 @@ struct SetRegs<V, Hashed<kTables>> {
   typename V::Reg distance(typename V::Reg at) const {
     const typename V::Reg h = V::hashOf(at, hash);
     typename V::Reg d = V::differ(at, V::lookup(table[0], h));
-    for (std::size_t i = 1; i < kTables; ++i)
+    for (std::size_t i = 1; i < kTables; ++i) {
       d = V::either(d, V::differ(at, V::lookup(table[i], h)));
+    }
     return d;
   }
   typename V::Hash hash;
