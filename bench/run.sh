@@ -3,7 +3,7 @@
 # program beside cat, ripgrep on the same bytes and a folding pipeline (nkf | sed | grep -i), on
 # synthetic kana-heavy indexes made by the index generator with fixed seeds. Every peer's answer
 # (its count of records or lines) is checked equal to the program's before anything is timed; then
-# every command runs BENCH_RUNS times (default 15) in alternation, A B C A B C ..., each pinned to
+# every command runs BENCH_RUNS times (default 21) in alternation, A B C A B C ..., each pinned to
 # one processor (BENCH_CPU, default the last this process may use) with whatever reads its output,
 # so that a change in the machine's load falls on all of them alike. Anonymous memory comes from
 # bench/rss_anon.cpp. bench/report.py turns the raw figures into medians, medians of the
@@ -20,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
 
-RUNS=${BENCH_RUNS:-15}
+RUNS=${BENCH_RUNS:-21}
 BUILD=${BUILD:-build}  # the Makefile's BUILD, when make passes it on
 MOKUJI=$BUILD/mokuji
 GEN=$BUILD/mokuji-gen-index
@@ -162,29 +162,49 @@ done
   echo "bench: note: the baseline program links other libraries than $MOKUJI" >&2
 
 # ---------------------------------------------------------------------------------------------
-# The commands. Each runs pinned, its output into a pipe read by cat on the same processor (GNU
-# grep, and ripgrep after a match, stop at once when their output is /dev/null; and a pipe
-# between two processors costs more in wake-ups than the writing itself). SINK is what that cat
-# writes to: /dev/null while timing, a file while the answers are checked.
+# The commands, each pinned. Output that is the point of a command (the lines and the JSON of
+# many hits) goes into a pipe read by cat on the same processor: GNU grep, and ripgrep after a
+# match, stop at once when their output is /dev/null, and a pipe between two processors costs
+# more in wake-ups than the writing itself. Small output (counts, the JSON of a few hits) goes to
+# a regular file, which stops nothing and, unlike a pipe, starts no second process beside the cat
+# it is compared with. SINK is where the output ends: /dev/null (a file for small output) while
+# timing, a file of answers while the answers are checked.
 
 SINK=/dev/null
-# pinned COMMAND...: the command's output through the pipe; fails if the command does, but a
-# search without a match (status 1) is no failure.
-pinned() {
+SMALL_SINK=$OUT/small.out
+checking=false
+small_sink() { if $checking; then printf '%s' "$SINK"; else printf '%s' "$SMALL_SINK"; fi; }
+# accept STATUS...: a command's statuses are those of success, or of a search without a match.
+accept() {
+  local status="$1"
+  shift
+  [[ $status == "0" || $status == "1" || $status == "0 0" || $status == "1 0" ]] ||
+    die "'$*' failed (statuses $status)"
+}
+# piped COMMAND...: the command's output through the pipe.
+piped() {
   local status
   "${PIN[@]}" "$@" | "${PIN[@]}" cat > "$SINK" && status="0 0" || status="${PIPESTATUS[*]}"
-  [[ $status == "0 0" || $status == "1 0" ]] || die "'$*' failed (statuses $status)"
+  accept "$status" "$@"
+}
+# to_file COMMAND...: the command's small output to a file.
+to_file() {
+  local status=0
+  "${PIN[@]}" "$@" > "$(small_sink)" || status=$?
+  accept "$status" "$@"
 }
 
 c_cat() { "${PIN[@]}" cat "$1" > "$SINK"; }
 c_cat_files() { "${PIN[@]}" cat "${FILES[@]}" > "$SINK"; }
-c_mokuji() { pinned "$MOKUJI" "$@"; }
-c_rg() { pinned rg "$@"; }
+c_mokuji() { piped "$MOKUJI" "$@"; }
+c_rg() { piped rg "$@"; }
+c_mokuji_small() { to_file "$MOKUJI" "$@"; }
+c_rg_small() { to_file rg "$@"; }
 c_nkf() {
   "${PIN[@]}" nkf -S -w -Z1 -h2 "$F" | "${PIN[@]}" sed 's/ー/-/g' |
-    "${PIN[@]}" grep -c -i -F -- "$RARE_NKF" | cat > "$SINK" || {
+    "${PIN[@]}" grep -c -i -F -- "$RARE_NKF" > "$(small_sink)" || {
     local status="${PIPESTATUS[*]}"
-    [[ $status == "0 0 1 0" ]] || die "the folding pipeline failed ($status)"
+    [[ $status == "0 0 1" ]] || die "the folding pipeline failed ($status)"
   }
 }
 c_session() {
@@ -198,25 +218,25 @@ SJIS=(--encoding=shift_jis)
 # small files. report.py knows the names.
 PLAN=(
   "cat|c_cat \$F"
-  "rg-count-rare|c_rg -c \$RARE_RG \$F"
-  "count-exact-rare|c_mokuji ${SJIS[*]} -c --exact=\$RARE \$F"
-  "count-fold-rare|c_mokuji ${SJIS[*]} -c -e \$RARE \$F"
-  "count-fold15|c_mokuji ${SJIS[*]} -c -e \$FOLD15 \$F"
-  "count-fold-three|c_mokuji ${SJIS[*]} -c -e \$FOLD15 -e \$MIDI -e \$COMMON \$F"
+  "rg-count-rare|c_rg_small -c \$RARE_RG \$F"
+  "count-exact-rare|c_mokuji_small ${SJIS[*]} -c --exact=\$RARE \$F"
+  "count-fold-rare|c_mokuji_small ${SJIS[*]} -c -e \$RARE \$F"
+  "count-fold15|c_mokuji_small ${SJIS[*]} -c -e \$FOLD15 \$F"
+  "count-fold-three|c_mokuji_small ${SJIS[*]} -c -e \$FOLD15 -e \$MIDI -e \$COMMON \$F"
   "rg-lines-synth|c_rg \$SYNTH_RG \$F"
   "lines-synth|c_mokuji ${SJIS[*]} --exact=\$SYNTH \$F"
   "rg-lines-utf8|c_rg \$SYNTH_UTF8 \$U"
   "lines-utf8|c_mokuji --encoding=utf-8 --exact=\$SYNTH_UTF8 \$F"
   "json-synth|c_mokuji ${SJIS[*]} --format=json --exact=\$SYNTH \$F"
-  "json-rare|c_mokuji ${SJIS[*]} --format=json --exact=\$RARE \$F"
+  "json-rare|c_mokuji_small ${SJIS[*]} --format=json --exact=\$RARE \$F"
   "session-exact-rare|c_session /C \$KEYS_RARE"
   "session-fold-rare|c_session /N \$KEYS_RARE"
 )
 FILES_PLAN=(
   "cat-files|c_cat_files"
-  "rg-files|c_rg -j1 -c \$RARE_RG @FILES"
-  "files-exact|c_mokuji ${SJIS[*]} -c --exact=\$RARE @FILES"
-  "files-fold|c_mokuji ${SJIS[*]} -c -e \$RARE @FILES"
+  "rg-files|c_rg_small -j1 -c \$RARE_RG @FILES"
+  "files-exact|c_mokuji_small ${SJIS[*]} -c --exact=\$RARE @FILES"
+  "files-fold|c_mokuji_small ${SJIS[*]} -c -e \$RARE @FILES"
 )
 
 # run_entry "NAME|FUNCTION ARG..." [GROUP ROUND]: with a ROUND the run is timed (microseconds)
@@ -277,12 +297,14 @@ answer() {  # answer GROUP ENTRY: runs it once, output kept, and records its ans
   SINK=/dev/null
 }
 echo "bench: checking every answer" >&2
+checking=true
 for entry in "${PLAN[@]}"; do answer large "$entry"; done
 for entry in "${FILES_PLAN[@]}"; do answer files "$entry"; done
 # The counts behind the lines, and the planted numbers.
-answer large "count-exact-synth|c_mokuji ${SJIS[*]} -c --exact=\$SYNTH \$F"
-answer large "rg-count-utf8|c_rg -c \$SYNTH_UTF8 \$U"
-answer large "count-exact-absent|c_mokuji ${SJIS[*]} -c --exact=\$ABSENT \$F"
+answer large "count-exact-synth|c_mokuji_small ${SJIS[*]} -c --exact=\$SYNTH \$F"
+answer large "rg-count-utf8|c_rg_small -c \$SYNTH_UTF8 \$U"
+answer large "count-exact-absent|c_mokuji_small ${SJIS[*]} -c --exact=\$ABSENT \$F"
+checking=false
 python3 bench/report.py check "$OUT" || die "the answers differ (above): nothing was timed"
 
 {
@@ -318,7 +340,7 @@ done
 for ((round = 1; round <= 3; ++round)); do
   echo "bench: the folding pipeline, round $round of 3" >&2
   run_entry "nkf-rare|c_nkf" nkf "$round"
-  run_entry "count-fold-rare|c_mokuji ${SJIS[*]} -c -e \$RARE \$F" nkf "$round"
+  run_entry "count-fold-rare|c_mokuji_small ${SJIS[*]} -c -e \$RARE \$F" nkf "$round"
 done
 
 # ---------------------------------------------------------------------------------------------
@@ -347,5 +369,6 @@ rm -f "$OUT/keys"
 printf 'hits\tten\t%s\n' "$("$MOKUJI" "${SJIS[@]}" -c -e "$TEN" "$ALL")" >> "$ANSWERS"
 printf 'hits\tall\t%s\n' "$("$MOKUJI" "${SJIS[@]}" -c -e "$RARE" "$ALL")" >> "$ANSWERS"
 
+rm -f "$SMALL_SINK"
 printf 'seconds\t%s\n' "$(((${EPOCHREALTIME/./} - ${STARTED/./}) / 1000000))" >> "$META"
 python3 bench/report.py report "$OUT"

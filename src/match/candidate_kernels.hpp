@@ -236,7 +236,7 @@ inline const std::uint8_t* scanFoldedBytewise(const CandidatePlan& plan, const s
 // candidate y passes it when e = y (a one-byte anchor character) or e = y + 1 (a two-byte one)
 // does, so each block of lanes y waits for the quick test of the next block's first lane (for
 // the last block, that lane alone, bytewise). Only blocks with a lane through go on to the full
-// test. Where nothing passes, four blocks go by with one branch.
+// test. Four blocks go a round, and where nothing passes, with one branch.
 template <class V, class Q>
 const std::uint8_t* foldedBlocks(const CandidatePlan& plan, const std::uint8_t* from,
                                  const std::uint8_t* p, const std::uint8_t* end,
@@ -249,33 +249,42 @@ const std::uint8_t* foldedBlocks(const CandidatePlan& plan, const std::uint8_t* 
   auto left = [&] { return static_cast<std::size_t>(end - p); };
   if (left() < kBlockReads) return p;
   const Q quick(plan);
+  // Whether the block at block, whose quick lanes are here and whose next block's are after,
+  // fills found.
+  auto fills = [&](const std::uint8_t* block, Mask here, Mask after) {
+    const Mask through = static_cast<Mask>(here | here >> 1 | after << (kWidth - 1)) & kLanes;
+    if (through == 0) return false;
+    const Mask mask = fullTest<V>(plan, block);
+    if (mask == 0) return false;
+    found[count++] = {static_cast<std::size_t>(block - from), mask};
+    return count == room;
+  };
   Mask current = V::zeros(quick.distance(p));
-  for (;;) {
-    if (current == 0) {
-      // Blocks p to p + 3 * kWidth, whose quick tests (and those of the block after) are p +
-      // kWidth to p + 4 * kWidth: where none passes, nothing there goes through.
-      while (left() >= 5 * kWidth + 2) {
-        const typename V::Reg a = quick.distance(p + kWidth);
-        const typename V::Reg b = quick.distance(p + 2 * kWidth);
-        const typename V::Reg c = quick.distance(p + 3 * kWidth);
-        const typename V::Reg d = quick.distance(p + 4 * kWidth);
-        if (V::zeros(V::either(V::either(a, b), V::either(c, d))) != 0) break;
-        p += 4 * kWidth;
+  // Blocks p to p + 3 * kWidth, by the quick tests of p + kWidth to p + 4 * kWidth.
+  while (left() >= 5 * kWidth + 2) {
+    const typename V::Reg a = quick.distance(p + kWidth);
+    const typename V::Reg b = quick.distance(p + 2 * kWidth);
+    const typename V::Reg c = quick.distance(p + 3 * kWidth);
+    const typename V::Reg d = quick.distance(p + 4 * kWidth);
+    if (current == 0 && V::zeros(V::either(V::either(a, b), V::either(c, d))) == 0) {
+      p += 4 * kWidth;
+      continue;
+    }
+    const Mask next[4] = {V::zeros(a), V::zeros(b), V::zeros(c), V::zeros(d)};
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (fills(p + i * kWidth, i == 0 ? current : next[i - 1], next[i])) {
+        return p + (i + 1) * kWidth;
       }
     }
+    current = next[3];
+    p += 4 * kWidth;
+  }
+  for (;;) {
     if (left() < kBlockReads) return p;
     const bool last = left() < kWidth + kBlockReads;
     const Mask following =
         last ? Mask{quickAt(plan, p + kWidth)} : V::zeros(quick.distance(p + kWidth));
-    const Mask through =
-        static_cast<Mask>(current | current >> 1 | following << (kWidth - 1)) & kLanes;
-    if (through != 0) {
-      const Mask mask = fullTest<V>(plan, p);
-      if (mask != 0) {
-        found[count++] = {static_cast<std::size_t>(p - from), mask};
-        if (count == room) return p + kWidth;
-      }
-    }
+    if (fills(p, current, following)) return p + kWidth;
     p += kWidth;
     if (last) return p;
     current = following;
