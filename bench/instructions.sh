@@ -26,6 +26,7 @@ die() {
 command -v valgrind > /dev/null ||
   die "valgrind is missing: install the Debian package valgrind (./dev packages bench sets up all the bench needs)"
 
+# shellcheck disable=SC2001 # a pattern on every pair of characters
 hex() { printf '%b' "$(sed 's/../\\x&/g' <<< "$1")"; }
 RARE=$(hex 8350838b837283808354815b834b)     # ケルビムサーガ
 ABSENT=$(hex 837a838d834f83898380)           # ホログラム

@@ -62,8 +62,10 @@ STARTED=$EPOCHREALTIME
 # and is katakana throughout, so ripgrep, which matches bytes anywhere, counts the records the
 # program counts; the check before timing makes sure of it.
 
+# shellcheck disable=SC2001 # a pattern on every pair of characters
 hex_bytes() { printf '%b' "$(sed 's/../\\x&/g' <<< "$1")"; }
 # The bytes as a ripgrep pattern that matches them raw (ripgrep takes no non-UTF-8 -F pattern).
+# shellcheck disable=SC2001
 rg_bytes() { printf '(?-u)%s' "$(sed 's/../\\x&/g' <<< "$1")"; }
 
 RARE_HEX=8350838b837283808354815b834b  # ケルビムサーガ, planted in 40 records (1 per 5 MiB)
