@@ -27,8 +27,8 @@ struct ScanHit {
 // Where the scan's hits go, in file order.
 class ScanSink {
  public:
-  // A hit; its bytes lie in the window and are valid only during the call. Returns false to end
-  // the scan here.
+  // A hit; its bytes lie in the ReadWindow and are valid only during the call. Returns false to
+  // end the scan here.
   virtual bool takeHit(const ScanHit& hit) = 0;
   // Whether the scan is to count lines for the hits.
   virtual bool wantsLineNumbers() const { return false; }
@@ -43,8 +43,8 @@ enum class ScanEnd : std::uint8_t {
   ReadFailed,  // a read failed kReadAttempts times; the hits found so far stand
 };
 
-// Reads the data file from offset 0 in windows of kWindowReadBytes and hands each record the
-// filter accepts to the sink.
+// Reads the data file from offset 0, in windows of kWindowReadBytes or in the reader's mapped
+// windows, and hands each record the filter accepts to the sink.
 //
 // A record is the bytes after the previous CR (or from the start of the file) through its own CR;
 // text after the last CR is not a record. A record of 65,535 bytes or more is passed over: it can

@@ -20,9 +20,14 @@ const std::uint8_t* recordEnd(const std::uint8_t* record, const std::uint8_t* en
 }  // namespace
 
 void KeywordSet::chooseLead(const std::uint8_t* begin, const std::uint8_t* end) const {
-  leadChosen_ = true;
-  lead_ = 0;
-  if (count_ < 2) return;
+  // Chosen aside and taken at the end: a read of the sample that is cut off (a mapped file that
+  // shrinks, FileReader::readMapped) leaves the choice to be made again.
+  if (count_ < 2) {
+    lead_ = 0;
+    leadChosen_ = true;
+    return;
+  }
+  std::size_t lead = 0;
   // The sample ends at a record's end.
   const std::uint8_t* sampleEnd = end;
   if (static_cast<std::size_t>(end - begin) > kLeadSample) {
@@ -41,9 +46,11 @@ void KeywordSet::chooseLead(const std::uint8_t* begin, const std::uint8_t* end) 
     }
     if (hits < fewest) {
       fewest = hits;
-      lead_ = k;
+      lead = k;
     }
   }
+  lead_ = lead;
+  leadChosen_ = true;
 }
 
 const std::uint8_t* KeywordSet::findMatchingRecord(const std::uint8_t* begin,

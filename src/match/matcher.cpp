@@ -155,12 +155,16 @@ const std::uint8_t* Matcher::findMatchingRecord(const std::uint8_t* begin,
   if (keywordLength_ == 0 || end == begin) return nullptr;
 
   if (!planTuned_) {
+    // Planned aside and taken whole: a read of the sample that is cut off (a mapped file that
+    // shrinks, FileReader::readMapped) leaves the plan as it was.
     const std::size_t sampleLength = std::min<std::size_t>(end - begin, kTuningSample);
+    CandidatePlan tuned;
     if (mode_ == MatchMode::Exact) {
-      planExact(plan_, keyword_, keywordLength_, begin, sampleLength);
+      planExact(tuned, keyword_, keywordLength_, begin, sampleLength);
     } else {
-      planFolded(plan_, keyword_, keywordLength_, begin, sampleLength);
+      planFolded(tuned, keyword_, keywordLength_, begin, sampleLength);
     }
+    plan_ = tuned;
     kernel_ = selectKernel(plan_, choice_);
     planTuned_ = true;
   }

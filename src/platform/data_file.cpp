@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,7 @@ int DataFile::open(const std::uint8_t* name, std::size_t length, FilePolicy poli
 }
 
 void DataFile::close() {
+  unmap();
   if (fd_ >= 0 && ownFd_) ::close(fd_);
   fd_ = -1;
   ownFd_ = false;
@@ -120,7 +122,43 @@ bool DataFile::stampFile(int handle, FileStamp& stamp) {
   return true;
 }
 
+void DataFile::unmap() {
+  if (map_ != nullptr) munmap(map_, mapLength_);
+  map_ = nullptr;
+  mapLength_ = 0;
+}
+
+bool DataFile::mapFile(int handle, std::uint64_t offset, MappedBytes& bytes) {
+  unmap();
+  if (handle < 0 || handle != fd_ || stream_ || (stop_ != nullptr && stop_())) return false;
+  struct stat info;
+  if (fstat(fd_, &info) != 0 || info.st_size < 0) return false;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (base_ > size || offset > size - base_) return false;
+  const std::uint64_t left = size - base_ - offset;
+  if (left < kMapFrom) return false;
+  const std::size_t count = left < kMappedBytes ? static_cast<std::size_t>(left) : kMappedBytes;
+  static const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t at = base_ + offset;
+  const std::uint64_t from = at - at % page;
+  const std::size_t length = count + static_cast<std::size_t>(at - from);
+  void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(from));
+  if (map == MAP_FAILED) return false;
+  (void)madvise(map, length, MADV_SEQUENTIAL);
+  map_ = map;
+  mapLength_ = length;
+  bytes.bytes = static_cast<const std::uint8_t*>(map) + (at - from);
+  bytes.count = count;
+  bytes.toEnd = count == left;
+  return true;
+}
+
+bool DataFile::readMapped(void (*read)(void* context), void* context) {
+  return signals::runGuarded(map_, mapLength_, read, context);
+}
+
 long DataFile::readFile(int handle, std::uint8_t* buffer, std::size_t count) {
+  unmap();
   // An ending run reads no more: the scan ends and the run stops at a line boundary.
   if (handle < 0 || handle != fd_ || (stop_ != nullptr && stop_())) return -1;
   if (!stream_) {

@@ -8,6 +8,10 @@
 // and a read may start again anywhere inside them (the scan re-reads a record cut off at a
 // window's end from its own start), never further back.
 //
+// A regular file of at least kMapFrom bytes is also mapped for the scan, kMappedBytes at a time
+// (FileReader::mapFile): the scan then reads it where the page cache holds it, without copying
+// it into the window. Smaller files cost more to map than to copy.
+//
 // Nothing here waits where a signal could not end the wait: a file is opened without blocking (a
 // FIFO does not wait for its writer in open), and a stream is read only once a poll, which lets
 // the signals that end the program in, says it has bytes or has ended.
@@ -47,9 +51,16 @@ class DataFile final : public FileReader {
   [[nodiscard]] bool seekFile(int handle, std::uint64_t offset) override;
   // A regular file's size and time of last change; false for a stream.
   [[nodiscard]] bool stampFile(int handle, FileStamp& stamp) override;
+  [[nodiscard]] bool mapFile(int handle, std::uint64_t offset, MappedBytes& bytes) override;
+  [[nodiscard]] bool readMapped(void (*read)(void* context), void* context) override;
 
  private:
   static constexpr std::size_t kKeptBytes = kWindowCapacity;
+  static constexpr std::uint64_t kMapFrom = std::uint64_t{1} << 20;
+  static constexpr std::size_t kMappedBytes = std::size_t{32} << 20;
+  static_assert(kMappedBytes >= kMappedBytesAtLeast && kMapFrom >= kMappedBytesAtLeast);
+
+  void unmap();
 
   int fd_ = -1;
   bool ownFd_ = false;
@@ -60,6 +71,8 @@ class DataFile final : public FileReader {
   std::size_t keptCount_ = 0;   // stream: bytes kept from the last read
   bool streamEnded_ = false;
   bool (*stop_)() = nullptr;
+  void* map_ = nullptr;  // the last mapping, from a page boundary
+  std::size_t mapLength_ = 0;
   // Written before it is read, and left uninitialised so that its pages cost nothing until used.
   std::uint8_t kept_[kKeptBytes];
 };

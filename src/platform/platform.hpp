@@ -94,15 +94,44 @@ struct PrintWaitNotes {
   std::size_t printerLength = 0;
 };
 
+// Bytes of the data file seen where they lie in memory (FileReader::mapFile).
+struct MappedBytes {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t count = 0;
+  bool toEnd = false;  // the bytes reach the end of the file as it was when they were mapped
+};
+
 // Reading an open data file: all the scan, narrowing and browsing need of the machine. read
 // returns the number of bytes read (0 at the end) or -1 on failure; seek positions from the start
 // of the file for the next read; stamp says what the file is now (false when that cannot be
 // said, as for a stream).
+//
+// A reader may also map a large regular file, so that the scan reads it in place instead of
+// copying it into the window: mapFile shows the bytes from an offset on, as many as the reader
+// maps at a time but never fewer than kMappedBytesAtLeast unless they reach the end, and they
+// stay valid until the next mapFile or readFile or until the file is closed. It returns false
+// when the file is not mapped (a stream, a small file, a failure): the caller reads it instead.
+// Such bytes may only be read inside readMapped: a file cut short while it is mapped makes a
+// read past its new end fault, and readMapped then ends `read` where it stands and returns false
+// (from there on the caller reads the file, which says where it ends now).
 class FileReader {
  public:
+  // A mapping as small as the window would gain nothing; the scan relies on this much.
+  static constexpr std::size_t kMappedBytesAtLeast = 65536;
+
   [[nodiscard]] virtual long readFile(int handle, std::uint8_t* buffer, std::size_t count) = 0;
   [[nodiscard]] virtual bool seekFile(int handle, std::uint64_t offset) = 0;
   [[nodiscard]] virtual bool stampFile(int handle, FileStamp& stamp) = 0;
+  [[nodiscard]] virtual bool mapFile(int handle, std::uint64_t offset, MappedBytes& bytes) {
+    (void)handle;
+    (void)offset;
+    (void)bytes;
+    return false;
+  }
+  [[nodiscard]] virtual bool readMapped(void (*read)(void* context), void* context) {
+    read(context);
+    return true;
+  }
 
  protected:
   ~FileReader() = default;

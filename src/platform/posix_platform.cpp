@@ -95,6 +95,11 @@ long PosixPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count
   return file_.readFile(handle, buffer, count);
 }
 
+bool PosixPlatform::mapFile(int handle, std::uint64_t offset, MappedBytes& bytes) {
+  if (screen_.buffered()) screen_.flush();
+  return file_.mapFile(handle, offset, bytes);
+}
+
 void PosixPlatform::beginPrintJob(const PrintWaitNotes& notes) {
   waitNotes_ = notes;
   printer_.beginJob();

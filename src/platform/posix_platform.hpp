@@ -60,6 +60,10 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
     return file_.seekFile(handle, offset);
   }
   bool stampFile(int handle, FileStamp& stamp) override { return file_.stampFile(handle, stamp); }
+  bool mapFile(int handle, std::uint64_t offset, MappedBytes& bytes) override;
+  bool readMapped(void (*read)(void* context), void* context) override {
+    return file_.readMapped(read, context);
+  }
   void beginPrintJob(const PrintWaitNotes& notes) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count) override {
     return printer_.write(bytes, count);

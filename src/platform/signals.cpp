@@ -2,12 +2,15 @@
 #include "platform/signals.hpp"
 
 #include <errno.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
@@ -26,7 +29,8 @@ constexpr int kEnding[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGA
 // come back to the same fault, so these end the program at once, print command or not.
 constexpr int kFaults[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
 
-volatile sig_atomic_t pending = 0;
+// Lock-free atomics, so that a handler may set them and any thread read them.
+std::atomic<int> pending{0};
 volatile sig_atomic_t printJob = 0;
 volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t resized = 0;
@@ -84,7 +88,8 @@ void raiseDefault(int signal) {
 }
 
 void note(int signal) {
-  if (pending == 0) pending = signal;
+  int none = 0;
+  pending.compare_exchange_strong(none, signal);
 }
 
 void endPrintJob() {
@@ -154,6 +159,53 @@ void onContinue(int) { resumed = 1; }
 
 void onResize(int) { resized = 1; }
 
+// The guarded reads of a mapped file (runGuarded). SIGBUS goes to onBus first, which ends a
+// guarded read of the faulting thread by jumping back into runGuarded, and passes every other
+// SIGBUS on to the handler the signal had before (busNext): the program's own, a runtime's, or
+// the default action.
+struct MappedGuard {
+  const char* begin;
+  const char* end;
+  sigjmp_buf landing;
+};
+// Set only by its own thread, read by its own thread's handler (initial-exec TLS: async-signal-safe
+// in the program).
+thread_local MappedGuard* guardOfThread = nullptr;
+struct sigaction busNext;
+std::once_flag busGuardOnce;
+
+void onBus(int signal, siginfo_t* info, void* context) {
+  MappedGuard* const guard = guardOfThread;
+  const char* const at = info != nullptr ? static_cast<const char*>(info->si_addr) : nullptr;
+  if (guard != nullptr && at >= guard->begin && at < guard->end) siglongjmp(guard->landing, 1);
+  if ((busNext.sa_flags & SA_SIGINFO) != 0) {
+    busNext.sa_sigaction(signal, info, context);
+  } else if (busNext.sa_handler != SIG_DFL && busNext.sa_handler != SIG_IGN) {
+    busNext.sa_handler(signal);
+  } else {
+    // The fault comes back as the handler returns, and then ends the program by its default.
+    setHandler(signal, SIG_DFL);
+  }
+}
+
+bool isBusGuard(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == onBus;
+}
+
+// Puts onBus in front of whatever SIGBUS does now (once it is there, later handlers of the
+// program's own go behind it, see installEnding).
+void guardBus() {
+  struct sigaction current;
+  if (sigaction(SIGBUS, nullptr, &current) != 0 || isBusGuard(current)) return;
+  busNext = current;
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_sigaction = onBus;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | (current.sa_flags & SA_ONSTACK);
+  sigaction(SIGBUS, &action, nullptr);
+}
+
 // Catches every ending signal that is not left alone with `handler`; SIGXFSZ is ignored.
 void installEnding(void (*handler)(int), bool catchPipe) {
   pipeIgnoredAtStart = ignoredAtStart(SIGPIPE);
@@ -165,12 +217,25 @@ void installEnding(void (*handler)(int), bool catchPipe) {
   const bool ownStack = sigaltstack(&alternate, nullptr) == 0;
   auto take = [&](int signal) {
     if (signal == SIGPIPE && !catchPipe) return;
+    struct sigaction current;
+    if (signal == SIGBUS && sigaction(SIGBUS, nullptr, &current) == 0 && isBusGuard(current)) {
+      // The guard of mapped reads stays in front; the handler goes behind it, unless a runtime's
+      // was there before the guard.
+      if ((busNext.sa_flags & SA_SIGINFO) == 0 && busNext.sa_handler == SIG_DFL) {
+        memset(&busNext, 0, sizeof busNext);
+        busNext.sa_handler = handler;
+        sigemptyset(&busNext.sa_mask);
+        sigaddset(&caught, signal);
+      }
+      return;
+    }
     if (leftAlone(signal)) return;
     setHandler(signal, handler, isFault(signal) && ownStack ? SA_ONSTACK : 0);
     sigaddset(&caught, signal);
   };
   for (int signal : kEnding) take(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) take(signal);
+  guardBus();
   setHandler(SIGXFSZ, SIG_IGN);
   heldOff = caught;
   for (int fault : kFaults) sigdelset(&heldOff, fault);
@@ -202,7 +267,7 @@ void installDialogueHandlers(bool rawTerminal) {
 
 void installBatchHandlers() { installEnding(onBatchSignal, true); }
 
-int interrupted() { return pending; }
+int interrupted() { return pending.load(std::memory_order_relaxed); }
 
 void setPrintJob(pid_t leader) { printJob = leader; }
 
@@ -221,7 +286,7 @@ void resetForCommand() {
 int pollLettingSignalsIn(pollfd* fds, nfds_t count, int timeoutMs) {
   sigset_t open;
   sigprocmask(SIG_BLOCK, &caught, &open);
-  if (pending != 0) {
+  if (interrupted() != 0) {
     sigprocmask(SIG_SETMASK, &open, nullptr);
     errno = EINTR;
     return -1;
@@ -243,6 +308,25 @@ bool takeResumed() {
 bool takeResized() {
   if (resized == 0) return false;
   resized = 0;
+  return true;
+}
+
+bool runGuarded(const void* begin, std::size_t length, void (*read)(void*), void* context) {
+  std::call_once(busGuardOnce, guardBus);
+  MappedGuard guard;
+  guard.begin = static_cast<const char*>(begin);
+  guard.end = guard.begin + length;
+  MappedGuard* const outer = guardOfThread;
+  // The handler leaves SIGBUS blocked; the jump back restores the mask saved here.
+  if (sigsetjmp(guard.landing, 1) != 0) {
+    guardOfThread = outer;
+    return false;
+  }
+  guardOfThread = &guard;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  read(context);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  guardOfThread = outer;
   return true;
 }
 

@@ -29,6 +29,8 @@
 #include <poll.h>
 #include <sys/types.h>
 
+#include <cstddef>
+
 namespace mokuji::signals {
 
 // The handlers above; in the dialogue a SIGPIPE that the program's own write raised is passed
@@ -62,6 +64,15 @@ int pollLettingSignalsIn(pollfd* fds, nfds_t count, int timeoutMs);
 bool takeResumed();
 // Whether the terminal was resized (SIGWINCH) since the last call: the caller redraws.
 bool takeResized();
+
+// Reads of a file mapped into memory. A file cut short while it is mapped makes a read of a page
+// past its new end raise SIGBUS, which would end the program. runGuarded runs read(context); a
+// SIGBUS that a read of [begin, begin + length) raises in this thread meanwhile ends `read` where
+// it stands, and runGuarded returns false. Any other fault is what it always was. `read` must be
+// such that being cut off anywhere leaves nothing half done that its caller then uses: the caller
+// goes on from what `read` had stored outside itself. Safe in any thread.
+[[nodiscard]] bool runGuarded(const void* begin, std::size_t length, void (*read)(void*),
+                              void* context);
 
 // Ends the program by the signal, with its default action: the way out of main after a session
 // that a signal ended, once the terminal is restored. Puts the standard descriptors' flags back
