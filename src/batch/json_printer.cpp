@@ -1,5 +1,6 @@
 // The JSON format: one object a line, always UTF-8, with the file, the line and offset as grep -n
 // and -b give them, and the fields by name ("summary" only when the record has a ninth field).
+#include <charconv>
 #include <cstdio>
 
 #include "batch/formats.hpp"
@@ -8,35 +9,53 @@ namespace mokuji {
 
 namespace {
 
-// The JSON names of the fields, in field order.
-constexpr const char* kJsonFields[kRecordFields] = {
-    "year", "issue", "title", "subtitle", "kind", "first_page", "pages", "author", "summary"};
+// The JSON keys of the fields, each with the comma before it and the quote that opens its string.
+constexpr std::string_view kJsonKeys[kRecordFields] = {
+    ",\"year\":\"",       ",\"issue\":\"", ",\"title\":\"",  ",\"subtitle\":\"", ",\"kind\":\"",
+    ",\"first_page\":\"", ",\"pages\":\"", ",\"author\":\"", ",\"summary\":\""};
 
-// JSON strings: Shift-JIS text converted to UTF-8 by the display's rules, then escaped.
+// Bytes kept in a string (a file's name as a JSON string, made once a file).
+class StringBytes final : public ByteSink {
+ public:
+  explicit StringBytes(std::string& text) : text_(text) {}
+  void put(const std::uint8_t* bytes, std::size_t count) override {
+    text_.append(reinterpret_cast<const char*>(bytes), count);
+  }
+
+ private:
+  std::string& text_;
+};
+
+// JSON strings: Shift-JIS text converted to UTF-8 by the display's rules and escaped as it is
+// converted (DataUse::JsonString), and names from outside the program escaped.
 class JsonStrings final : public ByteSink {
  public:
-  explicit JsonStrings(TextOutput& out) : out_(out) {}
+  explicit JsonStrings(TextOutput& out) : out_(out), to_(&out) {}
 
   [[nodiscard]] bool setUp(std::string& error) { return utf8_.setUp(Encoding::Utf8, error); }
 
-  // A lead byte without its second half ends the text as the stand-in.
+  // The string's text, after its opening quote (which its key holds), and the closing quote. A
+  // lead byte without its second half ends the text as the stand-in.
   void shiftJis(RecordView text) {
-    out_.raw("\"");
-    utf8_.write(text.bytes, text.length, OutputKind::Data, *this);
+    out_.translated(utf8_, text.bytes, text.length, DataUse::JsonString);
     utf8_.endCharacter(*this);
     out_.raw("\"");
   }
 
-  // Bytes from outside the program (a file name): valid UTF-8 is kept, any other byte becomes
-  // U+FFFD. The C1 controls are escaped like the others, so that the line holds no control
-  // character and the name still reads back exactly.
-  void utf8(std::string_view text) {
-    out_.raw("\"");
+  // Bytes from outside the program (a file name) as a JSON string, quotes and all, kept in
+  // `json`: valid UTF-8 is kept, any other byte becomes U+FFFD. The C1 controls are escaped like
+  // the others, so that the line holds no control character and the name still reads back
+  // exactly.
+  void utf8(std::string_view text, std::string& json) {
+    json.clear();
+    StringBytes kept(json);
+    to_ = &kept;
+    raw("\"");
     std::size_t i = 0;
     while (i < text.size()) {
       const std::size_t n = validSequence(text, i);
       if (n == 0) {
-        out_.raw("\xEF\xBF\xBD");
+        raw("\xEF\xBF\xBD");
         ++i;
         continue;
       }
@@ -48,29 +67,37 @@ class JsonStrings final : public ByteSink {
       }
       i += n;
     }
-    out_.raw("\"");
+    raw("\"");
+    to_ = &out_;
   }
 
   void put(const std::uint8_t* bytes, std::size_t count) override {
+    std::size_t from = 0;  // the start of the run that needs no escape
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint8_t b = bytes[i];
+      if (b != '"' && b != '\\' && b >= 0x20 && b != 0x7F) continue;
+      to_->put(bytes + from, i - from);
+      from = i + 1;
       if (b == '"' || b == '\\') {
         const char escaped[2] = {'\\', static_cast<char>(b)};
-        out_.raw(std::string_view(escaped, 2));
-      } else if (b < 0x20 || b == 0x7F) {
-        escape(b);
+        raw(std::string_view(escaped, 2));
       } else {
-        out_.put(&b, 1);
+        escape(b);
       }
     }
+    to_->put(bytes + from, count - from);
   }
 
  private:
+  void raw(std::string_view bytes) {
+    to_->put(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+
   // The character below U+0100 as a \u escape.
   void escape(std::uint8_t code) {
     char escaped[8];
     std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
-    out_.raw(escaped);
+    raw(escaped);
   }
 
   static std::size_t validSequence(std::string_view s, std::size_t i) {
@@ -102,6 +129,7 @@ class JsonStrings final : public ByteSink {
   }
 
   TextOutput& out_;
+  ByteSink* to_;  // where put() writes: the output, or a name's string
   SjisOutputStream utf8_;
 };
 
@@ -112,20 +140,19 @@ class JsonPrinter final : public HitPrinter {
   bool setUp(std::string& error) override { return json_.setUp(error); }
   bool wantsLineNumbers() const override { return true; }
 
-  void hit(const BatchFile& file, const BatchHit& hit) override {
-    char number[64];
+  void beginFile(const BatchFile& file) override { json_.utf8(file.name, name_); }
+
+  void hit(const BatchFile&, const BatchHit& hit) override {
     out_.raw("{\"file\":");
-    json_.utf8(file.name);
-    std::snprintf(number, sizeof number, ",\"line\":%llu,\"offset\":%llu",
-                  static_cast<unsigned long long>(hit.line()),
-                  static_cast<unsigned long long>(hit.lineOffset()));
-    out_.raw(number);
+    out_.raw(name_);
+    out_.raw(",\"line\":");
+    number(hit.line());
+    out_.raw(",\"offset\":");
+    number(hit.lineOffset());
     const RecordFields& record = hit.fields();
     const std::size_t named = record.hasSummary() ? kRecordFields : kSummaryFieldIndex;
     for (std::size_t i = 0; i < named; ++i) {
-      out_.raw(",\"");
-      out_.raw(kJsonFields[i]);
-      out_.raw("\":");
+      out_.raw(kJsonKeys[i]);
       json_.shiftJis(record.field(i));
     }
     out_.raw("}");
@@ -133,8 +160,15 @@ class JsonPrinter final : public HitPrinter {
   }
 
  private:
+  void number(std::uint64_t n) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, n);
+    out_.raw(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  }
+
   TextOutput& out_;
   JsonStrings json_;
+  std::string name_;  // the file's name as a JSON string
 };
 
 }  // namespace

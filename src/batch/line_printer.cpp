@@ -16,11 +16,10 @@ class LinePrinter final : public HitPrinter {
       out.raw(file.shownName);
       out.raw(":");
     }
-    const RecordFields& record = hit.fields();
-    const RecordView line = record.line();
     if (c_.colour && c_.marker != nullptr) {
-      writeMarked(record);
+      writeMarked(hit.fields());
     } else {
+      const RecordView line = recordLine(hit.bytes());
       out.data(line.bytes, line.length);
     }
     out.endLine();

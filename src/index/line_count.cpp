@@ -43,7 +43,8 @@ std::uint64_t countWords(const std::uint8_t* p, const std::uint8_t* end) {
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLF));
   std::uint64_t count = 0;
   for (; end - p >= 64; p += 64) {
-    const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lf);
+    const __m256i a =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lf);
     const __m256i b =
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), lf);
     const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
@@ -55,7 +56,7 @@ std::uint64_t countWords(const std::uint8_t* p, const std::uint8_t* end) {
 }
 
 [[gnu::target("avx2,avx512f,avx512bw,popcnt")]] std::uint64_t countAvx512(const std::uint8_t* p,
-                                                                         const std::uint8_t* end) {
+                                                                          const std::uint8_t* end) {
   const __m512i lf = _mm512_set1_epi8(static_cast<char>(kLF));
   std::uint64_t count = 0;
   for (; end - p >= 128; p += 128) {

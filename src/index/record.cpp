@@ -5,6 +5,18 @@
 
 namespace mokuji {
 
+RecordView recordLine(RecordView record, std::uint8_t lineEnd) {
+  const void* found =
+      record.length == 0 ? nullptr : std::memchr(record.bytes, lineEnd, record.length);
+  const std::size_t textEnd =
+      found != nullptr
+          ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - record.bytes)
+          : record.length;
+  std::size_t begin = record.length > 0 && record.bytes[0] == kLF && lineEnd != kLF ? 1 : 0;
+  if (begin > textEnd) begin = textEnd;
+  return RecordView{record.bytes + begin, textEnd - begin};
+}
+
 RecordFields splitRecord(const IndexText& text, RecordView record, std::uint8_t lineEnd) {
   RecordFields split;
   split.bytes = record.bytes;
@@ -18,9 +30,9 @@ RecordFields splitRecord(const IndexText& text, RecordView record, std::uint8_t 
   const std::uint8_t* const end = begin + split.length;
   const std::uint8_t* const textEnd = ended ? end - 1 : end;
 
-  split.lineBegin = split.length > 0 && begin[0] == kLF && lineEnd != kLF ? 1 : 0;
-  split.lineEnd = static_cast<std::size_t>(textEnd - begin);
-  if (split.lineBegin > split.lineEnd) split.lineBegin = split.lineEnd;
+  const RecordView line = recordLine(record, lineEnd);
+  split.lineBegin = static_cast<std::size_t>(line.bytes - begin);
+  split.lineEnd = split.lineBegin + line.length;
 
   const std::uint8_t* p = begin;
   while (p < textEnd && *p < 0x20) ++p;

@@ -76,4 +76,7 @@ struct RecordFields {
 // Splits the record. The record ends at its first `lineEnd` byte, or at the end of the bytes.
 RecordFields splitRecord(const IndexText& text, RecordView record, std::uint8_t lineEnd = kCR);
 
+// The record's line (RecordFields::line) without the split, for a writer of the line alone.
+RecordView recordLine(RecordView record, std::uint8_t lineEnd = kCR);
+
 }  // namespace mokuji

@@ -33,11 +33,17 @@ class TextOutput final : public ByteSink {
   // Shift-JIS data: records, keywords. Every control byte becomes a stand-in, a field's LF and BEL
   // included (isFieldStandIn), so that a hit stays on its own line and rings no bell. (The lines
   // written hold no CR: a record ends at its own.)
-  void data(const std::uint8_t* bytes, std::size_t count);
+  void data(const std::uint8_t* bytes, std::size_t count) {
+    translated(bytes, count, DataUse::Field);
+  }
   // The program's own Shift-JIS texts (labels, indents), which hold no control byte.
   void text(const std::uint8_t* bytes, std::size_t count) {
-    stream_.write(bytes, count, OutputKind::Data, *this);
+    translated(bytes, count, DataUse::Data);
   }
+  // Shift-JIS data translated by `stream` (a translation of its own, such as JSON's UTF-8) with
+  // `use`, straight into the buffer.
+  void translated(SjisOutputStream& stream, const std::uint8_t* bytes, std::size_t count,
+                  DataUse use);
   // The program's own bytes, as they are (ASCII, a file name as given, UTF-8 of JSON, SGR marks).
   void raw(std::string_view bytes) {
     put(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -58,6 +64,10 @@ class TextOutput final : public ByteSink {
   void put(const std::uint8_t* bytes, std::size_t count) override;
 
  private:
+  void translated(const std::uint8_t* bytes, std::size_t count, DataUse use) {
+    translated(stream_, bytes, count, use);
+  }
+
   static constexpr std::size_t kFlushAt = 64 * 1024;
   // A line is at most a record (all that a window holds), each byte of which may take several
   // output bytes: a character of UTF-8, or a byte inside the marks around it.

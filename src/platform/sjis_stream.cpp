@@ -50,6 +50,46 @@ void encodeUtf8(std::uint16_t c, Glyph& glyph) {
 }  // namespace
 
 bool SjisOutputStream::setUp(Encoding encoding, std::string& error) {
+  const bool ok = buildGlyphs(encoding, error);
+  if (ok) finishTables(encoding);
+  return ok;
+}
+
+void SjisOutputStream::finishTables(Encoding encoding) {
+  sameBytes_ = encoding == Encoding::ShiftJis;
+  blocks_ = sjisBlocks();
+  // Each code takes the output of the code it is shown as. A shown code is shown as itself, so
+  // its own entry is never changed, and the order of the walk does not matter.
+  const std::uint16_t* shown = shownTwoByteCodes();
+  for (std::size_t i = 0; i < kLeadCount * 256; ++i) {
+    if (!isTrailByte(static_cast<std::uint8_t>(i % 256))) continue;
+    const std::uint16_t code = shown[i];
+    pair_[i] = pair_[twoByteIndex(static_cast<std::uint8_t>(code >> 8),
+                                  static_cast<std::uint8_t>(code & 0xFF))];
+    const std::size_t row = i / 256;
+    const auto lead = static_cast<std::uint8_t>(row < 32 ? 0x80 + row : 0xE0 + row - 32);
+    if (code == (lead << 8 | (i % 256))) selfShown_[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const Glyph standIn{1, {kStandIn}};
+    Glyph data = single_[b];
+    if (byte == 0xA0 ||
+        ((byte < 0x20 || byte == 0x7F) && byte != kCR && byte != kLF && byte != kBEL)) {
+      data = standIn;
+    } else if (byte < 0x20) {
+      data = Glyph{1, {byte}};
+    }
+    dataSingle_[static_cast<int>(DataUse::Data)][b] = data;
+    dataSingle_[static_cast<int>(DataUse::Field)][b] = isFieldStandIn(byte) ? standIn : data;
+    Glyph json = data;
+    if (byte == '"' || byte == '\\') json = Glyph{2, {'\\', byte}};
+    if (byte == kCR || byte == kLF || byte == kBEL) json = Glyph{kEscapeLength, {byte}};
+    dataSingle_[static_cast<int>(DataUse::JsonString)][b] = json;
+  }
+}
+
+bool SjisOutputStream::buildGlyphs(Encoding encoding, std::string& error) {
   rule_.reset();
   for (unsigned b = 0; b < 256; ++b) {
     single_[b].length = 1;
@@ -124,6 +164,121 @@ void SjisOutputStream::show(const ShownCharacter& shown, ByteSink& sink) {
 void SjisOutputStream::write(const std::uint8_t* bytes, std::size_t count, OutputKind kind,
                              ByteSink& sink) {
   rule_.write(bytes, count, kind, [&](const ShownCharacter& shown) { show(shown, sink); });
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// sjis_blocks_avx2.cpp and sjis_blocks_avx512.cpp: to be called only where the processor runs
+// AVX2, and AVX-512BW.
+std::size_t translateBlocksAvx2(const std::uint8_t*& p, const std::uint8_t* end,
+                                const SjisBlockTables& tables, std::uint8_t* out);
+std::size_t translateBlocksAvx512(const std::uint8_t*& p, const std::uint8_t* end,
+                                  const SjisBlockTables& tables, std::uint8_t* out);
+#endif
+
+SjisBlocks sjisBlocks(bool widest) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (widest && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi")) {
+    return &translateBlocksAvx512;
+  }
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")) return &translateBlocksAvx2;
+#endif
+  return nullptr;
+}
+
+std::size_t SjisOutputStream::translate(const std::uint8_t* bytes, std::size_t count, DataUse use,
+                                        std::uint8_t* out) {
+  const Glyph* const single = dataSingle_[static_cast<int>(use)];
+  const std::uint8_t* p = bytes;
+  const std::uint8_t* const end = bytes + count;
+  std::uint8_t* o = out;
+  std::uint8_t lead = 0;
+  if (count > 0 && rule_.takeWaitingLead(lead)) {
+    if (isTrailByte(*p)) {
+      const Glyph& glyph = pair_[twoByteIndex(lead, *p)];
+      std::memcpy(o, glyph.bytes, sizeof glyph.bytes);
+      o += glyph.length;
+      ++p;
+    } else {
+      *o++ = kStandIn;
+    }
+  }
+  o += translateFrom(p, end, single, o);
+  if (p < end) rule_.leaveWaiting(*p);  // a lead byte whose trail is still to come
+  return static_cast<std::size_t>(o - out);
+}
+
+// Every character of [p, end) but a last lead byte, which is left at p: whole blocks by the block
+// kernel where the processor has one, the rest a character at a time. Each glyph's three bytes
+// are stored whatever its length: the room of kMostBytesPerByte a byte allows it.
+std::size_t SjisOutputStream::translateFrom(const std::uint8_t*& p, const std::uint8_t* end,
+                                            const Glyph* single, std::uint8_t* out) {
+  std::uint8_t* o = out;
+  const SjisBlockTables tables{pair_, single, selfShown_, sameBytes_};
+  constexpr auto kBlock = static_cast<std::ptrdiff_t>(kSjisBlockBytes);
+  // Where the block kernel is tried again once it has left a block to the characters.
+  const std::uint8_t* blocksFrom = p;
+  while (p < end) {
+    const bool blocks = blocks_ != nullptr;
+    if (blocks && p >= blocksFrom) {
+      o += blocks_(p, end, tables, o);
+      blocksFrom = p + kBlock;
+      continue;
+    }
+    const std::uint8_t* const stop = blocks && blocksFrom < end ? blocksFrom : end;
+    if (sameBytes_) {
+      // A run of characters that are their own output, copied whole.
+      const std::uint8_t* const run = p;
+      while (p < stop) {
+        const std::uint8_t b = *p;
+        if (isLeadByte(b)) {
+          if (end - p < 2) break;
+          const Glyph& glyph = pair_[twoByteIndex(b, p[1])];
+          if (!isTrailByte(p[1]) || glyph.length != 2 || glyph.bytes[0] != b ||
+              glyph.bytes[1] != p[1]) {
+            break;
+          }
+          p += 2;
+        } else {
+          if (single[b].length != 1 || single[b].bytes[0] != b) break;
+          ++p;
+        }
+      }
+      std::memcpy(o, run, static_cast<std::size_t>(p - run));
+      o += p - run;
+      if (p >= stop) continue;
+    }
+    const std::uint8_t b = *p;
+    if (isLeadByte(b)) {
+      if (end - p < 2) break;
+      if (isTrailByte(p[1])) {
+        const Glyph& glyph = pair_[twoByteIndex(b, p[1])];
+        std::memcpy(o, glyph.bytes, sizeof glyph.bytes);
+        o += glyph.length;
+        p += 2;
+      } else {
+        *o++ = kStandIn;  // the byte after it is a character of its own
+        ++p;
+      }
+      continue;
+    }
+    const Glyph& glyph = single[b];
+    if (glyph.length == kEscapeLength) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const std::uint8_t escape[6] = {'\\',
+                                      'u',
+                                      '0',
+                                      '0',
+                                      static_cast<std::uint8_t>(kHex[b >> 4]),
+                                      static_cast<std::uint8_t>(kHex[b & 0xF])};
+      std::memcpy(o, escape, sizeof escape);
+      o += sizeof escape;
+    } else {
+      std::memcpy(o, glyph.bytes, sizeof glyph.bytes);
+      o += glyph.length;
+    }
+    ++p;
+  }
+  return static_cast<std::size_t>(o - out);
 }
 
 void SjisOutputStream::endCharacter(ByteSink& sink) {

@@ -116,6 +116,19 @@ class StandInRule {
   // Forgets a waiting lead byte (at the start of a print job).
   void reset() { leadWaiting_ = false; }
 
+  // For a translation that walks the bytes itself: takes the lead byte waiting for its trail out
+  // of the rule (false when none waits), and leaves one waiting, as a write ending in it does.
+  bool takeWaitingLead(std::uint8_t& lead) {
+    if (!leadWaiting_) return false;
+    leadWaiting_ = false;
+    lead = lead_;
+    return true;
+  }
+  void leaveWaiting(std::uint8_t lead) {
+    lead_ = lead;
+    leadWaiting_ = true;
+  }
+
  private:
   const std::uint16_t* shown_;
   std::uint8_t lead_ = 0;

@@ -3,10 +3,9 @@
 // mapping; and a real file cut short while it is mapped, which must end the scan as a short read
 // would instead of ending the program with SIGBUS.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +28,8 @@ namespace {
 // faults.
 class MappingReader final : public FileReader {
  public:
-  MappingReader(std::string bytes, std::size_t window) : bytes_(std::move(bytes)), window_(window) {}
+  MappingReader(std::string bytes, std::size_t window)
+      : bytes_(std::move(bytes)), window_(window) {}
   ~MappingReader() { unmap(); }
   MappingReader(const MappingReader&) = delete;
   MappingReader& operator=(const MappingReader&) = delete;
@@ -217,7 +217,8 @@ TEST(MappedScan, RandomFilesGiveTheHitsAndLinesOfTheScanByReads) {
 TEST(MappedScan, AFileCutShortWhileMappedEndsTheScanAsAShortRead) {
   TempDir dir;
   IndexFile f;
-  while (f.bytes.size() < (std::size_t{3} << 20)) f.record(100, f.bytes.size() % 7 == 0 ? Carry::Hit : Carry::Plain);
+  while (f.bytes.size() < (std::size_t{3} << 20))
+    f.record(100, f.bytes.size() % 7 == 0 ? Carry::Hit : Carry::Plain);
   const std::string path = dir.file("ZV.TXT");
   dir.write("ZV.TXT", f.bytes);
 
@@ -234,9 +235,8 @@ TEST(MappedScan, AFileCutShortWhileMappedEndsTheScanAsAShortRead) {
     dir.write("ZV.TXT", f.bytes);
     DataFile files;
     const char* reason = nullptr;
-    const int handle =
-        files.open(reinterpret_cast<const std::uint8_t*>(path.data()), path.size(),
-                   FilePolicy::RegularOnly, reason);
+    const int handle = files.open(reinterpret_cast<const std::uint8_t*>(path.data()), path.size(),
+                                  FilePolicy::RegularOnly, reason);
     ASSERT_GE(handle, 0);
     MappedBytes probe;
     ASSERT_TRUE(files.mapFile(handle, 0, probe)) << "the file is large enough to be mapped";
