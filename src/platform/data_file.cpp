@@ -144,7 +144,6 @@ bool DataFile::mapFile(int handle, std::uint64_t offset, MappedBytes& bytes) {
   const std::size_t length = count + static_cast<std::size_t>(at - from);
   void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(from));
   if (map == MAP_FAILED) return false;
-  (void)madvise(map, length, MADV_SEQUENTIAL);
   map_ = map;
   mapLength_ = length;
   bytes.bytes = static_cast<const std::uint8_t*>(map) + (at - from);

@@ -29,11 +29,21 @@ constexpr std::size_t codeIndex(std::uint8_t lead, std::uint8_t trail) {
   return std::size_t{static_cast<std::uint8_t>(lead & 0x3F)} * 256u + trail;
 }
 
+// For each lead byte's row, two ranges of trail bytes whose codes are all shown as themselves
+// (the row's longest, where 0x7F, no trail byte, may lie inside one): the codes of a block found
+// in them need no look-up one by one. A range is [low, low + span]; an empty one has low 0xFF and
+// span 0 (0xFF is no trail byte).
+struct alignas(64) SelfShownRanges {
+  std::uint8_t low[2][64];
+  std::uint8_t span[2][64];
+};
+
 struct SjisBlockTables {
-  const OutputGlyph* pair = nullptr;        // by codeIndex
-  const OutputGlyph* single = nullptr;      // the one-byte characters, for the data's use
+  const OutputGlyph* pair = nullptr;         // by codeIndex
+  const OutputGlyph* single = nullptr;       // the one-byte characters, for the data's use
   const std::uint64_t* selfShown = nullptr;  // bit codeIndex: shown as its own two bytes
-  bool sameBytes = false;                   // the output is Shift-JIS
+  const SelfShownRanges* ranges = nullptr;
+  bool sameBytes = false;  // the output is Shift-JIS
 };
 
 // Translates blocks from p on (a block may look at the byte after it, the trail of its last lead

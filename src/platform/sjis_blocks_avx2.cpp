@@ -48,6 +48,36 @@ struct Avx2Blocks {
     single = std::uint64_t{s1} << 32 | s0;
     nextTrail = std::uint64_t{n1} << 32 | n0;
   }
+  // table[x's low six bits] for each lane: a 16-entry shuffle for each quarter of the table,
+  // chosen by the index's bits 4 and 5.
+  static __m256i lookup(const std::uint8_t* table, __m256i x) {
+    const __m256i index = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
+    auto quarter = [&](int q) {
+      return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_load_si128(
+                                     reinterpret_cast<const __m128i*>(table + 16 * q))),
+                                 index);
+    };
+    const __m256i bit4 = _mm256_slli_epi16(x, 3);  // bit 4 of each byte to its top bit
+    const __m256i bit5 = _mm256_slli_epi16(x, 2);
+    const __m256i low = _mm256_blendv_epi8(quarter(0), quarter(1), bit4);
+    const __m256i high = _mm256_blendv_epi8(quarter(2), quarter(3), bit4);
+    return _mm256_blendv_epi8(low, high, bit5);
+  }
+  static std::uint32_t inRangesHalf(const std::uint8_t* p, const SelfShownRanges& r) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    std::uint32_t in = 0;
+    for (int k = 0; k < 2; ++k) {
+      const __m256i offset = _mm256_sub_epi8(next, lookup(r.low[k], x));
+      const __m256i span = lookup(r.span[k], x);
+      in |= static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(offset, span), offset)));
+    }
+    return in;
+  }
+  static std::uint64_t inRanges(const std::uint8_t* p, const SelfShownRanges& r) {
+    return std::uint64_t{inRangesHalf(p + 32, r)} << 32 | inRangesHalf(p, r);
+  }
 };
 
 }  // namespace

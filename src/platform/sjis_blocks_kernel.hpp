@@ -1,7 +1,9 @@
 // The block kernel of sjis_blocks.hpp, written once over V, which gives for a block of 64 bytes
 // the masks of its lead bytes, of the bytes a one-byte character may be translated from the table
-// alone (0x20-0x7E, 0xA1-0xDF), and of the bytes whose next byte is a trail byte. Included only
-// after a target pragma, in a file called only where the processor runs that target.
+// alone (0x20-0x7E, 0xA1-0xDF), and of the bytes whose next byte is a trail byte (classify), and
+// the mask of the bytes whose code with the next byte lies in one of the self-shown ranges of the
+// byte's row (inRanges; only its lead bytes' bits count). Included only after a target pragma, in
+// a file called only where the processor runs that target.
 #pragma once
 
 #include <cstddef>
@@ -34,13 +36,15 @@ bool translateBlock(const std::uint8_t* p, std::size_t count, const SjisBlockTab
   const std::uint64_t evenRuns = lead & ~(lead + (starts & kEven));
   const std::uint64_t oddRuns = lead ^ evenRuns;
   const std::uint64_t trail = ((evenRuns << 1) & kOdd) | ((oddRuns << 1) & kEven);
-  const std::uint64_t text = count >= kSjisBlockBytes ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  const std::uint64_t text =
+      count >= kSjisBlockBytes ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   const std::uint64_t leadAt = lead & ~trail & text;
   const std::uint64_t singleAt = ~lead & ~trail & text;
   if (((singleAt & ~single) | (leadAt & ~nextTrail)) != 0) return false;
   if (t.sameBytes) {
     std::uint64_t other = 0;
-    for (std::uint64_t m = leadAt; m != 0; m &= m - 1) {
+    // Most codes lie in their row's ranges; the others are looked up one by one.
+    for (std::uint64_t m = leadAt & ~V::inRanges(p, *t.ranges); m != 0; m &= m - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(m));
       const std::size_t code = codeIndex(p[i], p[i + 1]);
       other |= ~(t.selfShown[code >> 6] >> (code & 63)) & 1u;

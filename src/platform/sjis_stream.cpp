@@ -70,6 +70,37 @@ void SjisOutputStream::finishTables(Encoding encoding) {
     const auto lead = static_cast<std::uint8_t>(row < 32 ? 0x80 + row : 0xE0 + row - 32);
     if (code == (lead << 8 | (i % 256))) selfShown_[i / 64] |= std::uint64_t{1} << (i % 64);
   }
+  // Each row's two longest ranges of self-shown codes.
+  for (std::size_t row = 0; row < kLeadCount; ++row) {
+    struct Range {
+      unsigned low = 0xFF;
+      unsigned span = 0;
+      unsigned length = 0;
+    } best[2];
+    unsigned from = 0;
+    unsigned length = 0;
+    for (unsigned trail = 0x40; trail <= 0xFD; ++trail) {
+      const std::size_t i = row * 256 + trail;
+      const bool self =
+          trail == 0x7F || (trail <= 0xFC && ((selfShown_[i / 64] >> (i % 64)) & 1u) != 0);
+      if (self) {
+        if (length++ == 0) from = trail;
+        continue;
+      }
+      const Range range{from, length - 1, length};
+      if (length > best[0].length) {
+        best[1] = best[0];
+        best[0] = range;
+      } else if (length > best[1].length) {
+        best[1] = range;
+      }
+      length = 0;
+    }
+    for (int k = 0; k < 2; ++k) {
+      ranges_.low[k][row] = static_cast<std::uint8_t>(best[k].low);
+      ranges_.span[k][row] = static_cast<std::uint8_t>(best[k].span);
+    }
+  }
   for (unsigned b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
     const Glyph standIn{1, {kStandIn}};
@@ -177,7 +208,8 @@ std::size_t translateBlocksAvx512(const std::uint8_t*& p, const std::uint8_t* en
 
 SjisBlocks sjisBlocks(bool widest) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (widest && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi")) {
+  if (widest && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("bmi")) {
     return &translateBlocksAvx512;
   }
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")) return &translateBlocksAvx2;
@@ -213,7 +245,7 @@ std::size_t SjisOutputStream::translate(const std::uint8_t* bytes, std::size_t c
 std::size_t SjisOutputStream::translateFrom(const std::uint8_t*& p, const std::uint8_t* end,
                                             const Glyph* single, std::uint8_t* out) {
   std::uint8_t* o = out;
-  const SjisBlockTables tables{pair_, single, selfShown_, sameBytes_};
+  const SjisBlockTables tables{pair_, single, selfShown_, &ranges_, sameBytes_};
   constexpr auto kBlock = static_cast<std::ptrdiff_t>(kSjisBlockBytes);
   // Where the block kernel is tried again once it has left a block to the characters.
   const std::uint8_t* blocksFrom = p;

@@ -92,6 +92,7 @@ class SjisOutputStream {
   bool sameBytes_ = false;
   // A bit for each two-byte code that is shown as itself (codeIndex), for the block kernel.
   std::uint64_t selfShown_[kLeadCount * 256 / 64] = {};
+  SelfShownRanges ranges_;
   SjisBlocks blocks_ = nullptr;
   StandInRule rule_;
 };

@@ -99,28 +99,40 @@ bool usable(Encoding encoding, DataUse use) {
 
 TEST(SjisTranslate, EveryByteAndCodeAsTheStreamWritesIt) {
   for (const SjisBlocks kernel : kernels()) {
-  for (const Encoding encoding : kEncodings) {
-    for (const DataUse use : kUses) {
-      if (!usable(encoding, use)) continue;
-      SCOPED_TRACE(::testing::Message() << "encoding " << static_cast<int>(encoding) << " use "
-                                        << static_cast<int>(use));
-      Streams s(encoding, kernel);
-      std::string all;
-      for (unsigned b = 0; b < 256; ++b) {
-        all += static_cast<char>(b);
-        all += 'x';  // so that a lead byte meets a byte that is no trail
-      }
-      for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
-        if (lead >= 0xA0 && lead <= 0xDF) continue;
-        for (unsigned trail = 0; trail <= 0xFF; ++trail) {
-          all += static_cast<char>(lead);
-          all += static_cast<char>(trail);
-          all += ' ';
+    for (const Encoding encoding : kEncodings) {
+      for (const DataUse use : kUses) {
+        if (!usable(encoding, use)) continue;
+        SCOPED_TRACE(::testing::Message() << "encoding " << static_cast<int>(encoding) << " use "
+                                          << static_cast<int>(use));
+        Streams s(encoding, kernel);
+        std::string all;
+        for (unsigned b = 0; b < 256; ++b) {
+          all += static_cast<char>(b);
+          all += 'x';  // so that a lead byte meets a byte that is no trail
         }
+        for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+          if (lead >= 0xA0 && lead <= 0xDF) continue;
+          for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+            all += static_cast<char>(lead);
+            all += static_cast<char>(trail);
+            all += ' ';
+          }
+        }
+        ASSERT_EQ(translated(*s.fast, all, use), expectedPiece(*s.slow, all, use));
+        // Each code of a trail byte alone among ASCII, a block's worth apart: the block kernel
+        // decides on every code by itself.
+        std::string alone;
+        for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+          if (lead >= 0xA0 && lead <= 0xDF) continue;
+          for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            alone += static_cast<char>(lead);
+            alone += static_cast<char>(trail);
+            alone += std::string(kSjisBlockBytes - 2 - (trail % 3), 'x');
+          }
+        }
+        ASSERT_EQ(translated(*s.fast, alone, use), expectedPiece(*s.slow, alone, use));
       }
-      ASSERT_EQ(translated(*s.fast, all, use), expectedPiece(*s.slow, all, use));
     }
-  }
   }
 }
 
@@ -133,76 +145,76 @@ TEST(SjisTranslate, RandomPiecesMixedWithWritesGiveTheSameBytes) {
   const std::uint8_t leads[] = {0x82, 0x83, 0x88, 0x8c, 0x93, 0x9f, 0xe0, 0xea, 0xed, 0xfa};
   const std::uint8_t oddLeads[] = {0x80, 0x81, 0x85, 0x87, 0xeb, 0xf0, 0xfc, 0xfd, 0xff};
   for (const SjisBlocks kernel : kernels()) {
-  for (const Encoding encoding : kEncodings) {
-    for (const DataUse use : kUses) {
-      if (!usable(encoding, use)) continue;
-      Streams s(encoding, kernel);
-      for (int round = 0; round < 300; ++round) {
-        std::string text;
-        const std::size_t length = random() % (round % 2 == 0 ? 300 : 3000);
-        // Rounds of clean text, where whole blocks go through the kernel, and rounds with more
-        // of what it leaves to the characters.
-        const unsigned dirt = round % 3 == 0 ? 0 : (round % 3 == 1 ? 2 : 60);
-        while (text.size() < length) {
-          const unsigned kind = random() % 1000;
-          if (kind < dirt) {
-            switch (random() % 5) {
-              case 0:
-                text += static_cast<char>(random() % 0x20);
-                break;
-              case 1:
-                text += static_cast<char>(oddLeads[random() % sizeof oddLeads]);
-                text += static_cast<char>(random() % 0x100);
-                break;
-              case 2:
-                text += '\xa0';
-                break;
-              case 3:
-                text += static_cast<char>(leads[random() % sizeof leads]);
-                text += static_cast<char>(random() % 0x40);  // no trail byte
-                break;
-              default:
-                text += '\x7f';
-                break;
+    for (const Encoding encoding : kEncodings) {
+      for (const DataUse use : kUses) {
+        if (!usable(encoding, use)) continue;
+        Streams s(encoding, kernel);
+        for (int round = 0; round < 300; ++round) {
+          std::string text;
+          const std::size_t length = random() % (round % 2 == 0 ? 300 : 3000);
+          // Rounds of clean text, where whole blocks go through the kernel, and rounds with more
+          // of what it leaves to the characters.
+          const unsigned dirt = round % 3 == 0 ? 0 : (round % 3 == 1 ? 2 : 60);
+          while (text.size() < length) {
+            const unsigned kind = random() % 1000;
+            if (kind < dirt) {
+              switch (random() % 5) {
+                case 0:
+                  text += static_cast<char>(random() % 0x20);
+                  break;
+                case 1:
+                  text += static_cast<char>(oddLeads[random() % sizeof oddLeads]);
+                  text += static_cast<char>(random() % 0x100);
+                  break;
+                case 2:
+                  text += '\xa0';
+                  break;
+                case 3:
+                  text += static_cast<char>(leads[random() % sizeof leads]);
+                  text += static_cast<char>(random() % 0x40);  // no trail byte
+                  break;
+                default:
+                  text += '\x7f';
+                  break;
+              }
+            } else if (kind < 450) {
+              text += static_cast<char>(leads[random() % sizeof leads]);
+              text += static_cast<char>(0x40 + random() % 0x3F);
+            } else if (kind < 600) {
+              text += static_cast<char>(leads[random() % sizeof leads]);
+              text += static_cast<char>(0x80 + random() % 0x7D);
+            } else if (kind < 750) {
+              text += static_cast<char>(0xA1 + random() % 0x3F);
+            } else {
+              text += static_cast<char>(0x20 + random() % 0x5F);
             }
-          } else if (kind < 450) {
-            text += static_cast<char>(leads[random() % sizeof leads]);
-            text += static_cast<char>(0x40 + random() % 0x3F);
-          } else if (kind < 600) {
-            text += static_cast<char>(leads[random() % sizeof leads]);
-            text += static_cast<char>(0x80 + random() % 0x7D);
-          } else if (kind < 750) {
-            text += static_cast<char>(0xA1 + random() % 0x3F);
-          } else {
-            text += static_cast<char>(0x20 + random() % 0x5F);
           }
-        }
-        std::string fast;
-        std::string slow;
-        std::size_t at = 0;
-        while (at < text.size()) {
-          const std::size_t most = random() % 2 == 0 ? 40 : 1000;
-          const std::size_t piece = std::min<std::size_t>(1 + random() % most, text.size() - at);
-          const std::string part = text.substr(at, piece);
-          slow += expectedPiece(*s.slow, part, use);
-          if (random() % 4 == 0 && use == DataUse::Data) {
-            StringSink sink;
-            s.fast->write(bytesOf(part), part.size(), OutputKind::Data, sink);
-            fast += sink.text;
-          } else {
-            fast += translated(*s.fast, part, use);
+          std::string fast;
+          std::string slow;
+          std::size_t at = 0;
+          while (at < text.size()) {
+            const std::size_t most = random() % 2 == 0 ? 40 : 1000;
+            const std::size_t piece = std::min<std::size_t>(1 + random() % most, text.size() - at);
+            const std::string part = text.substr(at, piece);
+            slow += expectedPiece(*s.slow, part, use);
+            if (random() % 4 == 0 && use == DataUse::Data) {
+              StringSink sink;
+              s.fast->write(bytesOf(part), part.size(), OutputKind::Data, sink);
+              fast += sink.text;
+            } else {
+              fast += translated(*s.fast, part, use);
+            }
+            at += piece;
           }
-          at += piece;
+          StringSink endFast;
+          StringSink endSlow;
+          s.fast->endCharacter(endFast);
+          s.slow->endCharacter(endSlow);
+          ASSERT_EQ(fast + endFast.text, slow + endSlow.text)
+              << "round " << round << ": " << ::testing::PrintToString(text);
         }
-        StringSink endFast;
-        StringSink endSlow;
-        s.fast->endCharacter(endFast);
-        s.slow->endCharacter(endSlow);
-        ASSERT_EQ(fast + endFast.text, slow + endSlow.text)
-            << "round " << round << ": " << ::testing::PrintToString(text);
       }
     }
-  }
   }
 }
 
