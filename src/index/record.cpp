@@ -52,9 +52,8 @@ RecordFields splitRecord(const IndexText& text, RecordView record, std::uint8_t 
     // the line end as its second half; it stays in the field as a lone lead byte.
     field.end = static_cast<std::size_t>(textEnd - begin);
     field.endsWith = ended ? FieldEnd::LineEnd : FieldEnd::Cut;
-    const std::uint8_t* last = p;
-    for (const std::uint8_t* q = p; q < textEnd; q += text.characterLength(q, textEnd)) last = q;
     if (textEnd > p) {
+      const std::uint8_t* last = text.lastCharacter(p, textEnd);
       const std::size_t length = text.characterLength(last, textEnd);
       field.loneLead = text.isPartial(last, length);
     }

@@ -247,10 +247,12 @@ std::size_t SjisOutputStream::translateFrom(const std::uint8_t*& p, const std::u
   std::uint8_t* o = out;
   const SjisBlockTables tables{pair_, single, selfShown_, &ranges_, sameBytes_};
   constexpr auto kBlock = static_cast<std::ptrdiff_t>(kSjisBlockBytes);
+  constexpr std::ptrdiff_t kShortestBlockText = 16;
   // Where the block kernel is tried again once it has left a block to the characters.
   const std::uint8_t* blocksFrom = p;
   while (p < end) {
-    const bool blocks = blocks_ != nullptr;
+    // A short text (a field of a few characters) costs more to set out as a block.
+    const bool blocks = blocks_ != nullptr && end - p >= kShortestBlockText;
     if (blocks && p >= blocksFrom) {
       o += blocks_(p, end, tables, o);
       blocksFrom = p + kBlock;

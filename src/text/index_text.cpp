@@ -37,6 +37,14 @@ class ShiftJisText final : public IndexText {
     }
     return end;
   }
+
+  // The lead bytes just before the last byte pair off from the first of them: when they are odd
+  // in number, the last of them takes the last byte as its trail.
+  const std::uint8_t* lastCharacter(const std::uint8_t* p, const std::uint8_t* end) const override {
+    const std::uint8_t* q = end - 1;
+    while (q > p && isLeadByte(q[-1])) --q;
+    return ((end - 1 - q) & 1) != 0 ? end - 2 : end - 1;
+  }
 };
 
 }  // namespace

@@ -34,6 +34,15 @@ class IndexText {
   virtual const std::uint8_t* findAscii(const std::uint8_t* p, const std::uint8_t* end,
                                         std::uint8_t ascii) const = 0;
 
+  // The start of the last character of [p, end), p < end and p a character start: where the walk
+  // from p by characterLength comes last. An encoding whose characters can be told from their
+  // end finds it from there.
+  virtual const std::uint8_t* lastCharacter(const std::uint8_t* p, const std::uint8_t* end) const {
+    const std::uint8_t* last = p;
+    for (const std::uint8_t* q = p; q < end; q += characterLength(q, end)) last = q;
+    return last;
+  }
+
  protected:
   ~IndexText() = default;
 };
