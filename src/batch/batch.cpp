@@ -127,8 +127,9 @@ int runBatch(const BatchRequest& request) {
   const bool colour = coloursWantedOnStandardOutput(request.colour);
   if (colour) setMarkerKeywords(state->keywords, state->marker);
   const IndexText& text = shiftJisText();
-  const std::unique_ptr<HitPrinter> printer = format->make(
-      PrinterContext{state->out, text, state->keywords, colour, colour ? &state->marker : nullptr});
+  const std::unique_ptr<HitPrinter> printer =
+      format->make(PrinterContext{state->out, text, state->keywords, colour,
+                                  colour ? &state->marker : nullptr, request.byteOrderMark});
   if (!printer->setUp(error)) {
     reportError(error);
     return kBatchError;
@@ -136,6 +137,7 @@ int runBatch(const BatchRequest& request) {
   signals::installBatchHandlers();
   state->files.setStop([] { return signals::interrupted() != 0; });
 
+  printer->beginRun();
   const bool withNames = request.withFileName.value_or(request.files.size() > 1);
   bool anyHit = false;
   bool anyError = false;
@@ -169,6 +171,11 @@ int runBatch(const BatchRequest& request) {
       anyError = true;
     }
     if (state->out.failed()) break;
+  }
+  if (!state->out.failed() && !printer->endRun(error)) {
+    (void)state->out.flush();
+    reportError(error);
+    return kBatchError;
   }
   // A reader that has gone away (`| head -1`) wanted no more: that ends the run quietly.
   if (!state->out.flush() && state->out.error() != EPIPE) {

@@ -27,6 +27,8 @@ struct BatchRequest {
   std::string_view format = kDefaultBatchFormat;
   // -c: the count printer instead of the format's.
   bool countOnly = false;
+  // --bom: a UTF-8 byte order mark before the output (the formats whose row takes it).
+  bool byteOrderMark = false;
   std::optional<bool> withFileName;  // none: names when there is more than one file
   std::optional<Encoding> encoding;  // none: the locale's
   // The line format marks matches in reverse video (auto: when standard output is a terminal).

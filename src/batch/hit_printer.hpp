@@ -3,7 +3,8 @@
 //
 // The run pushes into the printer: the start of the run, each file as it is begun, each hit (the
 // record with its line number and offset), each file's end with its number of hits, the end of
-// the run. Everything a printer writes goes to the run's TextOutput, in whole lines.
+// the run (which a printer that holds its hits back, as the reading list does, acts on). Everything
+// a printer writes goes to the run's TextOutput, in whole lines.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +66,8 @@ struct PrinterContext {
   // Matches are to be marked (--color, resolved for standard output), with this marker.
   bool colour = false;
   const KeywordMarker* marker = nullptr;
+  // --bom: a UTF-8 byte order mark first (only for the formats whose row takes it).
+  bool byteOrderMark = false;
 };
 
 class HitPrinter {
@@ -79,11 +82,18 @@ class HitPrinter {
   // Line numbers cost a look at every byte of the file; the scan counts them only when asked.
   virtual bool wantsLineNumbers() const { return false; }
 
+  // Before the first file, whether or not any file can be read.
+  virtual void beginRun() {}
   virtual void beginFile(const BatchFile& file) { (void)file; }
   virtual void hit(const BatchFile& file, const BatchHit& hit) = 0;
   virtual void endFile(const BatchFile& file, std::uint64_t hits) {
     (void)file;
     (void)hits;
+  }
+  // After the last file; false with a reason when what the printer held back could not go out.
+  [[nodiscard]] virtual bool endRun(std::string& error) {
+    (void)error;
+    return true;
   }
 };
 
@@ -93,6 +103,8 @@ struct BatchFormat {
   // A value of --format; a row that is not (the count, which -c picks) is chosen by its name.
   bool formatValue;
   std::unique_ptr<HitPrinter> (*make)(const PrinterContext& context);
+  // Takes --bom.
+  bool byteOrderMark = false;
 };
 
 // The rows, in the order --help lists them.
@@ -102,5 +114,8 @@ const BatchFormat* findBatchFormat(std::string_view name);
 
 inline constexpr std::string_view kDefaultBatchFormat = "line";
 inline constexpr std::string_view kCountBatchFormat = "count";
+// Writes a file name from outside: every control byte as the stand-in, as the line format's
+// "FILE:" does.
+void writeFileName(TextOutput& out, std::string_view name);
 
 }  // namespace mokuji

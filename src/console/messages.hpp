@@ -133,6 +133,42 @@ inline constexpr std::string_view kLabelAuthor = "\x95M\x81@\x81@\x8e\xd2\x81@\x
 // field 9: 概　　　　　要　：  
 inline constexpr std::string_view kLabelSummary = "\x8aT\x81@\x81@\x81@\x81@\x81@\x97v\x81@\x81" "F  "sv;
 
+// names the file the records below come from: フ　ァ　イ　ル　：　
+inline constexpr std::string_view kLabelFile = "\x83t\x81@\x83@\x81@\x83" "C\x81@\x83\x8b\x81@\x81" "F\x81@"sv;
+
+// between a file's name and its periodical's title: 　
+inline constexpr std::string_view kFilePeriodicalGap = "\x81@"sv;
+
+// the first line of a reading list, after the periodical's title: 検索結果一覧
+inline constexpr std::string_view kListTitle = "\x8c\x9f\x8d\xf5\x8c\x8b\x89\xca\x88\xea\x97\x97"sv;
+
+// between the periodical's title and kListTitle: 　
+inline constexpr std::string_view kListTitleGap = "\x81@"sv;
+
+// a reading list's count of hits: 該　当　件　数　：　
+inline constexpr std::string_view kLabelHitCount = "\x8aY\x81@\x93\x96\x81@\x8c\x8f\x81@\x90\x94\x81@\x81" "F\x81@"sv;
+
+// after the count of hits: 件
+inline constexpr std::string_view kHitCountTail = "\x8c\x8f"sv;
+
+// the hit table was full: the list stops at its capacity: （一覧は先頭の
+inline constexpr std::string_view kListCappedHead = "\x81i\x88\xea\x97\x97\x82\xcd\x90\xe6\x93\xaa\x82\xcc"sv;
+
+// after the capacity: 件まで）
+inline constexpr std::string_view kListCappedTail = "\x8c\x8f\x82\xdc\x82\xc5\x81j"sv;
+
+// the day a reading list was made: 作　成　日　付　：　
+inline constexpr std::string_view kLabelListDate = "\x8d\xec\x81@\x90\xac\x81@\x93\xfa\x81@\x95t\x81@\x81" "F\x81@"sv;
+
+// the page number at the foot of a reading list's page:                                     - 
+inline constexpr std::string_view kPageFooterOpen = "                                    - "sv;
+
+// after the page number:  -
+inline constexpr std::string_view kPageFooterClose = " -"sv;
+
+// ends a page of a reading list (a form feed): 
+inline constexpr std::string_view kPageBreak = "\x0c"sv;
+
 // moved past the last hit: ESC[22;24H該当する最終レコードです。
 inline constexpr std::string_view kLastRecordWarning = "\x1b[22;24H\x8aY\x93\x96\x82\xb7\x82\xe9\x8d\xc5\x8fI\x83\x8c\x83R\x81[\x83h\x82\xc5\x82\xb7\x81" "B"sv;
 

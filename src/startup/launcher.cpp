@@ -215,6 +215,12 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
           "a batch search writes to standard output; the --printer options are the "
           "dialogue's");
     }
+    if (request.batch.byteOrderMark) {
+      const BatchFormat* format = findBatchFormat(request.batch.format);
+      if (request.batch.countOnly || format == nullptr || !format->byteOrderMark) {
+        return fail("--bom is for --format=csv and --format=tsv");
+      }
+    }
     for (; i < argc; ++i) request.batch.files.emplace_back(argv[i]);
     if (request.batch.files.empty()) {
       return fail("a batch search needs at least one FILE ('-' for standard input)");

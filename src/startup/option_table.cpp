@@ -143,8 +143,19 @@ constexpr OptionRow kOptions[] = {
      .frontEnd = FrontEnd::Batch,
      .apply = [](Request& r, Value v) { return pickFormat(v, r.batch.format); },
      .help = "line: the record's line as in the file (default); record: laid out as the printer "
-             "gets it; json: one JSON object a line (UTF-8) with file, line, offset and the "
-             "fields by name"},
+             "gets it; json: one JSON object a line with file, periodical, line, offset and the "
+             "fields by name; csv, tsv: a header row, then a row of 15 columns a hit, for a "
+             "spreadsheet; bibtex, ris: an entry a hit, for a reference manager (the last five "
+             "always UTF-8)"},
+    {.longName = "--bom",
+     .frontEnd = FrontEnd::Batch,
+     .apply =
+         [](Request& r, Value) {
+           r.batch.byteOrderMark = true;
+           return true;
+         },
+     .help = "with --format=csv or tsv: a UTF-8 byte order mark first, for spreadsheets that "
+             "want one to read UTF-8"},
     {.shortName = "-c",
      .longName = "--count",
      .frontEnd = FrontEnd::Batch,
