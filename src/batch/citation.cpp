@@ -29,7 +29,8 @@ char32_t decodeAt(std::string_view s, std::size_t begin) {
   if (n == 0) return 0;
   const auto b = static_cast<std::uint8_t>(s[begin]);
   char32_t c = n == 1 ? b : b & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<std::uint8_t>(s[begin + k]) & 0x3F);
+  for (std::size_t k = 1; k < n; ++k)
+    c = (c << 6) | (static_cast<std::uint8_t>(s[begin + k]) & 0x3F);
   return c;
 }
 char32_t decodeBefore(std::string_view s, std::size_t end) {

@@ -3,9 +3,9 @@
 // authors one by one, the journal, the year in ASCII digits, the issue as it stands, the pages
 // from the first page and their number, the kind and the summary.
 //
-// Authors are split at ・ ／ 、 ， and /, never at a space (岡田　隆 is one author); a ・ between two
-// katakana stays, as the middle dot between the parts of a foreign name. Every line end in a field
-// becomes a space, every other control byte the stand-in.
+// Authors are split at ・ ／ 、 ， and /, never at a space (岡田　隆 is one author); a ・ between
+// two katakana stays, as the middle dot between the parts of a foreign name. Every line end in a
+// field becomes a space, every other control byte the stand-in.
 #pragma once
 
 #include <array>

@@ -16,11 +16,10 @@ namespace {
 
 enum class Dialect : std::uint8_t { Csv, Tsv };
 
-
 constexpr const char* kColumns[] = {
-    "file",   "periodical", "line",    "year",       "issue",
-    "title",  "subtitle",   "kind",    "first_page", "pages",
-    "author", "summary",    "year_number", "first_page_number", "pages_number",
+    "file",         "periodical", "line",  "year",   "issue",   "title",       "subtitle",
+    "kind",         "first_page", "pages", "author", "summary", "year_number", "first_page_number",
+    "pages_number",
 };
 
 class TablePrinter final : public HitPrinter {

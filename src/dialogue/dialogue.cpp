@@ -121,7 +121,7 @@ Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& s
       }
       if (!browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits,
                                     state.window, state.keywords, setup.periodical->showsSummary,
-                                    &state.highlight})) {
+                                    &state.highlight, setup.periodical})) {
         return console.endOutcome();
       }
       break;

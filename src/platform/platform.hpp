@@ -115,12 +115,15 @@ class Platform : public FileReader {
   [[nodiscard]] virtual int openFile(const std::uint8_t* name, std::size_t length,
                                      NameOrigin origin) = 0;
 
-  // Printer. A job is one printed record: begin, any number of writes, end. write reports whether
-  // these bytes were accepted; endJob reports whether the whole job went out and, when not, why.
+  // Printer. A job is one printed record, or a list of them: begin, any number of writes, end.
+  // write reports whether these bytes were accepted; endJob reports whether the whole job went
+  // out and, when not, why. Messages are the program's own printer pieces (a form feed among
+  // them); data goes through the stand-in rule.
   // `waitNote` is a message the platform shows once the job has kept the program waiting for a
   // while; from then on a key cancels the job.
   virtual void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) = 0;
-  [[nodiscard]] virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count) = 0;
+  [[nodiscard]] virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count,
+                                          OutputKind kind) = 0;
   [[nodiscard]] virtual PrintResult endPrintJob() = 0;
 };
 

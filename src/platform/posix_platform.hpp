@@ -59,8 +59,8 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
     return file_.seekFile(handle, offset);
   }
   void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
-  bool writePrinter(const std::uint8_t* bytes, std::size_t count) override {
-    return printer_.write(bytes, count);
+  bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override {
+    return printer_.write(bytes, count, kind);
   }
   PrintResult endPrintJob() override { return printer_.endJob(); }
 

@@ -73,7 +73,9 @@ class Printer {
 
   void beginJob();
   // Whether these bytes went out; the first write of a job also says whether it could start.
-  [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count);
+  // Data goes through the stand-in rule; messages (the program's own pieces) as they are.
+  [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count,
+                           OutputKind kind = OutputKind::Data);
   // Whether the whole job went out (every write, and the command's exit status), and why not.
   [[nodiscard]] PrintResult endJob();
 

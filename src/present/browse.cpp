@@ -7,6 +7,7 @@
 #include "present/browse.hpp"
 
 #include "present/browse_keys.hpp"
+#include "present/print_list.hpp"
 
 namespace mokuji {
 
@@ -81,6 +82,9 @@ bool browseHits(const BrowseContext& context) {
         case BrowseAction::Print:
           printRecord(context, record, cursor);
           break;
+        case BrowseAction::PrintAll:
+          printHitList(context, record, cursor);
+          break;
         case BrowseAction::End:
           return true;
       }
@@ -95,12 +99,17 @@ void printRecord(const BrowseContext& context, const RecordFields& record,
   PrinterSink printer(console);
   writePrintedRecord(printer, context.text, context.keywords, context.showSummary, record);
   const PrintResult job = console.endPrintJob();
+  showAfterPrint(context, record, shown, printer.firstAccepted(), job);
+}
 
+void showAfterPrint(const BrowseContext& context, const RecordFields& record,
+                    HitTable::Position shown, bool firstAccepted, const PrintResult& job) {
+  Console& console = context.console;
   // The redraw also covers whatever the platform showed while it waited for its printer.
   show(context, record);
   console.printMessage(msg::kBrowseMenu);
   showPlace(console, static_cast<std::size_t>(shown) + 1, context.hits.hitCount());
-  if (!printer.firstAccepted() || !job.ok()) {
+  if (!firstAccepted || !job.ok()) {
     console.printMessage(msg::kPrintFailed);
     console.putChar(kBEL);
     if (!job.ok()) showPrintFailure(console, job);

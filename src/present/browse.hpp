@@ -7,6 +7,7 @@
 #include "index/record.hpp"
 #include "present/record_screen.hpp"
 #include "search/keyword_list.hpp"
+#include "search/periodicals.hpp"
 #include "text/index_text.hpp"
 
 namespace mokuji {
@@ -27,6 +28,8 @@ struct BrowseContext {
   bool showSummary;
   // When the screen has colour, the keywords are marked with this storage; none: never marked.
   RecordHighlight* highlight = nullptr;
+  // The file's periodical, for a printed list's heading; none: the heading names none.
+  const Periodical* periodical = nullptr;
 };
 
 // Runs until the key e (or q); false when the input ended first. The table holds at least one
@@ -38,6 +41,11 @@ struct BrowseContext {
 // through a print system that cannot lay out Japanese text, says so on line 24.
 void printRecord(const BrowseContext& context, const RecordFields& record,
                  HitTable::Position shown);
+
+// After a print job: the screen drawn again as printRecord leaves it, with what the job's end
+// calls for on lines 22 and 24.
+void showAfterPrint(const BrowseContext& context, const RecordFields& record,
+                    HitTable::Position shown, bool firstAccepted, const PrintResult& job);
 
 // The widest reason line: it starts in column 1 and must not reach the last column.
 inline constexpr std::size_t kReasonColumns = 78;

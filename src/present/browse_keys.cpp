@@ -21,6 +21,7 @@ constexpr BrowseKey kKeys[] = {
     {Kind::Byte, 'P', Action::Print, "p: print", 3},
     {Kind::Byte, 'E', Action::End, "e or q: end browsing", 3},
     {Kind::Byte, 'Q', Action::End, "", 3},
+    {Kind::Byte, 'A', Action::PrintAll, "a: print every hit as one list", 4},
 };
 
 bool matches(const BrowseKey& row, const KeyEvent& key) {

@@ -11,7 +11,7 @@
 
 namespace mokuji {
 
-enum class BrowseAction : std::uint8_t { None, Next, Previous, First, Last, Print, End };
+enum class BrowseAction : std::uint8_t { None, Next, Previous, First, Last, Print, PrintAll, End };
 
 struct BrowseKey {
   KeyEvent::Kind kind;  // a special key, or Byte

@@ -63,11 +63,16 @@ void writePrintedRecord(TextSink& sink, const IndexText& text, const KeywordList
   writeKeywordLine(sink, keywords);
   sink.piece(msg::kCrLf);
   sink.piece(msg::kCrLf);
+  writePrintedFields(sink, text, showSummary, record);
+  sink.piece(msg::kCrLfCrLf);
+}
+
+void writePrintedFields(TextSink& sink, const IndexText& text, bool showSummary,
+                        const RecordFields& record) {
   for (std::size_t field = 0; field < fieldsShown(showSummary); ++field) {
     sink.piece(kFieldLabels[field]);
     printField(sink, text, record, field);
   }
-  sink.piece(msg::kCrLfCrLf);
 }
 
 }  // namespace mokuji

@@ -149,6 +149,7 @@ const char* const kLines =
     "plain.txt:2001,2,ゼンマイ,,,3,4,b\n";
 
 const char* const kRecords =
+    "フ　ァ　イ　ル　：　plain.txt\n"
     "検索キーワード　：　\"ゼンマイ\" \"2\" \n"
     "\n"
     "発　　行　　年　：　2000\n"
@@ -174,6 +175,7 @@ const char* const kRecords =
     "筆　　者　　名　：　b\n"
     "\n"
     "\n"
+    "フ　ァ　イ　ル　：　MK.TXT　ミケルナ　総目次\n"
     "検索キーワード　：　\"ゼンマイ\" \"2\" \n"
     "\n"
     "発　　行　　年　：　1990\n"
@@ -188,22 +190,28 @@ const char* const kRecords =
     "\n";
 
 const char* const kJson =
-    "{\"file\":\"ZV.TXT\",\"line\":1,\"offset\":0,\"year\":\"1985\",\"issue\":\"3月号\","
+    "{\"file\":\"ZV.TXT\",\"periodical\":\"ZV\",\"periodical_title\":\"ゾヴェルカ\",\"line\":1,"
+    "\"offset\":0,\"year\":\"1985\",\"issue\":\"3月号\","
     "\"title\":\"ゼンマイの話\",\"subtitle\":\"副題\",\"kind\":\"特集\",\"first_page\":\"12\","
     "\"pages\":\"4\",\"author\":\"山田\",\"summary\":\"概要の\\\"引用\\\"と\\\\記号\"}\n"
-    "{\"file\":\"ZV.TXT\",\"line\":2,\"offset\":65,\"year\":\"1986\",\"issue\":\"4\","
+    "{\"file\":\"ZV.TXT\",\"periodical\":\"ZV\",\"periodical_title\":\"ゾヴェルカ\",\"line\":2,"
+    "\"offset\":65,\"year\":\"1986\",\"issue\":\"4\","
     "\"title\":\"ctl?[31mred\\u0007\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"1\","
     "\"pages\":\"1\",\"author\":\"x\",\"summary\":\"ぜんまい\"}\n"
-    "{\"file\":\"ZV.TXT\",\"line\":4,\"offset\":126,\"year\":\"1988\",\"issue\":\"6\","
+    "{\"file\":\"ZV.TXT\",\"periodical\":\"ZV\",\"periodical_title\":\"ゾヴェルカ\",\"line\":4,"
+    "\"offset\":126,\"year\":\"1988\",\"issue\":\"6\","
     "\"title\":\"ｾﾞﾝﾏｲ\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\","
     "\"author\":\"\"}\n"
-    "{\"file\":\"MK.TXT\",\"line\":1,\"offset\":0,\"year\":\"1990\",\"issue\":\"4\","
+    "{\"file\":\"MK.TXT\",\"periodical\":\"MK\",\"periodical_title\":\"ミケルナ\",\"line\":1,"
+    "\"offset\":0,\"year\":\"1990\",\"issue\":\"4\","
     "\"title\":\"ぜんまい時計\",\"subtitle\":\"\",\"kind\":\"記事\",\"first_page\":\"30\","
     "\"pages\":\"2\",\"author\":\"鈴木\",\"summary\":\"MKの概要\"}\n"
-    "{\"file\":\"plain.txt\",\"line\":1,\"offset\":0,\"year\":\"2000\",\"issue\":\"1\","
+    "{\"file\":\"plain.txt\",\"periodical\":null,\"periodical_title\":null,\"line\":1,\"offset\":0,"
+    "\"year\":\"2000\",\"issue\":\"1\","
     "\"title\":\"ゼンマイ\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"1\",\"pages\":\"2\","
     "\"author\":\"a\",\"summary\":\"summary here\"}\n"
-    "{\"file\":\"plain.txt\",\"line\":2,\"offset\":38,\"year\":\"2001\",\"issue\":\"2\","
+    "{\"file\":\"plain.txt\",\"periodical\":null,\"periodical_title\":null,\"line\":2,\"offset\":"
+    "38,\"year\":\"2001\",\"issue\":\"2\","
     "\"title\":\"ゼンマイ\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"3\",\"pages\":\"4\","
     "\"author\":\"b\"}\n";
 
@@ -266,7 +274,7 @@ TEST_F(Batch, JsonParsesBackAndPointsAtItsLines) {
   dir.write("hits.jsonl", r.out);
   const std::string check = "cd '" + dir.path() + "' && python3 -c '" + R"(
 import json, sys
-keys = ["file", "line", "offset", "year", "issue", "title", "subtitle", "kind", "first_page",
+keys = ["file", "periodical", "periodical_title", "line", "offset", "year", "issue", "title", "subtitle", "kind", "first_page",
         "pages", "author"]
 n = 0
 for text in open("hits.jsonl", encoding="utf-8"):
@@ -296,7 +304,9 @@ TEST_F(Batch, ExitStatuses) {
       {{"-e", "ありません", "ZV.TXT", "MK.TXT"}, 1, ""},
       {{"-e", "ぜんまい", "--", "ZV.TXT"}, 0, ""},
       {{"--frobnicate", "-e", "x", "ZV.TXT"}, 2, "unknown option '--frobnicate'"},
-      {{"--format=xml", "-e", "x", "ZV.TXT"}, 2, "--format takes line, record or json"},
+      {{"--format=xml", "-e", "x", "ZV.TXT"},
+       2,
+       "--format takes line, record, json, csv, tsv, bibtex or ris"},
       {{"-e"}, 2, "-e takes a keyword"},
       {{"-e", "x"}, 2, "needs at least one FILE"},
       {{"-e", "", "ZV.TXT"}, 2, "keyword '': empty"},
@@ -371,9 +381,11 @@ TEST_F(Batch, OverLongRecordsArePassedOverAlikeFromAFileAndAPipe) {
       "\"line\":5,\"offset\":210029,\"year\":\"1992\",\"issue\":\"hit\",\"title\":\"\","
       "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\"}\n";
   const BatchRun fromFile = run({"--format=json", "-e", "hit", "long.txt"});
-  EXPECT_EQ(fromFile.out, "{\"file\":\"long.txt\"," + hits + "{\"file\":\"long.txt\"," + last);
+  const std::string none = "\"periodical\":null,\"periodical_title\":null,";
+  EXPECT_EQ(fromFile.out,
+            "{\"file\":\"long.txt\"," + none + hits + "{\"file\":\"long.txt\"," + none + last);
   const BatchRun fromPipe = run({"--format=json", "-e", "hit", "-"}, file);
-  EXPECT_EQ(fromPipe.out, "{\"file\":\"-\"," + hits + "{\"file\":\"-\"," + last);
+  EXPECT_EQ(fromPipe.out, "{\"file\":\"-\"," + none + hits + "{\"file\":\"-\"," + none + last);
   EXPECT_EQ(fromPipe.code, 0);
 }
 
@@ -472,7 +484,7 @@ TEST(BatchStandardInput, APipeGivesTheDialoguesHitsAcrossWindowEdges) {
   EXPECT_EQ(piped.code, 0);
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(offsets(piped.out), expected);
-  EXPECT_NE(piped.out.find("{\"file\":\"-\",\"line\":"), std::string::npos);
+  EXPECT_NE(piped.out.find("{\"file\":\"-\",\"periodical\":null,"), std::string::npos);
 
   Invocation fromFile = fromPipe;
   fromFile.args.back() = "PW.TXT";

@@ -52,7 +52,10 @@ TEST(LineEndInFields, ALoneLeadByteBeforeTheCrIsNoFieldData) {
     EXPECT_EQ(line.out, c.line + "\n");
     EXPECT_EQ(line.code, 0);
     const testing::PipedResult json = run(args("json", true), c.record);
-    EXPECT_EQ(json.out, "{\"file\":\"-\",\"line\":1,\"offset\":0," + c.json + "}\n");
+    EXPECT_EQ(
+        json.out,
+        "{\"file\":\"-\",\"periodical\":null,\"periodical_title\":null,\"line\":1,\"offset\":0," +
+            c.json + "}\n");
     EXPECT_EQ(json.code, 0);
     // The record format (here in UTF-8): the lone lead byte is left out, as on paper.
     const testing::PipedResult record = run(args("record", false), c.record);

@@ -140,8 +140,9 @@ TEST(CommandLine, UsageErrorsWordForWord) {
       {{"--fold", "f"}, "--fold takes a keyword after '='"},
       {{"--exact"}, "--exact takes a keyword after '='"},
       // Any other missing value is a bad one.
-      {{"--format", "-e", "k", "f"}, "--format takes line, record or json"},
-      {{"--format=xml", "-e", "k", "f"}, "--format takes line, record or json"},
+      {{"--format", "-e", "k", "f"}, "--format takes line, record, json, csv, tsv, bibtex or ris"},
+      {{"--format=xml", "-e", "k", "f"},
+       "--format takes line, record, json, csv, tsv, bibtex or ris"},
       {{"--encoding=latin1"}, "--encoding takes auto, utf-8, shift_jis or euc-jp"},
       {{"--encoding"}, "--encoding takes auto, utf-8, shift_jis or euc-jp"},
       {{"--printer-encoding=auto"}, "--printer-encoding takes utf-8, shift_jis or euc-jp"},

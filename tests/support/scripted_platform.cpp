@@ -141,7 +141,7 @@ void ScriptedPlatform::beginPrintJob(const std::uint8_t* waitNote, std::size_t n
   waitNote_.assign(reinterpret_cast<const char*>(waitNote), noteLength);
 }
 
-bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count) {
+bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
   if (failingPrinterWrites_ > 0) {
     --failingPrinterWrites_;
     jobFailed_ = true;
@@ -151,7 +151,7 @@ bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count
     jobFailed_ = true;
     return false;
   }
-  printerRule_.write(bytes, count, OutputKind::Data,
+  printerRule_.write(bytes, count, kind,
                      [&](const ShownCharacter& shown) { append(printer_, shown); });
   return true;
 }

@@ -103,7 +103,7 @@ class ScriptedPlatform final : public Platform {
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
   void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
-  bool writePrinter(const std::uint8_t* bytes, std::size_t count) override;
+  bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
   PrintResult endPrintJob() override;
 
  private:

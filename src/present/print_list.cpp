@@ -1,0 +1,41 @@
+// The record screen's list of every hit, as one print job.
+#include "present/print_list.hpp"
+
+#include "platform/clock.hpp"
+#include "present/reading_list.hpp"
+#include "text/limits.hpp"
+
+namespace mokuji {
+
+void printHitList(const BrowseContext& context, RecordFields& record, HitTable::Position shown) {
+  Console& console = context.console;
+  const HitTable& hits = context.hits;
+  console.beginPrintJob(msg::kPrintWaiting);
+  PrinterSink printer(console);
+  ReadingList list(printer, context.text, context.keywords);
+  char date[kDateLength + 1];
+  localDate(date);
+  ListHeading heading;
+  if (context.periodical != nullptr) heading.title = periodicalTitle(*context.periodical);
+  heading.count = hits.hitCount();
+  heading.capped = hits.hitCount() >= kHitTableCapacity;
+  heading.date = std::string_view(date, kDateLength);
+  list.heading(heading);
+  // A printer that has refused a write takes nothing more: the records are not read for it.
+  for (HitTable::Position p = hits.first(); !hits.isEnd(p) && printer.allAccepted();
+       p = hits.next(p)) {
+    const std::size_t got =
+        readHitRecord(console.platform(), context.dataFile, hits.entry(p), context.window);
+    list.record(splitRecord(context.text, RecordView{context.window.bytes, got}),
+                context.showSummary);
+  }
+  if (printer.allAccepted()) list.end();
+  const PrintResult job = console.endPrintJob();
+
+  const std::size_t got =
+      readHitRecord(console.platform(), context.dataFile, hits.entry(shown), context.window);
+  record = splitRecord(context.text, RecordView{context.window.bytes, got});
+  showAfterPrint(context, record, shown, printer.firstAccepted(), job);
+}
+
+}  // namespace mokuji
