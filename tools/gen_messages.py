@@ -96,6 +96,7 @@ MESSAGES = [
     ("kFilePeriodicalGap", [IDEOGRAPHIC_SPACE], "between a file's name and its periodical's title"),
     ("kListTitle", ["検索結果一覧"], "the first line of a reading list, after the periodical's title"),
     ("kListTitleGap", [IDEOGRAPHIC_SPACE], "between the periodical's title and kListTitle"),
+    ("kListTitleJoin", ["・"], "between the titles of several periodicals in a reading list"),
     ("kLabelHitCount", ["該　当　件　数　：　"], "a reading list's count of hits"),
     ("kHitCountTail", ["件"], "after the count of hits"),
     ("kListCappedHead", ["（一覧は先頭の"], "the hit table was full: the list stops at its capacity"),

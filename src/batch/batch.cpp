@@ -118,8 +118,9 @@ int runBatch(const BatchRequest& request) {
   }
   if (!prepareKeywords(request, encoding, *state)) return kBatchError;
 
-  const BatchFormat* format =
-      findBatchFormat(request.countOnly ? kCountBatchFormat : request.format);
+  const BatchFormat* format = findBatchFormat(request.print.wanted() ? kListBatchFormat
+                                              : request.countOnly    ? kCountBatchFormat
+                                                                     : request.format);
   if (format == nullptr) {
     reportError("no output format '", request.format, "'");
     return kBatchError;
@@ -127,9 +128,9 @@ int runBatch(const BatchRequest& request) {
   const bool colour = coloursWantedOnStandardOutput(request.colour);
   if (colour) setMarkerKeywords(state->keywords, state->marker);
   const IndexText& text = shiftJisText();
-  const std::unique_ptr<HitPrinter> printer =
-      format->make(PrinterContext{state->out, text, state->keywords, colour,
-                                  colour ? &state->marker : nullptr, request.byteOrderMark});
+  const std::unique_ptr<HitPrinter> printer = format->make(
+      PrinterContext{state->out, text, state->keywords, colour, colour ? &state->marker : nullptr,
+                     request.byteOrderMark, &request.print, encoding});
   if (!printer->setUp(error)) {
     reportError(error);
     return kBatchError;

@@ -29,6 +29,8 @@ struct BatchRequest {
   bool countOnly = false;
   // --bom: a UTF-8 byte order mark before the output (the formats whose row takes it).
   bool byteOrderMark = false;
+  // --print, --print-to: the reading list's printer instead of the format's.
+  BatchPrint print;
   std::optional<bool> withFileName;  // none: names when there is more than one file
   std::optional<Encoding> encoding;  // none: the locale's
   // The line format marks matches in reverse video (auto: when standard output is a terminal).

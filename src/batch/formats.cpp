@@ -8,10 +8,15 @@ namespace mokuji {
 namespace {
 
 constexpr BatchFormat kFormats[] = {
-    {"line", true, makeLinePrinter},     {"record", true, makeRecordPrinter},
-    {"json", true, makeJsonPrinter},     {"csv", true, makeCsvPrinter, true},
-    {"tsv", true, makeTsvPrinter, true}, {"bibtex", true, makeBibtexPrinter},
-    {"ris", true, makeRisPrinter},       {kCountBatchFormat, false, makeCountPrinter},
+    {"line", true, makeLinePrinter},
+    {"record", true, makeRecordPrinter},
+    {"json", true, makeJsonPrinter},
+    {"csv", true, makeCsvPrinter, true},
+    {"tsv", true, makeTsvPrinter, true},
+    {"bibtex", true, makeBibtexPrinter},
+    {"ris", true, makeRisPrinter},
+    {kCountBatchFormat, false, makeCountPrinter},
+    {kListBatchFormat, false, makeListPrinter},
 };
 
 }  // namespace

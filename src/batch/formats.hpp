@@ -15,5 +15,6 @@ std::unique_ptr<HitPrinter> makeTsvPrinter(const PrinterContext& context);
 std::unique_ptr<HitPrinter> makeBibtexPrinter(const PrinterContext& context);
 std::unique_ptr<HitPrinter> makeRisPrinter(const PrinterContext& context);
 std::unique_ptr<HitPrinter> makeCountPrinter(const PrinterContext& context);
+std::unique_ptr<HitPrinter> makeListPrinter(const PrinterContext& context);
 
 }  // namespace mokuji

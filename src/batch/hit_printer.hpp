@@ -17,6 +17,7 @@
 #include "index/record.hpp"
 #include "match/match_marks.hpp"
 #include "platform/batch_io.hpp"
+#include "platform/printer.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
 #include "text/index_text.hpp"
@@ -58,6 +59,14 @@ class BatchHit {
   mutable bool split_ = false;
 };
 
+// --print and --print-to: every hit as one reading list, to the printer or to a PDF file.
+struct BatchPrint {
+  bool toPrinter = false;   // --print
+  std::string pdf;          // --print-to
+  PrinterSettings printer;  // --printer and its options, with --print
+  bool wanted() const { return toPrinter || !pdf.empty(); }
+};
+
 // What every printer may use.
 struct PrinterContext {
   TextOutput& out;
@@ -68,6 +77,10 @@ struct PrinterContext {
   const KeywordMarker* marker = nullptr;
   // --bom: a UTF-8 byte order mark first (only for the formats whose row takes it).
   bool byteOrderMark = false;
+  // The reading list's: where it goes, and the terminal's encoding (of file names, and of what a
+  // print command says).
+  const BatchPrint* print = nullptr;
+  Encoding encoding = Encoding::Utf8;
 };
 
 class HitPrinter {
@@ -114,6 +127,7 @@ const BatchFormat* findBatchFormat(std::string_view name);
 
 inline constexpr std::string_view kDefaultBatchFormat = "line";
 inline constexpr std::string_view kCountBatchFormat = "count";
+inline constexpr std::string_view kListBatchFormat = "list";
 // Writes a file name from outside: every control byte as the stand-in, as the line format's
 // "FILE:" does.
 void writeFileName(TextOutput& out, std::string_view name);

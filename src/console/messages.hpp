@@ -145,6 +145,9 @@ inline constexpr std::string_view kListTitle = "\x8c\x9f\x8d\xf5\x8c\x8b\x89\xca
 // between the periodical's title and kListTitle: 　
 inline constexpr std::string_view kListTitleGap = "\x81@"sv;
 
+// between the titles of several periodicals in a reading list: ・
+inline constexpr std::string_view kListTitleJoin = "\x81" "E"sv;
+
 // a reading list's count of hits: 該　当　件　数　：　
 inline constexpr std::string_view kLabelHitCount = "\x8aY\x81@\x93\x96\x81@\x8c\x8f\x81@\x90\x94\x81@\x81" "F\x81@"sv;
 

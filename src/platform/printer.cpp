@@ -28,10 +28,6 @@ constexpr long long kNoteAfterMs = 2000;
 constexpr long long kLookMs = 50;
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-// paps lays the text out; 11 points of IPAGothic put 79 columns in about 435 of the 523 points
-// between A4's default margins, and five lines to the inch some fifty lines on a page.
-constexpr char kPapsOptions[] = "paps --font='IPAGothic 11' --lpi=5 --paper=a4 --encoding=";
-
 long long nowMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -141,7 +137,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
   }
   if (settings.target.empty()) {
     if (kind_ == Kind::Command && paps) {
-      target_ = std::string(kPapsOptions) + iconvName(encoding_) + " | lp";
+      target_ = std::string(kPapsCommand) + iconvName(encoding_) + " | lp";
     } else {
       target_ = kind_ == Kind::Command ? "lp" : "";
       converterMissing_ = kind_ == Kind::Command;

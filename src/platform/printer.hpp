@@ -33,6 +33,11 @@ enum class PrinterLineEnds : std::uint8_t { Auto, CrLf, Lf };
 
 inline constexpr int kDefaultPrinterTimeout = 60;  // seconds
 
+// paps lays the text out; 11 points of IPAGothic put 79 columns in about 435 of the 523 points
+// between A4's default margins, and five lines to the inch 53 lines on a page. The encoding's
+// name follows.
+inline constexpr char kPapsCommand[] = "paps --font='IPAGothic 11' --lpi=5 --paper=a4 --encoding=";
+
 // What the printer needs from the platform while a job keeps the program waiting.
 class PrintWaitHost {
  public:

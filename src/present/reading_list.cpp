@@ -29,8 +29,8 @@ class LineCounter final : public TextSink {
 class JoinedLine {
  public:
   void add(std::string_view shiftJis) {
-    const std::size_t n = shiftJis.size() < sizeof bytes_ - used_ ? shiftJis.size()
-                                                                  : sizeof bytes_ - used_;
+    const std::size_t n =
+        shiftJis.size() < sizeof bytes_ - used_ ? shiftJis.size() : sizeof bytes_ - used_;
     std::memcpy(bytes_ + used_, shiftJis.data(), n);
     used_ += n;
   }
@@ -65,7 +65,8 @@ constexpr std::size_t kWholeLineColumns = kLabelColumns + kFieldLineBytes;
 
 void writeNumber(TextSink& sink, std::uint64_t n) {
   char digits[24];
-  const int length = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
+  const int length =
+      std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
   sink.data(reinterpret_cast<const std::uint8_t*>(digits), static_cast<std::size_t>(length));
 }
 

@@ -30,8 +30,8 @@ inline constexpr std::size_t kListBodyLines = kListPageLines - 2;
 struct ListHeading {
   std::string_view title;  // Shift-JIS: the periodicals' titles; empty when no file names one
   std::uint64_t count = 0;
-  bool capped = false;          // the hit table was full: the list stops at its capacity
-  std::string_view date = {};   // YYYY-MM-DD
+  bool capped = false;         // the hit table was full: the list stops at its capacity
+  std::string_view date = {};  // YYYY-MM-DD
 };
 
 // The file line above a file's first record.

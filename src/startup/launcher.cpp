@@ -177,6 +177,7 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
   // Options of one front end given for the other are refused once it is known which one runs.
   bool batchOption = false;
   bool dialogueOption = false;
+  bool formatOption = false;
 
   int i = 1;
   for (; i < argc; ++i) {
@@ -207,14 +208,25 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     if (request.action != LaunchRequest::Action::Run) return request;  // --help, --version
     batchOption = batchOption || row->frontEnd == FrontEnd::Batch;
     dialogueOption = dialogueOption || row->frontEnd == FrontEnd::Dialogue;
+    formatOption = formatOption || row->longName == "--format";
   }
 
   if (!request.batch.keywords.empty()) {
-    if (dialogueOption) {
-      return fail(
-          "a batch search writes to standard output; the --printer options are the "
-          "dialogue's");
+    BatchPrint& print = request.batch.print;
+    if (print.toPrinter && !print.pdf.empty()) {
+      return fail("--print and --print-to are one or the other");
     }
+    if (print.wanted() && (formatOption || request.batch.countOnly)) {
+      return fail(
+          "--print and --print-to make a reading list; --format and -c are for "
+          "standard output");
+    }
+    if (dialogueOption && !print.toPrinter) {
+      return fail(
+          "a batch search writes to standard output; it takes the --printer options only with "
+          "--print");
+    }
+    print.printer = request.options.printer;
     if (request.batch.byteOrderMark) {
       const BatchFormat* format = findBatchFormat(request.batch.format);
       if (request.batch.countOnly || format == nullptr || !format->byteOrderMark) {

@@ -156,6 +156,27 @@ constexpr OptionRow kOptions[] = {
          },
      .help = "with --format=csv or tsv: a UTF-8 byte order mark first, for spreadsheets that "
              "want one to read UTF-8"},
+    {.longName = "--print",
+     .frontEnd = FrontEnd::Batch,
+     .apply =
+         [](Request& r, Value) {
+           r.batch.print.toPrinter = true;
+           return true;
+         },
+     .help = "print every hit as one reading list (a heading, the records as p prints them, "
+             "numbered pages) instead of writing to standard output; takes the --printer options"},
+    {.longName = "--print-to",
+     .value = "FILE",
+     .takes = "a file name",
+     .frontEnd = FrontEnd::Batch,
+     .apply =
+         [](Request& r, Value v) {
+           if (v.empty()) return false;
+           r.batch.print.pdf = std::string(v);
+           return true;
+         },
+     .help = "write the reading list of --print to FILE as a PDF (through paps and ps2pdf), "
+             "without a print system"},
     {.shortName = "-c",
      .longName = "--count",
      .frontEnd = FrontEnd::Batch,
