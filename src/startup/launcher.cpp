@@ -243,7 +243,8 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     return request;
   }
   if (batchOption) {
-    return fail("--count, --format and the file name options need a keyword (-e KEYWORD)");
+    return fail(
+        "--count, --format, --print and the other batch options need a keyword (-e KEYWORD)");
   }
 
   for (int first = i; i < argc; ++i) {

@@ -319,7 +319,9 @@ TEST_F(Batch, ExitStatuses) {
        "at most 6 keywords"},
       {{"-c", "ZV.TXT"}, 2, "need a keyword"},
       {{"--format=json", "ZV.TXT"}, 2, "need a keyword"},
-      {{"--printer=out.txt", "-e", "x", "ZV.TXT"}, 2, "--printer options are the dialogue's"},
+      {{"--printer=out.txt", "-e", "x", "ZV.TXT"},
+       2,
+       "takes the --printer options only with --print"},
       {{"-e", "x", "--printer-encoding=utf-8", "ZV.TXT"}, 2, "--printer options"},
       {{"-e", "ぜんまい", "nope.TXT", "ZV.TXT"}, 2, "mokuji: nope.TXT: No such file or directory"},
   };

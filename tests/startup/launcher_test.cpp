@@ -120,10 +120,13 @@ TEST(CommandLine, WhatEachLineAsksFor) {
 }
 
 TEST(CommandLine, UsageErrorsWordForWord) {
+  const char* const listWithFormat =
+      "--print and --print-to make a reading list; --format and -c are for standard output";
   const char* const printerInBatch =
-      "a batch search writes to standard output; the --printer options are the dialogue's";
+      "a batch search writes to standard output; it takes the --printer options only with "
+      "--print";
   const char* const batchWithoutKeyword =
-      "--count, --format and the file name options need a keyword (-e KEYWORD)";
+      "--count, --format, --print and the other batch options need a keyword (-e KEYWORD)";
   const struct {
     std::vector<std::string> args;
     const char* error;
@@ -163,6 +166,18 @@ TEST(CommandLine, UsageErrorsWordForWord) {
       {{"-e", "k", "--printer=p", "f"}, printerInBatch},
       {{"--printer-timeout=5", "--exact=k", "f"}, printerInBatch},
       {{"-c", "MK.TXT"}, batchWithoutKeyword},
+      // The byte order mark is the table formats'; a reading list has no format.
+      {{"--bom", "-e", "k", "f"}, "--bom is for --format=csv and --format=tsv"},
+      {{"--bom", "--format=json", "-e", "k", "f"}, "--bom is for --format=csv and --format=tsv"},
+      {{"--bom", "--format=csv", "-c", "-e", "k", "f"},
+       "--bom is for --format=csv and --format=tsv"},
+      {{"--print", "--format=line", "-e", "k", "f"}, listWithFormat},
+      {{"--print-to=a.pdf", "-c", "-e", "k", "f"}, listWithFormat},
+      {{"--print", "--print-to=a.pdf", "-e", "k", "f"},
+       "--print and --print-to are one or the other"},
+      {{"--print-to=a.pdf", "--printer=|cat", "-e", "k", "f"}, printerInBatch},
+      {{"--print-to=", "-e", "k", "f"}, "--print-to takes a file name"},
+      {{"--print"}, batchWithoutKeyword},
       {{"--no-filename"}, batchWithoutKeyword},
       {{"--format=line", "--", "-e", "k"}, batchWithoutKeyword},
       {{"-e", "k"}, "a batch search needs at least one FILE ('-' for standard input)"},
