@@ -1,11 +1,12 @@
-// The numbers of a record's year, first-page and pages fields, for the formats that show them.
+// The numbers of a record's year, first-page and pages fields together, for the formats that show
+// them (by the keyword syntax's number rule, search/record_numbers.hpp).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "index/record.hpp"
+#include "search/record_numbers.hpp"
 
 namespace mokuji {
 
@@ -15,7 +16,8 @@ struct FieldNumbers {
   std::optional<std::uint64_t> pages;
 };
 
-// None yet: they come with the keyword syntax's number rule.
-inline FieldNumbers fieldNumbers(const RecordFields&) { return {}; }
+inline FieldNumbers fieldNumbers(const RecordFields& record) {
+  return FieldNumbers{yearNumber(record), firstPageNumber(record), pagesNumber(record)};
+}
 
 }  // namespace mokuji
