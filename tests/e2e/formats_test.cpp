@@ -97,7 +97,8 @@ TEST_F(Formats, CsvAndTsvReadBackByPythonsCsv) {
     }
   }
   // One header for the whole run, alone when nothing matched.
-  const testing::PipedResult none = run({"--format=csv", "-e", "ありません", "ZV.TXT", "plain.txt"}, "n");
+  const testing::PipedResult none =
+      run({"--format=csv", "-e", "ありません", "ZV.TXT", "plain.txt"}, "n");
   EXPECT_EQ(none.code, 1);
   EXPECT_EQ(none.out,
             "file,periodical,line,year,issue,title,subtitle,kind,first_page,pages,author,summary,"
@@ -111,8 +112,8 @@ TEST_F(Formats, CsvOpensInLibreOfficeWithEveryFieldInItsColumn) {
   ASSERT_EQ(run(with({"--format=csv", "--exact=,"}, fileArgs), "hits.csv").code, 0);
   // Separator 44 (comma), text delimiter 34 ("), character set 76 (UTF-8), from row 1. A profile
   // of its own, so that no other soffice on the machine is asked to do it.
-  const std::string convert = "cd '" + dir.path() +
-                              "' && soffice -env:UserInstallation=file://" + dir.path() +
+  const std::string convert = "cd '" + dir.path() + "' && soffice -env:UserInstallation=file://" +
+                              dir.path() +
                               "/profile --headless --infilter=CSV:44,34,76,1 --convert-to xlsx "
                               "hits.csv > soffice.log 2>&1";
   ASSERT_EQ(std::system(convert.c_str()), 0) << dir.read("soffice.log");
