@@ -32,6 +32,8 @@ ALLOWED = {
     "ヮ ヰ ヱ ヵ ヶ": "folding example: katakana without a half-width form",
     "ゐ = ヰ": "folding example: hiragana finding katakana",
     "３／２９": "the place of a hit: digits the program writes around the slash message",
+    "、": "an author separator of the reference formats",
+    "，": "an author separator of the reference formats",
 }
 
 JAPANESE = re.compile("[\u3000-\u303f\u3040-\u30ff\u31f0-\u31ff\u3400-\u4dbf\u4e00-\u9fff"

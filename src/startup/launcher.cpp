@@ -74,8 +74,8 @@ void appendOptions(std::string& out, bool batch) {
 
 constexpr std::string_view kHelpHead =
     R"(Usage: mokuji [OPTIONS] [--] [FILE [/N | /C]]
-       mokuji [OPTIONS] [--format=FORMAT | -c] -e KEYWORD [-e KEYWORD]...
-              [--exact=KEYWORD]... [--] FILE...
+       mokuji [OPTIONS] [--format=FORMAT | -c | --print | --print-to=FILE.pdf]
+              -e KEYWORD [-e KEYWORD]... [--exact=KEYWORD]... [--] FILE...
        mokuji --help
        mokuji --version
 
@@ -97,6 +97,13 @@ Batch search:
 
 constexpr std::string_view kHelpBatchEnd =
     R"(  Exit status: 0 when a record matched, 1 when none did, 2 on an error.
+  Examples:
+    mokuji --format=json -e cpu *.TXT | jq -r .title     (a script)
+    mokuji --format=csv -e cpu *.TXT > hits.csv          (a spreadsheet)
+    mokuji --format=ris -e cpu ZV.TXT > cpu.ris          (Zotero: File, Import)
+    mokuji --format=bibtex -e cpu ZV.TXT > cpu.bib       (BibTeX, JabRef)
+    mokuji --print -e cpu ZV.TXT                         (every hit as one job)
+    mokuji --print-to=cpu.pdf -e cpu ZV.TXT              (the same as a PDF)
 
 Options:
 )";
@@ -116,8 +123,8 @@ constexpr std::string_view kHelpKeysTail =
 constexpr std::string_view kHelpTail = R"(
 A failed print says why on the bottom line (the print command's first line of
 error output, its exit status, the time limit, or no printer). All hits of a
-search print as one job through the batch search, for instance:
-  mokuji --format=record -e KEYWORD FILE | paps | lp
+search print as one job, a reading list with a heading and numbered pages: the
+key a on the record screen, or the batch search's --print and --print-to.
 
 Standard input may be a pipe: its bytes are the keys, a line feed is Enter.
 
