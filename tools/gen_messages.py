@@ -39,6 +39,12 @@ MESSAGES = [
     ("kOpenFailed",
      [ED, cup(8, 10), "ファイルがオープンできません。", cup(9, 10), "何かキーを押して下さい。"],
      "the data file cannot be opened"),
+    ("kOpenFailedReasonLine", [cup(24, 1), EL],
+     "opens line 24 of the open-failure notice on a terminal: the file as tried, why, and how to "
+     "leave"),
+    ("kReasonSeparator", [": "], "between the file as tried and the system's reason"),
+    ("kLeaveHint", ["（終了は Ctrl-C）"], "ends the open-failure line: Ctrl-C leaves the program"),
+    ("kEllipsis", ["…"], "stands for what was left out of a text too long for its line"),
     ("kTitleZV", [cup(8, 22), "ゾヴェルカ　総目次"], "title of periodical 1"),
     ("kTitleMK", [cup(8, 24), "ミケルナ　総目次"], "title of periodical 2"),
     ("kTitlePW", [cup(8, 24), "プワリム　総目次"], "title of periodical 3"),
@@ -123,7 +129,11 @@ MESSAGES = [
      [cup(24, 1), "印刷コマンドの終了を待っています。何かキーを押すと取り消します。", EL],
      "a print job has kept the program waiting for two seconds"),
     ("kPrintReasonLine", [cup(24, 1), EL], "opens the line that says why a print failed"),
-    ("kReasonNoPrinter", ["プリンターがありません。"], "no printer is set up or found"),
+    ("kReasonNoPrinter", ["lp コマンドがありません（cups-client パッケージにあります）。"],
+     "no --printer and no lp on the PATH"),
+    ("kReasonSchedulerDown",
+     ["CUPS のスケジューラーが動いていません（sudo systemctl start cups）。"],
+     "printing through lp failed and lpstat -r says the scheduler is not running"),
     ("kReasonNotOpened", ["プリンターのファイルを開けませんでした。"],
      "the printer file or device cannot be opened"),
     ("kReasonNotWritten", ["プリンターのファイルに書き込めませんでした。"],
@@ -149,7 +159,7 @@ MESSAGES = [
 
 # The messages after which the program types or positions text: where the cursor stands after
 # each, as a constant named after it with "Cursor" appended.
-CURSORS = ["kParameterPrompt", "kKeywordPrompt", "kBrowseMenu"]
+CURSORS = ["kParameterPrompt", "kOpenFailed", "kKeywordPrompt", "kBrowseMenu"]
 
 
 def cursor_after(data: bytes):

@@ -8,6 +8,7 @@ namespace {
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kTab = 0x09;
+constexpr std::uint8_t kCtrlD = 0x04;
 
 // Moves the cursor back over one or two columns and blanks them.
 constexpr std::string_view kEraseOneColumn = "\b \b";
@@ -96,7 +97,8 @@ KeyEvent Console::getKeyOrSpecial() {
 
 bool Console::waitKey() { return !getKey().ends(); }
 
-bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed) {
+bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed,
+                       CtrlD ctrlD) {
   // A single key that was a lead byte (a full-width key dismissing a notice) still owes its trail
   // byte, which is no part of the line.
   if (afterLead_) {
@@ -150,6 +152,10 @@ bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
         printMessage(twoColumns ? kEraseTwoColumns : kEraseOneColumn);
       }
       continue;
+    }
+    if (byte == kCtrlD && count == 0 && ctrlD == CtrlD::EndsEmptyLine) {
+      end_ = KeyEvent::of(KeyEvent::Kind::EndOfInput);
+      return false;
     }
     if (byte < 0x20 && byte != kTab) {
       beep();

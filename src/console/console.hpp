@@ -41,6 +41,10 @@ struct TypedBytes {
   }
 };
 
+// What Ctrl-D does in line entry: beep as any other control key does, or, on an empty line, end
+// the input as the end of standard input would (the terminal's own meaning of it).
+enum class CtrlD : std::uint8_t { Refused, EndsEmptyLine };
+
 class Console {
  public:
   explicit Console(Platform& platform) : platform_(platform) {}
@@ -75,9 +79,9 @@ class Console {
   // whatever width the terminal gives each character; otherwise it moves back over the columns
   // the character takes in Shift-JIS and blanks them.
   // With `typed`, it is filled with the bytes the line was typed as (see Platform::typedForm).
-  // Returns false when the input ended before Enter.
+  // Returns false when the input ended before Enter (or Ctrl-D ended it, see CtrlD).
   [[nodiscard]] bool readLine(LineInput& line, const ScreenCell* typingStart = nullptr,
-                              TypedBytes* typed = nullptr);
+                              TypedBytes* typed = nullptr, CtrlD ctrlD = CtrlD::Refused);
   // The mode question's answer: line entry on the answer block, a two-byte answer folded to one
   // byte (full-width y/Y to "Y", n/N to "N", anything else to a space). Null when the input
   // ended.
@@ -91,6 +95,8 @@ class Console {
   [[nodiscard]] int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
     return platform_.openFile(name, length, origin);
   }
+  // Why the last openFile that failed did.
+  const OpenFailure& openFailure() const { return platform_.openFailure(); }
   [[nodiscard]] bool seekFile(int handle, std::uint64_t offset) {
     return platform_.seekFile(handle, offset);
   }

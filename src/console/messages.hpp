@@ -29,6 +29,19 @@ inline constexpr std::string_view kBadFileName = "\x1b[2J\x1b[8;24H\x83t\x83@\x8
 
 // the data file cannot be opened: ESC[2JESC[8;10Hファイルがオープンできません。ESC[9;10H何かキーを押して下さい。
 inline constexpr std::string_view kOpenFailed = "\x1b[2J\x1b[8;10H\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B\x1b[9;10H\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81" "B"sv;
+inline constexpr Cell kOpenFailedCursor{9, 34};
+
+// opens line 24 of the open-failure notice on a terminal: the file as tried, why, and how to leave: ESC[24;1HESC[K
+inline constexpr std::string_view kOpenFailedReasonLine = "\x1b[24;1H\x1b[K"sv;
+
+// between the file as tried and the system's reason: : 
+inline constexpr std::string_view kReasonSeparator = ": "sv;
+
+// ends the open-failure line: Ctrl-C leaves the program: （終了は Ctrl-C）
+inline constexpr std::string_view kLeaveHint = "\x81i\x8fI\x97\xb9\x82\xcd Ctrl-C\x81j"sv;
+
+// stands for what was left out of a text too long for its line: …
+inline constexpr std::string_view kEllipsis = "\x81" "c"sv;
 
 // title of periodical 1: ESC[8;22Hゾヴェルカ　総目次
 inline constexpr std::string_view kTitleZV = "\x1b[8;22H\x83]\x83\x94\x83" "F\x83\x8b\x83J\x81@\x91\x8d\x96\xda\x8e\x9f"sv;
@@ -203,8 +216,11 @@ inline constexpr std::string_view kPrintWaiting = "\x1b[24;1H\x88\xf3\x8d\xfc\x8
 // opens the line that says why a print failed: ESC[24;1HESC[K
 inline constexpr std::string_view kPrintReasonLine = "\x1b[24;1H\x1b[K"sv;
 
-// no printer is set up or found: プリンターがありません。
-inline constexpr std::string_view kReasonNoPrinter = "\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B"sv;
+// no --printer and no lp on the PATH: lp コマンドがありません（cups-client パッケージにあります）。
+inline constexpr std::string_view kReasonNoPrinter = "lp \x83R\x83}\x83\x93\x83h\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81icups-client \x83p\x83" "b\x83P\x81[\x83W\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81j\x81" "B"sv;
+
+// printing through lp failed and lpstat -r says the scheduler is not running: CUPS のスケジューラーが動いていません（sudo systemctl start cups）。
+inline constexpr std::string_view kReasonSchedulerDown = "CUPS \x82\xcc\x83X\x83P\x83W\x83\x85\x81[\x83\x89\x81[\x82\xaa\x93\xae\x82\xa2\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81isudo systemctl start cups\x81j\x81" "B"sv;
 
 // the printer file or device cannot be opened: プリンターのファイルを開けませんでした。
 inline constexpr std::string_view kReasonNotOpened = "\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B"sv;

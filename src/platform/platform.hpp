@@ -24,19 +24,37 @@ enum class OutputKind : std::uint8_t { Message, Data };
 // are those the terminal sent, see typedForm). Either is opened byte for byte.
 enum class NameOrigin : std::uint8_t { CommandLine, Typed };
 
+// Why the data file did not open, for the line that says so. The folder and the name are
+// Shift-JIS as the screen would show them (what has no Shift-JIS form is the stand-in); either
+// may be cut to its last kShownPathBytes bytes.
+inline constexpr std::size_t kShownPathBytes = 4096;
+
+struct OpenFailure {
+  // The system's reason in its own words, untranslated (ASCII).
+  const char* reason = "";
+  // The folder a relative name was looked for in (the working folder); empty for a name from the
+  // root, or when the working folder is not known.
+  std::uint8_t folder[kShownPathBytes] = {};
+  std::size_t folderLength = 0;
+  // The name as it was tried.
+  std::uint8_t name[kShownPathBytes] = {};
+  std::size_t nameLength = 0;
+};
+
 // Why a print job did not go out.
 enum class PrintFailure : std::uint8_t {
   None,
-  NoPrinter,    // there is no printer to print to
-  NotOpened,    // the file or device could not be opened
-  NotWritten,   // a write to the file or device failed
-  NotStarted,   // the print command could not be started
-  NotAllRead,   // the print command ended without reading the whole record
-  ExitStatus,   // the print command exited with a status other than 0 (in `number`)
-  Signal,       // the print command was ended by a signal (in `number`)
-  TimedOut,     // the print command ran past the time limit and was ended
-  Cancelled,    // a key cancelled the print command
-  Interrupted,  // a signal that ends the program arrived while the print command ran
+  NoPrinter,      // no printer was named and the print system's lp is not on the PATH
+  SchedulerDown,  // the print system's lp failed, and its scheduler is not running
+  NotOpened,      // the file or device could not be opened
+  NotWritten,     // a write to the file or device failed
+  NotStarted,     // the print command could not be started
+  NotAllRead,     // the print command ended without reading the whole record
+  ExitStatus,     // the print command exited with a status other than 0 (in `number`)
+  Signal,         // the print command was ended by a signal (in `number`)
+  TimedOut,       // the print command ran past the time limit and was ended
+  Cancelled,      // a key cancelled the print command
+  Interrupted,    // a signal that ends the program arrived while the print command ran
 };
 
 inline constexpr std::size_t kPrintDetailBytes = 160;
@@ -114,6 +132,8 @@ class Platform : public FileReader {
   // opened last can be read (FileReader).
   [[nodiscard]] virtual int openFile(const std::uint8_t* name, std::size_t length,
                                      NameOrigin origin) = 0;
+  // Why the last openFile that returned -1 failed; it stays until the next openFile.
+  [[nodiscard]] virtual const OpenFailure& openFailure() const = 0;
 
   // Printer. A job is one printed record, or a list of them: begin, any number of writes, end.
   // write reports whether these bytes were accepted; endJob reports whether the whole job went

@@ -1,7 +1,10 @@
 // The POSIX platform: its parts put together, its start and its end.
 #include "platform/posix_platform.hpp"
 
+#include <limits.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "platform/colour.hpp"
 #include "platform/signals.hpp"
@@ -11,6 +14,7 @@ namespace mokuji {
 
 bool PosixPlatform::start(const PosixOptions& options, std::string& error) {
   const Encoding console = setUpLocale(options.encoding);
+  console_ = console;
   const bool keysFromTerminal = isatty(STDIN_FILENO) == 1;
   const bool screenIsTerminal = isatty(STDOUT_FILENO) == 1;
   if (!screen_.setUp(console, screenIsTerminal, keysFromTerminal && screenIsTerminal, error) ||
@@ -59,7 +63,19 @@ bool PosixPlatform::beforeWait() {
 int PosixPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin) {
   // A typed name comes as the terminal sent it, like one from the command line.
   const char* reason = nullptr;
-  return file_.open(name, length, FilePolicy::RegularOnly, reason);
+  const int handle = file_.open(name, length, FilePolicy::RegularOnly, reason);
+  if (handle >= 0) return handle;
+  OpenFailure& failure = openFailure_;
+  failure.reason = reason != nullptr ? reason : "";
+  failure.nameLength = shownAsShiftJis(console_, name, length, failure.name, sizeof failure.name);
+  failure.folderLength = 0;
+  char folder[PATH_MAX];
+  if ((length == 0 || name[0] != '/') && getcwd(folder, sizeof folder) != nullptr) {
+    failure.folderLength =
+        shownAsShiftJis(console_, reinterpret_cast<const std::uint8_t*>(folder),
+                        std::strlen(folder), failure.folder, sizeof failure.folder);
+  }
+  return -1;
 }
 
 long PosixPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count) {

@@ -54,6 +54,7 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
     return keys_.typedForm(out, room);
   }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
+  const OpenFailure& openFailure() const override { return openFailure_; }
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override {
     return file_.seekFile(handle, offset);
@@ -76,6 +77,8 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
   KeyReader keys_;
   DataFile file_;
   Printer printer_;
+  Encoding console_ = Encoding::Utf8;  // the terminal's, which file names are taken to be in
+  OpenFailure openFailure_;
   bool colour_ = false;
   bool started_ = false;
   bool finished_ = false;

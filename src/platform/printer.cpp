@@ -78,6 +78,52 @@ bool onPath(const char* name) {
   _exit(127);
 }
 
+// The print system's own answer to whether its scheduler runs, in the C locale's words. lpstat
+// asks the server that lp asks (CUPS_SERVER and client.conf included); the answer is read from
+// its standard output, here the pipe that a print command has for its messages.
+constexpr char kAskScheduler[] = "LC_ALL=C exec lpstat -r </dev/null >&2 2>/dev/null";
+constexpr char kSchedulerNotRunning[] = "scheduler is not running";
+constexpr long long kAskSchedulerMs = 3000;
+
+// Whether lpstat says that the scheduler is not running. Asked after the print system has
+// failed a job; no answer in time, or no lpstat, is no.
+bool schedulerNotRunning(int null, int descriptorLimit) {
+  int answer[2];
+  if (pipe2(answer, O_CLOEXEC) != 0) return false;
+  signals::blockFatalSignals(true);
+  const pid_t pid = fork();
+  if (pid == 0) execCommand(kAskScheduler, null, null, answer[1], descriptorLimit);
+  if (pid > 0) signals::setPrintJob(pid);
+  signals::blockFatalSignals(false);
+  close(answer[1]);
+  if (pid < 0) {
+    close(answer[0]);
+    return false;
+  }
+  char said[64];
+  std::size_t got = 0;
+  const long long until = nowMs() + kAskSchedulerMs;
+  while (got < sizeof said && signals::interrupted() == 0) {
+    const long long left = until - nowMs();
+    if (left <= 0) break;
+    pollfd ready{answer[0], POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(left < kLookMs ? left : kLookMs));
+    if (polled < 0 && errno != EINTR) break;
+    if (polled <= 0) continue;
+    const ssize_t n = read(answer[0], said + got, sizeof said - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // lpstat has said all it says
+    got += static_cast<std::size_t>(n);
+  }
+  close(answer[0]);
+  signals::setPrintJob(0);
+  bool reaped = false;
+  int status = 0;
+  job_group::end(pid, reaped, status);
+  const std::size_t length = sizeof kSchedulerNotRunning - 1;
+  return got >= length && memcmp(said, kSchedulerNotRunning, length) == 0;
+}
+
 }  // namespace
 
 Printer::~Printer() {
@@ -135,6 +181,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
       lf_ = true;
       break;
   }
+  printSystem_ = settings.target.empty() && kind_ == Kind::Command;
   if (settings.target.empty()) {
     if (kind_ == Kind::Command && paps) {
       target_ = std::string(kPapsCommand) + iconvName(encoding_) + " | lp";
@@ -461,6 +508,11 @@ PrintResult Printer::endJob() {
       }
     }
     closeCommand();
+    // lp says "No default destination" both when none is set and when the scheduler is down.
+    if (printSystem_ && failure_ == PrintFailure::ExitStatus &&
+        schedulerNotRunning(null_, descriptorLimit_)) {
+      failure_ = PrintFailure::SchedulerDown;
+    }
   }
 
   PrintResult result;

@@ -9,6 +9,8 @@
 // standard error, read to the end as it comes, is the reason given for a failure. Once a job has
 // run for two seconds the wait note shows and a key cancels it; the time limit ends it in any case
 // (SIGTERM to its group, SIGKILL two seconds later), and so does a signal that ends the program.
+// When the print system's lp fails, `lpstat -r` is asked, the same way, whether the scheduler
+// runs: lp's own words do not tell a scheduler that is down from a missing default destination.
 //
 // Text goes through the same translation as the screen's data: control bytes other than CR, LF
 // and BEL become '?'. With LF line ends the CR of every CR LF is left out.
@@ -115,6 +117,7 @@ class Printer {
   void closeCommand();
 
   Kind kind_ = Kind::None;
+  bool printSystem_ = false;  // the default: lp (after paps), which a failure asks lpstat about
   std::string target_;
   Encoding encoding_ = Encoding::Utf8;
   bool lf_ = false;

@@ -6,6 +6,7 @@
 // writes to the screen until the redraw.
 #include "present/browse.hpp"
 
+#include "console/bottom_line.hpp"
 #include "present/browse_keys.hpp"
 #include "present/print_list.hpp"
 
@@ -129,16 +130,13 @@ void showPrintFailure(Console& console, const PrintResult& job) {
     console.printMessage(msg::kReasonCancelled);
     return;
   }
+  // The cause of what lp said ("No default destination", say) is the scheduler.
+  if (job.failure == PrintFailure::SchedulerDown) {
+    console.printMessage(msg::kReasonSchedulerDown);
+    return;
+  }
   if (job.detailLength > 0) {
-    // Columns are bytes in Shift-JIS; a two-byte character that would cross the limit is left
-    // out whole.
-    std::size_t length = 0;
-    while (length < job.detailLength) {
-      const std::size_t next = length + (isLeadByte(job.detail[length]) ? 2 : 1);
-      if (next > kReasonColumns || next > job.detailLength) break;
-      length = next;
-    }
-    (void)console.writeBytes(kConsoleHandle, job.detail, length);  // the console never fails
+    writeFitted(console, OutsideText{job.detail, job.detailLength}, kBottomLineColumns);
     return;
   }
   switch (job.failure) {
@@ -173,6 +171,7 @@ void showPrintFailure(Console& console, const PrintResult& job) {
       return;
     }
     case PrintFailure::None:
+    case PrintFailure::SchedulerDown:
     case PrintFailure::TimedOut:
     case PrintFailure::Cancelled:
     case PrintFailure::Interrupted:

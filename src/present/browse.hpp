@@ -47,10 +47,7 @@ void printRecord(const BrowseContext& context, const RecordFields& record,
 void showAfterPrint(const BrowseContext& context, const RecordFields& record,
                     HitTable::Position shown, bool firstAccepted, const PrintResult& job);
 
-// The widest reason line: it starts in column 1 and must not reach the last column.
-inline constexpr std::size_t kReasonColumns = 78;
-
-// Writes line 24 for a failed print: the printer's own words when it gave some (at most
-// kReasonColumns columns of them), else the failure's fixed text.
+// Writes line 24 for a failed print: the printer's own words when it gave some (cut after a word
+// and ended by an ellipsis when they are longer than the line), else the failure's fixed text.
 void showPrintFailure(Console& console, const PrintResult& job);
 }  // namespace mokuji

@@ -110,7 +110,8 @@ Options:
 
 constexpr std::string_view kHelpKeysHead = R"(
 Keys:
-  keyword and file name    type the text, Backspace to correct, Enter to end
+  keyword and file name    type the text, Backspace to correct, Enter to end;
+                           Ctrl-D on an empty file name ends the program
   questions                y or Enter / n as offered; the mode question takes
                            full-width y and n
 )";
@@ -122,9 +123,10 @@ constexpr std::string_view kHelpKeysTail =
 
 constexpr std::string_view kHelpTail = R"(
 A failed print says why on the bottom line (the print command's first line of
-error output, its exit status, the time limit, or no printer). All hits of a
-search print as one job, a reading list with a heading and numbered pages: the
-key a on the record screen, or the batch search's --print and --print-to.
+error output, its exit status, the time limit, a scheduler that is not running,
+or no lp). All hits of a search print as one job, a reading list with a heading
+and numbered pages: the key a on the record screen, or the batch search's
+--print and --print-to.
 
 Standard input may be a pipe: its bytes are the keys, a line feed is Enter.
 

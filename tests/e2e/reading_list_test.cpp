@@ -23,8 +23,8 @@ const std::string kKeyword = "\x83\x5b\x83\x93\x83\x7d\x83\x43";
 testing::PipedResult runIn(const TempDir& dir, std::vector<std::string> args,
                            std::string_view keys = {}) {
   args.insert(args.begin(), "--encoding=shift_jis");
-  return testing::runPiped(Invocation{std::move(args), {"LC_ALL=C", "PATH=/usr/bin:/bin"}, dir.path()},
-                           keys);
+  return testing::runPiped(
+      Invocation{std::move(args), {"LC_ALL=C", "PATH=/usr/bin:/bin"}, dir.path()}, keys);
 }
 
 std::vector<std::string> split(const std::string& text, const std::string& at) {
@@ -45,18 +45,22 @@ std::size_t countOf(const std::string& text, const std::string& what) {
 }
 
 // Shift-JIS of the labels and texts looked for.
-const std::string kYearLabel = "\x94\xad\x81\x40\x81\x40\x8d\x73\x81\x40\x81\x40\x94\x4e";  // 発　　行　　年
-const std::string kSummaryLabel = "\x8a\x54\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x97\x76";  // 概　　　　　要
-const std::string kHitsLabel = "\x8a\x59\x81\x40\x93\x96\x81\x40\x8c\x8f\x81\x40\x90\x94";  // 該　当　件　数
+const std::string kYearLabel =
+    "\x94\xad\x81\x40\x81\x40\x8d\x73\x81\x40\x81\x40\x94\x4e";  // 発　　行　　年
+const std::string kSummaryLabel =
+    "\x8a\x54\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x97\x76";  // 概　　　　　要
+const std::string kHitsLabel =
+    "\x8a\x59\x81\x40\x93\x96\x81\x40\x8c\x8f\x81\x40\x90\x94";  // 該　当　件　数
 
 class ReadingList : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     // Fifty hits among 120 records of ZV, whose summaries wrap to different lengths.
-    dir_->write("ZV.TXT", testing::generateIndex(std::string("--periodical=ZV --records=120 --seed=5 "
-                                                             "--plant-hex=") +
-                                                 kPlanted + ":50"));
+    dir_->write("ZV.TXT",
+                testing::generateIndex(std::string("--periodical=ZV --records=120 --seed=5 "
+                                                   "--plant-hex=") +
+                                       kPlanted + ":50"));
   }
   static void TearDownTestSuite() { delete dir_; }
   static TempDir* dir_;
@@ -93,8 +97,12 @@ TEST_F(ReadingList, PagesOfFiftyThreeLinesNumberedWithNoRecordSplit) {
   }
   EXPECT_EQ(records, 50u);
   // The heading: the periodical's title, the keyword, the count.
-  EXPECT_EQ(pages[0].rfind("\x83\x5d\x83\x94\x83\x46\x83\x8b\x83\x4a\x81\x40\x91\x8d\x96\xda\x8e\x9f", 0), 0u);
-  EXPECT_NE(pages[0].find(kHitsLabel + "\x81\x40\x81\x46\x81\x40" "50\x8c\x8f\r\n"), std::string::npos);
+  EXPECT_EQ(
+      pages[0].rfind("\x83\x5d\x83\x94\x83\x46\x83\x8b\x83\x4a\x81\x40\x91\x8d\x96\xda\x8e\x9f", 0),
+      0u);
+  EXPECT_NE(pages[0].find(kHitsLabel + "\x81\x40\x81\x46\x81\x40"
+                                       "50\x8c\x8f\r\n"),
+            std::string::npos);
   EXPECT_NE(pages[0].find("\"" + kKeyword + "\""), std::string::npos);
 
   // The record screen's a gives the same list: Enter at the title, the keyword, Enter to browse.
@@ -123,7 +131,9 @@ TEST_F(ReadingList, AFullHitTableIsSaidInTheHeading) {
       runIn(dir, {"--printer=full.txt", "OM.TXT", "/n"}, "\n" + kKeyword + "\n \naen");
   EXPECT_EQ(r.code, 78);
   const std::string list = dir.read("full.txt");
-  EXPECT_NE(list.find(kHitsLabel + "\x81\x40\x81\x46\x81\x40" "10000\x8c\x8f\x81\x69"), std::string::npos)
+  EXPECT_NE(list.find(kHitsLabel + "\x81\x40\x81\x46\x81\x40"
+                                   "10000\x8c\x8f\x81\x69"),
+            std::string::npos)
       << list.substr(0, 400);
   EXPECT_EQ(countOf(list, kYearLabel), 10000u);
 }

@@ -287,5 +287,46 @@ TEST_F(PrinterTest, DefaultIsThePrintSystem) {
   setenv("PATH", savedPath.c_str(), 1);
 }
 
+// When lp fails, lpstat is asked whether the scheduler runs (in the C locale, whatever the
+// caller's); only its "not running" makes the reason the scheduler. A command of the user's own is
+// never asked about, and an lpstat that does not answer holds the job only for a while.
+TEST_F(PrinterTest, AFailedPrintSystemAsksWhetherTheSchedulerRuns) {
+  const char* oldPath = getenv("PATH");
+  const std::string savedPath = oldPath != nullptr ? oldPath : "";
+  setenv("PATH", dir.path().c_str(), 1);
+  auto stub = [&](const std::string& name, const std::string& script) {
+    dir.write(name, "#!/bin/sh\n" + script);
+    chmod(dir.file(name).c_str(), 0755);
+  };
+  stub("lp", "/bin/cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1\n");
+  const struct {
+    const char* what;
+    const char* target;
+    const char* lpstat;  // none: not there
+    PrintFailure failure;
+  } cases[] = {
+      {"not running", "",
+       "[ \"$LC_ALL\" = C ] && [ \"$1\" = -r ] && echo 'scheduler is not running'\n",
+       PrintFailure::SchedulerDown},
+      {"running", "", "echo 'scheduler is running'\n", PrintFailure::ExitStatus},
+      {"no lpstat", "", nullptr, PrintFailure::ExitStatus},
+      {"no answer in time", "", "exec /bin/sleep 30\n", PrintFailure::ExitStatus},
+      {"the user's own command", "|lp", "echo 'scheduler is not running'\n",
+       PrintFailure::ExitStatus},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(dir.file("lpstat").c_str());
+    if (c.lpstat != nullptr) stub("lpstat", c.lpstat);
+    auto printer = makePrinter(c.target);
+    const auto started = std::chrono::steady_clock::now();
+    const PrintResult result = job(*printer, "text\r\n", "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    EXPECT_EQ(result.failure, c.failure);
+    EXPECT_EQ(detailOf(result), "lp: Error - No default destination.");
+  }
+  setenv("PATH", savedPath.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace mokuji

@@ -176,32 +176,49 @@ PrintResult resultOf(PrintFailure failure, int number, const std::string& detail
   return result;
 }
 
-// Line 24 after a failed print: the printer's own words, at most 78 columns of them, unless a
-// time limit or a key ended the command; else the fixed text of the failure.
+// Line 24 after a failed print: the printer's own words, shown in whole characters with every
+// control byte as the stand-in, and when longer than the line's 79 columns cut after the last whole
+// word that fits before the ellipsis (between characters when there is no space); unless a time
+// limit, a key or a scheduler that is not running outweighs them; else the fixed text of the
+// failure.
 TEST_F(Browse, TheReasonLineOfAFailedPrint) {
   const std::string kanji = "\x88\xf3";  // 印, two columns
-  const std::string said77 = std::string(77, 's');
+  const std::string ellipsis = str(msg::kEllipsis);
+  const std::string word9 = "lpwords! ";  // 9 columns
+  const std::string words72 = word9 + word9 + word9 + word9 + word9 + word9 + word9 + word9;
   const struct {
     const char* name;
     PrintResult result;
     std::string line;
   } cases[] = {
-      {"the command's words, control bytes left to the screen",
-       resultOf(PrintFailure::ExitStatus, 1, "lp: \x1b[2J" + kanji), "lp: ?[2J" + kanji},
-      {"cut at 78 columns", resultOf(PrintFailure::ExitStatus, 1, said77 + "xyz"), said77 + "x"},
-      {"a two-byte character does not cross the limit",
-       resultOf(PrintFailure::ExitStatus, 1, said77 + kanji), said77},
-      {"a lone lead byte at the end is left out", resultOf(PrintFailure::ExitStatus, 1, "ab\x88"),
-       "ab"},
+      {"the command's words, control bytes as stand-ins",
+       resultOf(PrintFailure::ExitStatus, 1, "lp: \x1b[2J\a\r\n" + kanji), "lp: ?[2J???" + kanji},
+      {"79 columns fit whole", resultOf(PrintFailure::ExitStatus, 1, std::string(79, 's')),
+       std::string(79, 's')},
+      {"cut after the last whole word",
+       resultOf(PrintFailure::ExitStatus, 1, words72 + "lpstatxyz"),
+       words72.substr(0, 71) + ellipsis},
+      {"a word that ends at the limit is whole",
+       resultOf(PrintFailure::ExitStatus, 1, words72 + "abcde fgh"), words72 + "abcde" + ellipsis},
+      {"no space: cut between characters",
+       resultOf(PrintFailure::ExitStatus, 1, std::string(90, 's')),
+       std::string(77, 's') + ellipsis},
+      {"a two-byte character does not cross the cut",
+       resultOf(PrintFailure::ExitStatus, 1, std::string(76, 's') + kanji + "xyz"),
+       std::string(76, 's') + ellipsis},
+      {"a lone lead byte is the stand-in", resultOf(PrintFailure::ExitStatus, 1, "ab\x88"), "ab?"},
       {"the time limit outweighs the words", resultOf(PrintFailure::TimedOut, 0, "waiting"),
        str(msg::kReasonTimedOut)},
       {"a key outweighs the words", resultOf(PrintFailure::Cancelled, 0, "waiting"),
        str(msg::kReasonCancelled)},
+      {"a scheduler that does not run outweighs lp's words",
+       resultOf(PrintFailure::SchedulerDown, 1, "lp: Error - No default destination."),
+       str(msg::kReasonSchedulerDown)},
       {"exit status", resultOf(PrintFailure::ExitStatus, 127, ""),
        str(msg::kReasonExitStatus) + "127" + str(msg::kReasonNumberTail)},
       {"signal", resultOf(PrintFailure::Signal, 9, ""),
        str(msg::kReasonSignal) + "9" + str(msg::kReasonNumberTail)},
-      {"no printer", resultOf(PrintFailure::NoPrinter, 0, ""), str(msg::kReasonNoPrinter)},
+      {"no lp", resultOf(PrintFailure::NoPrinter, 0, ""), str(msg::kReasonNoPrinter)},
       {"not opened", resultOf(PrintFailure::NotOpened, 0, ""), str(msg::kReasonNotOpened)},
       {"not started", resultOf(PrintFailure::NotStarted, 0, ""), str(msg::kReasonNotStarted)},
       {"not all read", resultOf(PrintFailure::NotAllRead, 0, ""), str(msg::kReasonNotAllRead)},
@@ -215,7 +232,12 @@ TEST_F(Browse, TheReasonLineOfAFailedPrint) {
     browse("pe");
     EXPECT_EQ(platform_.screen(),
               screen(0) + screen(0) + kFailed + str(msg::kPrintReasonLine) + c.line);
+    // Every reason fits the line: one column a Shift-JIS byte, the two of the reason line's
+    // CUP and EL left out.
+    EXPECT_LE(c.line.size(), 79u);
   }
+  // The fixed texts around the widest number a status or signal can be.
+  EXPECT_LE(msg::kReasonExitStatus.size() + 10 + msg::kReasonNumberTail.size(), 79u);
 }
 
 // The note that Japanese needs a converter follows the print that carries it, and only that one.

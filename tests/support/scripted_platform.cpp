@@ -89,10 +89,26 @@ KeyEvent ScriptedPlatform::readKey() {
 int ScriptedPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
   lastOpenName_.assign(reinterpret_cast<const char*>(name), length);
   lastOpenOrigin_ = origin;
-  // The real platform opens no name holding NUL or longer than any path.
-  if (std::memchr(name, 0, length) != nullptr || length >= PATH_MAX) return -1;
+  // The real platform opens no name holding NUL or longer than any path, and says why as the
+  // system would.
+  auto fail = [&](const char* reason) {
+    openFailure_.reason = reason;
+    openFailure_.nameLength = std::min(length, sizeof openFailure_.name);
+    std::memcpy(openFailure_.name, name + (length - openFailure_.nameLength),
+                openFailure_.nameLength);
+    const bool relative = length == 0 || name[0] != '/';
+    openFailure_.folderLength =
+        relative ? std::min(workingFolder_.size(), sizeof openFailure_.folder) : 0;
+    std::memcpy(openFailure_.folder, workingFolder_.data(), openFailure_.folderLength);
+    return -1;
+  };
+  if (length >= PATH_MAX) return fail("File name too long");
+  if (std::memchr(name, 0, length) != nullptr) return fail("No such file or directory");
+  const auto refused = refused_.find(lastOpenName_);
+  if (refused != refused_.end()) return fail(refused->second);
   const auto found = files_.find(lastOpenName_);
-  if (found == files_.end() || !found->second.regular) return -1;
+  if (found == files_.end()) return fail("No such file or directory");
+  if (!found->second.regular) return fail("Is a directory");
   open_.push_back(OpenFile{lastOpenName_, 0});
   readable_ = static_cast<int>(open_.size() - 1);
   return readable_;

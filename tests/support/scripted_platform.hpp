@@ -75,6 +75,10 @@ class ScriptedPlatform final : public Platform {
                      const std::vector<std::pair<std::uint64_t, std::string>>& pieces);
   // A name that exists but is not a regular file: opening it fails.
   void addDirectory(const std::string& name);
+  // A name whose open fails with this reason (as "Permission denied" for a file not readable).
+  void refuseOpen(const std::string& name, const char* reason) { refused_[name] = reason; }
+  // The folder a relative name is looked for in, as a failed open reports it (none by default).
+  void setWorkingFolder(const std::string& folder) { workingFolder_ = folder; }
   // Replaces a file's contents while it may be open (a file changed under the program).
   void replaceFile(const std::string& name, std::string contents) { addFile(name, contents); }
   // The next `count` reads fail (-1).
@@ -100,6 +104,7 @@ class ScriptedPlatform final : public Platform {
   KeyEvent readKey() override;
   std::size_t typedForm(std::uint8_t*, std::size_t) override { return 0; }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
+  const OpenFailure& openFailure() const override { return openFailure_; }
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
   void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
@@ -133,6 +138,9 @@ class ScriptedPlatform final : public Platform {
   bool jobFailed_ = false;
 
   std::map<std::string, File> files_;
+  std::map<std::string, const char*> refused_;
+  std::string workingFolder_;
+  OpenFailure openFailure_;
   std::vector<OpenFile> open_;
   int readable_ = -1;  // the handle opened last
   int failingReads_ = 0;
