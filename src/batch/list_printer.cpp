@@ -9,6 +9,7 @@
 
 #include "batch/formats.hpp"
 #include "platform/clock.hpp"
+#include "platform/paths.hpp"
 #include "platform/scratch_file.hpp"
 #include "platform/stand_in.hpp"
 #include "present/reading_list.hpp"

@@ -3,7 +3,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -74,14 +73,5 @@ long ScratchFile::read(std::uint8_t* into, std::size_t room) {
     return static_cast<long>(n);
   }
 }
-
-bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-  if (rename(from.c_str(), to.c_str()) == 0) return true;
-  error = to + ": " + strerror(errno);
-  unlink(from.c_str());
-  return false;
-}
-
-void removeFile(const std::string& name) { unlink(name.c_str()); }
 
 }  // namespace mokuji

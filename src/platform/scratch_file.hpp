@@ -33,9 +33,4 @@ class ScratchFile {
   std::size_t used_ = 0;
 };
 
-// A finished file put in the place of another (rename); false with a reason. And a file removed,
-// whatever came of it.
-[[nodiscard]] bool replaceFile(const std::string& from, const std::string& to, std::string& error);
-void removeFile(const std::string& name);
-
 }  // namespace mokuji

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/paths.hpp"
 #include "present/browse_keys.hpp"
 #include "startup/option_table.hpp"
 
@@ -218,6 +219,23 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     batchOption = batchOption || row->frontEnd == FrontEnd::Batch;
     dialogueOption = dialogueOption || row->frontEnd == FrontEnd::Dialogue;
     formatOption = formatOption || row->longName == "--format";
+  }
+
+  // A command without its '|' would silently become a file of that name, and a folder can take
+  // no printout: both are mistakes of the option's spelling.
+  const std::string& target = request.options.printer.target;
+  if (!target.empty() && target[0] != '|') {
+    if (target.find('|') != std::string::npos) {
+      return fail("--printer='" + target +
+                  "' would append to a file of that name; to run a command, write "
+                  "--printer='|" +
+                  target + "'");
+    }
+    if (isDirectory(target)) {
+      return fail("--printer=" + target +
+                  " is a folder; give a file or device, or write --printer='|COMMAND' to run "
+                  "a command");
+    }
   }
 
   if (!request.batch.keywords.empty()) {

@@ -178,6 +178,20 @@ TEST(CommandLine, UsageErrorsWordForWord) {
       {{"--print-to=a.pdf", "--printer=|cat", "-e", "k", "f"}, printerInBatch},
       {{"--print-to=", "-e", "k", "f"}, "--print-to takes a file name"},
       {{"--print"}, batchWithoutKeyword},
+      // A command without its '|', a folder: mistakes of the printer's spelling, in both front
+      // ends.
+      {{"--printer=paps | lp", "MK.TXT"},
+       "--printer='paps | lp' would append to a file of that name; to run a command, write "
+       "--printer='|paps | lp'"},
+      {{"--print", "--printer=lp -d a|b", "-e", "k", "f"},
+       "--printer='lp -d a|b' would append to a file of that name; to run a command, write "
+       "--printer='|lp -d a|b'"},
+      {{"--printer=.", "MK.TXT"},
+       "--printer=. is a folder; give a file or device, or write --printer='|COMMAND' to run a "
+       "command"},
+      {{"--print", "--printer=/", "-e", "k", "f"},
+       "--printer=/ is a folder; give a file or device, or write --printer='|COMMAND' to run a "
+       "command"},
       {{"--no-filename"}, batchWithoutKeyword},
       {{"--format=line", "--", "-e", "k"}, batchWithoutKeyword},
       {{"-e", "k"}, "a batch search needs at least one FILE ('-' for standard input)"},
