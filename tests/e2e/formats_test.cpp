@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console/messages.hpp"
 #include "e2e/e2e_support.hpp"
 #include "platform/batch_io.hpp"
+#include "search/periodicals.hpp"
 
 namespace mokuji {
 namespace {
@@ -146,6 +148,22 @@ TEST_F(Formats, RisReadsBackByAReaderOfTheTagTable) {
   EXPECT_NE(r.out.find("TY  - JOUR\r\nID  - ZV1985-1\r\nTI  - ゼンマイの話: 副題\r\n"),
             std::string::npos)
       << r.out;
+}
+
+// A file name is data: its control bytes are stand-ins in the line format's and the count's
+// "FILE:" and in the record format's file line, never sent to the terminal.
+TEST_F(Formats, FileNamesAreData) {
+  const std::string name =
+      "a\x1b[2J\x07"
+      "b ZV.TXT";
+  dir.write(name, sjis("1990,1,題,,,1,2,x") + "\r\n");
+  const std::string shown = "a?[2J?b ZV.TXT";
+  EXPECT_EQ(run({"-H", "--exact=,", name}, "o").out, shown + ":1990,1,\x91\xe8,,,1,2,x\n");
+  EXPECT_EQ(run({"-c", "-H", "--exact=,", name}, "o").out, shown + ":1\n");
+  const std::string record = run({"--format=record", "-H", "--exact=,", name}, "o").out;
+  EXPECT_EQ(record.substr(0, record.find('\n') + 1),
+            std::string(msg::kLabelFile) + shown + std::string(msg::kFilePeriodicalGap) +
+                std::string(periodicalTitle(periodical(1))) + "\n");
 }
 
 }  // namespace
