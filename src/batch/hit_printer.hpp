@@ -61,9 +61,10 @@ class BatchHit {
 
 // --print and --print-to: every hit as one reading list, to the printer or to a PDF file.
 struct BatchPrint {
-  bool toPrinter = false;   // --print
-  std::string pdf;          // --print-to
-  PrinterSettings printer;  // --printer and its options, with --print
+  bool toPrinter = false;     // --print
+  std::string pdf;            // --print-to
+  PrinterSettings printer;    // --printer and its options, with --print
+  bool timeoutGiven = false;  // --printer-timeout: else a list may take as long as it needs
   bool wanted() const { return toPrinter || !pdf.empty(); }
 };
 

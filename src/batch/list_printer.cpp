@@ -18,9 +18,10 @@ namespace mokuji {
 
 namespace {
 
-// How long ps2pdf may take: it is most of the time a PDF takes (some 20 s for 1,000 hits), and
-// the user can end the run as any other.
-constexpr int kPdfTimeoutSeconds = 24 * 60 * 60;
+// How long a list's job may take unless --printer-timeout says: a list of any length is to go
+// out (ps2pdf takes some 20 s for 1,000 hits), and the user can end the run as any other. (The
+// dialogue's limit keeps a frozen screen from waiting on a stuck command.)
+constexpr int kListTimeoutSeconds = 24 * 60 * 60;
 
 // The list's pages into the scratch file: the fixed texts as they are, every control byte of the
 // data as the stand-in, so that the whole file can go to the printer as the program's own text.
@@ -174,8 +175,8 @@ class ListPrinter final : public HitPrinter {
       partial = print.pdf + ".part";
       settings = PrinterSettings{};
       settings.target = std::string("|") + kPapsCommand + "UTF-8 | ps2pdf - " + shellWord(partial);
-      settings.timeoutSeconds = kPdfTimeoutSeconds;
     }
+    if (!print.timeoutGiven) settings.timeoutSeconds = kListTimeoutSeconds;
     Printer printer;
     if (!printer.setUp(settings, c_.encoding, nullptr, error)) return false;
     printer.beginJob();

@@ -219,6 +219,8 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     batchOption = batchOption || row->frontEnd == FrontEnd::Batch;
     dialogueOption = dialogueOption || row->frontEnd == FrontEnd::Dialogue;
     formatOption = formatOption || row->longName == "--format";
+    request.batch.print.timeoutGiven =
+        request.batch.print.timeoutGiven || row->longName == "--printer-timeout";
   }
 
   // A command without its '|' would silently become a file of that name, and a folder can take
@@ -247,6 +249,9 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
       return fail(
           "--print and --print-to make a reading list; --format and -c are for "
           "standard output");
+    }
+    if (!print.pdf.empty() && isDirectory(print.pdf)) {
+      return fail("--print-to=" + print.pdf + " is a folder; give the name of the PDF file");
     }
     if (dialogueOption && !print.toPrinter) {
       return fail(

@@ -177,6 +177,7 @@ TEST(CommandLine, UsageErrorsWordForWord) {
        "--print and --print-to are one or the other"},
       {{"--print-to=a.pdf", "--printer=|cat", "-e", "k", "f"}, printerInBatch},
       {{"--print-to=", "-e", "k", "f"}, "--print-to takes a file name"},
+      {{"--print-to=.", "-e", "k", "f"}, "--print-to=. is a folder; give the name of the PDF file"},
       {{"--print"}, batchWithoutKeyword},
       // A command without its '|', a folder: mistakes of the printer's spelling, in both front
       // ends.
