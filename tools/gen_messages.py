@@ -9,6 +9,8 @@ a backslash) with the text in a comment above each constant. Run it after changi
 `make check-messages` (run by CI) fails when the committed header differs from what this prints.
 """
 
+import re
+
 ESC = "\x1b"
 ED = ESC + "[2J"
 EL = ESC + "[K"
@@ -66,6 +68,8 @@ MESSAGES = [
      "after the hit count"),
     ("kAddQuestion", [cup(10, 10), "検索キーワードを追加しますか？ ［y/n(CR)］", EL],
      "asks for another keyword"),
+    ("kAddListAnswer", ["　一覧表示（l）"],
+     "on a terminal, after the add question: l shows the hits as a list"),
     ("kAgainQuestion",
      [cup(22, 24), spaces(39), cup(23, 24), spaces(57), cup(23, 10),
       "　　　　　　もう一度検索を行ないますか［y(CR)/n］"],
@@ -119,8 +123,19 @@ MESSAGES = [
      [cup(23, 10), "次の表示（n/CR）・１つ前の表示（b）・プリンター出力(p)・終了（e）"],
      "the keys of the record screen"),
     ("kPositionSlash", ["／"], "between the hit's place and the number of hits, on line 1"),
-    ("kMarkOn", [ESC + "[7m"], "SGR 7: a matched keyword begins (reverse video)"),
-    ("kMarkOff", [ESC + "[27m"], "SGR 27: the matched keyword ends"),
+    ("kMoreNote", [cup(23, 1), "続き(SP)"],
+     "beside the menu line, on every part of a long record but the last: Space shows more"),
+    ("kMoreNoteBlank", [cup(23, 1), spaces(9)], "blanks the more note"),
+    # The hit list
+    ("kListKeys", ["移動(↑↓ PgUp PgDn Home End)・表示(CR)・番号(数字 CR)・印刷(p)・終了(e)"],
+     "the keys of the hit list, on its last line"),
+    ("kListNumberHead", ["番号："], "before the digits of a hit number being typed in the list"),
+    ("kListNumberTail", ["　表示(CR)・訂正(BS)"], "after the digits being typed"),
+    ("kListCurrent", [">"], "marks the current row of the list when there is no colour"),
+    ("kEraseLine", [EL], "EL: erases the rest of a line"),
+    ("kMarkOn", [ESC + "[7m"],
+     "SGR 7: a matched keyword, or the current row of the list, begins (reverse video)"),
+    ("kMarkOff", [ESC + "[27m"], "SGR 27: the matched keyword or the current row ends"),
     ("kSmallScreenNote", [cup(1, 1), "画面は８０桁２４行以上が必要です"],
      "line 1 of every screen while the terminal is smaller than 80 x 24"),
     ("kPrintFailed", [cup(22, 24), "プリンターに出力できませんでした。"],
@@ -160,6 +175,28 @@ MESSAGES = [
 # The messages after which the program types or positions text: where the cursor stands after
 # each, as a constant named after it with "Cursor" appended.
 CURSORS = ["kParameterPrompt", "kOpenFailed", "kKeywordPrompt", "kBrowseMenu"]
+
+# The messages whose rows follow the terminal's size (the bottom lines of a taller terminal): each
+# also as the array "<name>Pieces", one piece for each CUP, the cell apart from the text after it,
+# so that the program can place every piece itself.
+PLACED = ["kAgainQuestion", "kLastRecordWarning", "kFirstRecordWarning", "kBrowseMenu",
+          "kMoreNote", "kMoreNoteBlank", "kPrintFailed", "kPrintWaiting", "kPrintReasonLine",
+          "kConverterMissing"]
+
+CUP = re.compile("\x1b\\[([0-9]+);([0-9]+)H")
+
+
+def placed_pieces(text: str):
+    """The message as (row, column, text after the CUP) for each of its CUPs; it must begin with
+    one."""
+    found = list(CUP.finditer(text))
+    if not found or found[0].start() != 0:
+        raise SystemExit(f"a placed message must begin with a CUP: {shown(text)}")
+    pieces = []
+    for i, match in enumerate(found):
+        end = found[i + 1].start() if i + 1 < len(found) else len(text)
+        pieces.append((int(match.group(1)), int(match.group(2)), text[match.end():end]))
+    return pieces
 
 
 def cursor_after(data: bytes):
@@ -225,6 +262,12 @@ def main():
     print("  unsigned row = 0;")
     print("  unsigned column = 0;")
     print("};")
+    print()
+    print("// A piece of a message that the program places itself: its cell, then its text.")
+    print("struct Placed {")
+    print("  Cell cell;")
+    print("  std::string_view text;")
+    print("};")
     for name, pieces, what in MESSAGES:
         text = "".join(pieces)
         data = text.encode("cp932")
@@ -234,6 +277,11 @@ def main():
         if name in CURSORS:
             row, column = cursor_after(data)
             print(f"inline constexpr Cell {name}Cursor{{{row}, {column}}};")
+        if name in PLACED:
+            print(f"inline constexpr Placed {name}Pieces[] = {{")
+            for row, column, rest in placed_pieces(text):
+                print(f"    {{{{{row}, {column}}}, {literal(rest.encode('cp932'))}sv}},")
+            print("};")
     print()
     print("}  // namespace mokuji::msg")
 

@@ -34,8 +34,14 @@ void Console::printMessage(std::string_view message) {
 void Console::putChar(std::uint8_t byte) { platform_.writeConsole(&byte, 1, OutputKind::Data); }
 
 void Console::moveCursor(ScreenCell cell) {
+  std::uint8_t sequence[kCursorSequenceBytes];
+  platform_.writeConsole(sequence, cursorSequence(cell, sequence), OutputKind::Message);
+}
+
+std::size_t Console::cursorSequence(ScreenCell cell, std::uint8_t* sequence) {
   // ESC [ row ; column H, in decimal.
-  std::uint8_t sequence[16] = {0x1B, '['};
+  sequence[0] = 0x1B;
+  sequence[1] = '[';
   std::size_t used = 2;
   auto decimal = [&](unsigned n) {
     std::uint8_t digits[10];
@@ -50,7 +56,7 @@ void Console::moveCursor(ScreenCell cell) {
   sequence[used++] = ';';
   decimal(cell.column % 1000);
   sequence[used++] = 'H';
-  platform_.writeConsole(sequence, used, OutputKind::Message);
+  return used;
 }
 
 bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t count) {

@@ -56,6 +56,9 @@ class Console {
   void putChar(std::uint8_t byte);
   // CUP to the cell, as a message.
   void moveCursor(ScreenCell cell);
+  // The bytes of that CUP (at most kCursorSequenceBytes), for a message made up at run time.
+  static std::size_t cursorSequence(ScreenCell cell, std::uint8_t* out);
+  static constexpr std::size_t kCursorSequenceBytes = 16;
   // Marks what is written from now (on) or ends the mark (off) as line 1's text (see
   // Platform::markLineOne).
   void markLineOne(bool on) { platform_.markLineOne(on); }

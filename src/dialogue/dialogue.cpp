@@ -4,6 +4,7 @@
 #include "console/messages.hpp"
 #include "index/scan.hpp"
 #include "present/browse.hpp"
+#include "present/screen_layout.hpp"
 
 namespace mokuji {
 
@@ -27,10 +28,16 @@ bool askMode(Console& console, MatchMode& mode) {
   }
 }
 
+// On a terminal the add question also offers the hit list.
+void offerList(Console& console) {
+  if (console.screenTraits().terminal) console.printMessage(msg::kAddListAnswer);
+}
+
 void showCount(Console& console, const HitTable& hits) {
   console.printMessage(msg::kResultHead);
   console.printCountFullWidth(hits.hitCount());
   console.printMessage(msg::kResultTail);
+  offerList(console);
 }
 
 // A scan that ended early says why, and waits for a key before the count; false when the input
@@ -49,21 +56,25 @@ bool showScanNotice(Console& console, ScanOutcome outcome) {
   return console.waitKey();
 }
 
-enum class Answer : std::uint8_t { Yes, No, Ended };
+enum class Answer : std::uint8_t { Yes, No, List, Ended };
 
+// Enter and n show the hits on the record screen; on a terminal l shows them as a list.
 Answer askAdd(Console& console) {
   for (;;) {
     console.printMessage(msg::kAddQuestion);
+    offerList(console);
     const KeyEvent key = console.getKey();
     if (key.ends()) return Answer::Ended;
     if (key.isEnter() || key.is('N')) return Answer::No;
     if (key.is('Y')) return Answer::Yes;
+    if (key.is('L') && console.screenTraits().terminal) return Answer::List;
   }
 }
 
+// The question stands where the menu line of the record screen stands.
 Answer askAgain(Console& console) {
   for (;;) {
-    console.printMessage(msg::kAgainQuestion);
+    printPlaced(console, layoutFor(console.screenTraits()), msg::kAgainQuestionPieces);
     const KeyEvent key = console.getKey();
     if (key.ends()) return Answer::Ended;
     if (key.isEnter() || key.is('Y')) return Answer::Yes;
@@ -109,8 +120,10 @@ Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& s
         break;
       }
       showCount(console, state.hits);
+      BrowseStart start = BrowseStart::Record;
       if (!state.keywords.full()) {
         const Answer add = askAdd(console);
+        if (add == Answer::List) start = BrowseStart::List;
         if (add == Answer::Ended) return console.endOutcome();
         if (add == Answer::Yes) {
           if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
@@ -121,7 +134,8 @@ Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& s
       }
       if (!browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits,
                                     state.window, state.keywords, setup.periodical->showsSummary,
-                                    &state.highlight, setup.periodical})) {
+                                    &state.highlight, setup.periodical},
+                      start)) {
         return console.endOutcome();
       }
       break;

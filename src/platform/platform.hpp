@@ -87,16 +87,23 @@ class FileReader {
   ~FileReader() = default;
 };
 
+// The size the screens are laid out for, and the one taken when the terminal's is unknown.
+inline constexpr unsigned kScreenColumns = 80;
+inline constexpr unsigned kScreenRows = 24;
+
 // What the screen is. On a terminal the program shows what only a terminal can use (the record's
 // place among the hits, typed text written again after a Backspace); through a pipe every screen
 // stays byte for byte as it always was. `colour`: matches are to be marked (the --color choice,
 // resolved; never through a pipe unless chosen).
 // `fits`: the terminal has at least the 80 columns and 24 lines the screens are laid out for;
-// while it has not, line 1 of every screen holds the small-screen note instead.
+// while it has not, line 1 of every screen holds the small-screen note instead. `columns` and
+// `rows`: the terminal's size; 80 x 24 through a pipe and whenever nobody knows the size.
 struct ScreenTraits {
   bool terminal = false;
   bool colour = false;
   bool fits = true;
+  unsigned columns = kScreenColumns;
+  unsigned rows = kScreenRows;
 };
 
 class Platform : public FileReader {
@@ -118,8 +125,10 @@ class Platform : public FileReader {
 
   // Waits for the next key. A typed two-byte character arrives as two Byte events, lead byte
   // first; Enter is CR. Special keys come only from a terminal (from a pipe every byte is a key).
-  // A resize comes after the platform has drawn the screen again. Once the input has ended, or a
-  // signal that ends the program has arrived, every call says so.
+  // A resize comes after the platform has drawn the screen again from what it holds, when the
+  // terminal changed its size or the program was continued; screenTraits() then gives the new
+  // size. Once the input has ended, or a signal that ends the program has arrived, every call says
+  // so.
   [[nodiscard]] virtual KeyEvent readKey() = 0;
 
   // The bytes the terminal sent for the character whose last key readKey has just delivered, in

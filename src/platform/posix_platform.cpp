@@ -51,13 +51,17 @@ ScreenTraits PosixPlatform::screenTraits() const {
   traits.terminal = screen_.terminal();
   traits.colour = colour_;
   traits.fits = screen_.fits();
+  traits.columns = screen_.columns();
+  traits.rows = screen_.rows();
   return traits;
 }
 
 bool PosixPlatform::beforeWait() {
-  bool resized = false;
-  screen_.flush(&resized);
-  return resized;
+  // A screen drawn again from the model may not be all of it (the model holds what fits), and
+  // its layout was made for the old size: the screens that know better draw themselves anew.
+  // A redraw may also have come while the data file was read, since the last wait.
+  screen_.flush();
+  return screen_.takeRedrawn();
 }
 
 int PosixPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin) {

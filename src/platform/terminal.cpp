@@ -21,8 +21,15 @@ volatile sig_atomic_t rawActive = 0;
 // The terminal the screen is drawn on, until its end is written; -1 when there is none.
 volatile sig_atomic_t screenFd = -1;
 
-// The cursor to line 24, column 1; the line erased; the prompt's fresh line.
-constexpr char kScreenEnd[] = "\x1b[24;1H\x1b[K\r\n";
+// The cursor to the last line, column 1; the line erased; the prompt's fresh line. A handler may
+// read it at any moment, so a new one is written into the copy not in use, which then becomes
+// the one in use.
+struct ScreenEnd {
+  char bytes[24] = "\x1b[24;1H\x1b[K\r\n";
+  std::size_t length = 12;
+};
+ScreenEnd screenEnds[2];
+volatile sig_atomic_t screenEndInUse = 0;
 
 volatile sig_atomic_t attributesUsed = 0;
 
@@ -81,14 +88,36 @@ void restore() {
 
 void endScreenOnExit(int fd) { screenFd = isatty(fd) == 1 ? fd : -1; }
 
+void setScreenRows(unsigned rows) {
+  if (rows < 24) rows = 24;
+  if (rows > 9999) rows = 9999;
+  ScreenEnd& spare = screenEnds[1 - screenEndInUse];
+  std::size_t used = 0;
+  auto add = [&](const char* text) {
+    while (*text != '\0') spare.bytes[used++] = *text++;
+  };
+  add("\x1b[");
+  char digits[4];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + rows % 10);
+    rows /= 10;
+  } while (rows > 0);
+  while (count > 0) spare.bytes[used++] = digits[--count];
+  add(";1H\x1b[K\r\n");
+  spare.length = used;
+  screenEndInUse = 1 - screenEndInUse;
+}
+
 void leave() {
   restore();
   const int fd = screenFd;
   if (fd < 0) return;
   screenFd = -1;
   const int savedErrno = errno;
-  const char* bytes = kScreenEnd;
-  std::size_t count = sizeof kScreenEnd - 1;
+  const ScreenEnd& end = screenEnds[screenEndInUse];
+  const char* bytes = end.bytes;
+  std::size_t count = end.length;
   // A screen that takes no more (a hang-up, a full non-blocking terminal) is left as it is.
   while (count > 0) {
     const ssize_t n = write(fd, bytes, count);

@@ -5,9 +5,9 @@
 // restores the saved modes (the normal end in main, the signal handlers in signals.cpp).
 //
 // When the screen is a terminal, every way out also ends the screen: once the modes are back, the
-// cursor goes to the start of the last line (24), which is erased, and a CR LF follows, so that
-// the shell's prompt starts on a fresh line under the screen. A screen that is no terminal gets
-// none of it.
+// cursor goes to the start of the last line (24, or the terminal's last when it has more), which
+// is erased, and a CR LF follows, so that the shell's prompt starts on a fresh line under the
+// screen. A screen that is no terminal gets none of it.
 //
 // The state lives in this file's statics because the signal handlers need it.
 #pragma once
@@ -27,6 +27,10 @@ void restore();
 
 // Makes the way out end the screen on `fd` when `fd` is a terminal.
 void endScreenOnExit(int fd);
+
+// The terminal's rows, as last measured: the screen ends on the last of them (on line 24 when it
+// has fewer).
+void setScreenRows(unsigned rows);
 
 // The last step before the program ends: restore(), then the end of the screen (once).
 // Async-signal-safe.

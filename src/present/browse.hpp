@@ -1,4 +1,5 @@
-// Browsing the hits one record per screen, and printing the record on the screen.
+// Browsing the hits: the record screen one hit at a time (a long record a part at a time), the
+// hit list on a terminal, and printing a hit's record.
 #pragma once
 
 #include "console/console.hpp"
@@ -6,6 +7,7 @@
 #include "index/read_window.hpp"
 #include "index/record.hpp"
 #include "present/record_screen.hpp"
+#include "present/screen_layout.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
 #include "text/index_text.hpp"
@@ -32,22 +34,58 @@ struct BrowseContext {
   const Periodical* periodical = nullptr;
 };
 
+// Where browsing begins: the first hit on the record screen, or, on a terminal, the hit list.
+enum class BrowseStart : std::uint8_t { Record, List };
+
 // Runs until the key e (or q); false when the input ended first. The table holds at least one
-// hit.
-[[nodiscard]] bool browseHits(const BrowseContext& context);
+// hit. Browsing ended from the hit list leaves a cleared screen, so that what follows stands on
+// a screen of its own.
+[[nodiscard]] bool browseHits(const BrowseContext& context,
+                              BrowseStart start = BrowseStart::Record);
 
-// Prints the record shown, then redraws the screen, the menu line and the place of the hit `shown`
-// among the hits. Says on line 22 when the print failed and on line 24 why; after the first print
-// through a print system that cannot lay out Japanese text, says so on line 24.
-void printRecord(const BrowseContext& context, const RecordFields& record,
-                 HitTable::Position shown);
+// Draws part `part` of the record screen for the hit `shown` (the record's split in `record`) in
+// the layout: the record, the menu line (with the more note when a part follows) and the place.
+RecordPart showHit(const BrowseContext& context, const RecordFields& record,
+                   HitTable::Position shown, const ScreenLayout& layout, std::size_t part);
 
-// After a print job: the screen drawn again as printRecord leaves it, with what the job's end
-// calls for on lines 22 and 24.
-void showAfterPrint(const BrowseContext& context, const RecordFields& record,
-                    HitTable::Position shown, bool firstAccepted, const PrintResult& job);
+// Prints the record shown, then redraws the screen (the part `part`, laid out for the size the
+// terminal has then; the part drawn is returned), the menu line and the place of the hit `shown`
+// among the hits. Says on the warning line when the print failed and on the
+// last line why; after the first print through a print system that cannot lay out Japanese text,
+// says so on the last line.
+RecordPart printRecord(const BrowseContext& context, const RecordFields& record,
+                       HitTable::Position shown, std::size_t part = 0);
 
-// Writes line 24 for a failed print: the printer's own words when it gave some (cut after a word
-// and ended by an ellipsis when they are longer than the line), else the failure's fixed text.
-void showPrintFailure(Console& console, const PrintResult& job);
+// One print job for the record: whether its first write went through, and how the job ended.
+// The platform shows its wait note at `waitCell` if the job keeps the program waiting.
+struct PrintOutcome {
+  bool accepted = false;
+  PrintResult job;
+
+  bool ok() const { return accepted && job.ok(); }
+};
+PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& record,
+                           ScreenCell waitCell);
+
+// The print wait note placed at a cell, which must outlive the job it is given to.
+struct PrintWaitNote {
+  char bytes[Console::kCursorSequenceBytes + msg::kPrintWaitingPieces[0].text.size()];
+  std::size_t length = 0;
+  std::string_view view() const { return std::string_view(bytes, length); }
+};
+PrintWaitNote printWaitNoteAt(ScreenCell cell);
+
+// After a print job: the record's part `part` drawn again for the hit `shown` in the layout, as
+// printRecord leaves it, with the warning and last lines the job's end calls for; the part drawn.
+RecordPart showAfterPrint(const BrowseContext& context, const RecordFields& record,
+                          HitTable::Position shown, const ScreenLayout& layout, std::size_t part,
+                          const PrintOutcome& printed);
+
+// Writes the last line for a failed print, where the layout puts it, short of the last column: the
+// printer's own words when it gave some (cut after a word and ended by an ellipsis when they are
+// longer than the line), else the failure's fixed text.
+void showPrintFailure(Console& console, const ScreenLayout& layout, const PrintResult& job);
+// The reason alone, where the cursor stands, in at most `columns` columns.
+void writePrintReason(Console& console, const PrintResult& job, std::size_t columns);
+
 }  // namespace mokuji

@@ -7,10 +7,13 @@
 
 namespace mokuji {
 
-void printHitList(const BrowseContext& context, RecordFields& record, HitTable::Position shown) {
+RecordPart printHitList(const BrowseContext& context, RecordFields& record,
+                        HitTable::Position shown, std::size_t part) {
   Console& console = context.console;
   const HitTable& hits = context.hits;
-  console.beginPrintJob(msg::kPrintWaiting);
+  const ScreenLayout layout = layoutFor(console.screenTraits());
+  const PrintWaitNote note = printWaitNoteAt(layout.at(msg::kPrintWaitingPieces[0].cell));
+  console.beginPrintJob(note.view());
   PrinterSink printer(console);
   ReadingList list(printer, context.text, context.keywords);
   char date[kDateLength + 1];
@@ -30,12 +33,14 @@ void printHitList(const BrowseContext& context, RecordFields& record, HitTable::
                 context.showSummary);
   }
   if (printer.allAccepted()) list.end();
-  const PrintResult job = console.endPrintJob();
+  PrintOutcome printed;
+  printed.job = console.endPrintJob();
+  printed.accepted = printer.firstAccepted();
 
   const std::size_t got =
       readHitRecord(console.platform(), context.dataFile, hits.entry(shown), context.window);
   record = splitRecord(context.text, RecordView{context.window.bytes, got});
-  showAfterPrint(context, record, shown, printer.firstAccepted(), job);
+  return showAfterPrint(context, record, shown, layout, part, printed);
 }
 
 }  // namespace mokuji

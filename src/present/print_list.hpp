@@ -2,6 +2,8 @@
 // screen's `a`.
 #pragma once
 
+#include <cstddef>
+
 #include "index/hit_table.hpp"
 #include "index/record.hpp"
 #include "present/browse.hpp"
@@ -9,7 +11,8 @@
 namespace mokuji {
 
 // Prints the list, then reads the record `shown` again (the window held every hit in turn) into
-// `record` and draws the screen as printRecord leaves it.
-void printHitList(const BrowseContext& context, RecordFields& record, HitTable::Position shown);
+// `record` and draws its part `part` as printRecord leaves the screen; returns the part drawn.
+RecordPart printHitList(const BrowseContext& context, RecordFields& record,
+                        HitTable::Position shown, std::size_t part);
 
 }  // namespace mokuji

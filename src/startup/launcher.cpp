@@ -117,9 +117,18 @@ Keys:
                            full-width y and n
 )";
 
-constexpr std::string_view kHelpKeysTail =
+constexpr std::string_view kHelpRecordKeysTail =
     R"(                           on a terminal line 1 shows the hit's place, e.g. 3/29
-  while printing           after two seconds any key cancels the print command
+                           and a record taller than the screen comes in parts
+)";
+
+constexpr std::string_view kHelpListKeysHead =
+    R"(  hit list                 on a terminal: l on the record screen or at the
+                           question whether to add a keyword; one hit a row
+)";
+
+constexpr std::string_view kHelpKeysTail =
+    R"(  while printing           after two seconds any key cancels the print command
 )";
 
 constexpr std::string_view kHelpTail = R"(
@@ -135,22 +144,21 @@ Exit status: 78 when the user declines a new search, 3 when standard input ends,
 2 for a usage error, 1 when the terminal cannot be set up.
 )";
 
-// The record screen's keys, from its table: each line's words three spaces apart.
-void appendBrowseKeys(std::string& out) {
-  constexpr std::string_view kLabel = "  record screen";
+// A screen's keys, from its table: each line's words three spaces apart.
+void appendScreenKeys(std::string& out, std::string_view label, std::span<const BrowseKey> keys) {
   std::size_t line = 0;
   std::string text;
   bool first = true;
   auto endLine = [&] {
     if (text.empty()) return;
-    const std::string_view lead = first ? kLabel : "";
+    const std::string_view lead = first ? label : "";
     first = false;
     out += lead;
     out.append(kHelpTextColumn - lead.size(), ' ');
     out += text + "\n";
     text.clear();
   };
-  for (const BrowseKey& key : browseKeys()) {
+  for (const BrowseKey& key : keys) {
     if (key.help.empty()) continue;
     if (key.helpLine != line) {
       endLine();
@@ -168,7 +176,10 @@ std::string buildHelp() {
   text += kHelpBatchEnd;
   appendOptions(text, false);
   text += kHelpKeysHead;
-  appendBrowseKeys(text);
+  appendScreenKeys(text, "  record screen", browseKeys());
+  text += kHelpRecordKeysTail;
+  text += kHelpListKeysHead;
+  appendScreenKeys(text, "", listKeys());
   text += kHelpKeysTail;
   text += kHelpTail;
   return text;

@@ -204,5 +204,45 @@ TEST(Dialogue, EndOfInputAtTheAgainQuestionEndsWithThree) {
   EXPECT_EQ(s.screen().substr(browsing + menu.size()), str(msg::kAgainQuestion));
 }
 
+// On a terminal the add question says that l shows the hits as a list, and l does; e there
+// ends browsing on a cleared screen, under which the again question stands alone. Through a pipe
+// the question is as it was and l is no answer.
+TEST(Dialogue, LAtTheAddQuestionShowsTheListOnATerminal) {
+  {
+    Session s;
+    s.platform.setTerminalSize(80, 24);
+    run(s, "MK.TXT /n", "apple\rlen");
+    EXPECT_EQ(s.code, kExitDeclined);
+    const std::string asked = str(msg::kAddQuestion) + str(msg::kAddListAnswer);
+    EXPECT_NE(s.screen().find(countScreen(kTwo) + str(msg::kAddListAnswer) + asked),
+              std::string::npos);
+    const std::string list = asked + str(msg::kClearScreen) + "\x1b[1;1H";
+    EXPECT_NE(s.screen().find(list), std::string::npos);
+    EXPECT_NE(s.screen().find(str(msg::kListKeys)), std::string::npos);
+    EXPECT_TRUE(s.screen().ends_with(str(msg::kClearScreen) + str(msg::kAgainQuestion)));
+  }
+  {
+    Session s;
+    run(s, "MK.TXT /n", "apple\rl\ren");
+    EXPECT_EQ(s.code, kExitDeclined);
+    EXPECT_EQ(s.screen().find(str(msg::kAddListAnswer)), std::string::npos);
+    EXPECT_EQ(occurrences(s.screen(), msg::kAddQuestion), 3);
+    EXPECT_EQ(s.screen().find(str(msg::kListKeys)), std::string::npos);
+  }
+}
+
+// On a taller terminal the again question stands on the last rows but one and two, where the
+// menu line and the warnings are; at 80 x 24 and through a pipe on rows 22 and 23 as always.
+TEST(Dialogue, TheAgainQuestionTakesTheMenuLinesPlace) {
+  Session s;
+  s.platform.setTerminalSize(100, 40);
+  run(s, "MK.TXT /n", "absent\rn");
+  EXPECT_EQ(s.code, kExitDeclined);
+  const std::string question = "\x1b[38;24H" + std::string(39, ' ') + "\x1b[39;24H" +
+                               std::string(57, ' ') + "\x1b[39;10H" +
+                               str(msg::kAgainQuestionPieces[2].text);
+  EXPECT_TRUE(s.screen().ends_with(str(msg::kNoHits) + question));
+}
+
 }  // namespace
 }  // namespace mokuji

@@ -79,6 +79,10 @@ KeyEvent ScriptedPlatform::readKey() {
   }
   const KeyEvent key = keys_.front();
   keys_.pop_front();
+  if (key.kind == KeyEvent::Kind::Resize && !resizes_.empty()) {
+    traits_ = resizes_.front();
+    resizes_.pop_front();
+  }
   if (key.kind == KeyEvent::Kind::Interrupted) {
     keys_.clear();
     keys_.push_back(key);

@@ -45,6 +45,19 @@ class ScriptedPlatform final : public Platform {
   void setScreenTraits(ScreenTraits traits) { traits_ = traits; }
   // A special key of a terminal, or a resize.
   void typeSpecial(KeyEvent::Kind key) { keys_.push_back(KeyEvent::of(key)); }
+  // A terminal of `columns` x `rows` (fits as the real platform decides), from the start.
+  void setTerminalSize(unsigned columns, unsigned rows, bool colour = false) {
+    traits_ = sizedTerminal(columns, rows, colour);
+  }
+  // The terminal takes the new size when the program reads this key, which is the resize.
+  void resizeTo(unsigned columns, unsigned rows) {
+    typeSpecial(KeyEvent::Kind::Resize);
+    resizes_.push_back(sizedTerminal(columns, rows, traits_.colour));
+  }
+  static ScreenTraits sizedTerminal(unsigned columns, unsigned rows, bool colour) {
+    return ScreenTraits{true, colour, columns >= kScreenColumns && rows >= kScreenRows, columns,
+                        rows};
+  }
   // A signal that ends the program, as the next key.
   void interrupt(int signal) { keys_.push_back(KeyEvent::interrupted(signal)); }
 
@@ -123,6 +136,7 @@ class ScriptedPlatform final : public Platform {
   };
 
   std::deque<KeyEvent> keys_;
+  std::deque<ScreenTraits> resizes_;  // the sizes the resizes among the keys bring, in order
   bool ended_ = false;
   ScreenTraits traits_;
   std::string screen_;
