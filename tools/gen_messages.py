@@ -82,6 +82,8 @@ MESSAGES = [
     ("kReadFailed",
      [ED, cup(8, 10), "データファイルを読み込めません。", cup(9, 10), "何かキーを押して下さい。"],
      "a read of the data file keeps failing"),
+    ("kIndexChanged", [ED, cup(10, 24), "データファイルが途中で変更されました。"],
+     "the data file changed since its scan began: its hits are no longer what it holds"),
     # Record screen and printer pieces
     ("kScreenKeywordHeading", [cup(2, 0), "検索キーワード　：　"], "opens the keyword line on screen"),
     ("kKeywordHeading", ["検索キーワード　：　"], "opens the keyword line on paper"),
@@ -143,6 +145,9 @@ MESSAGES = [
     ("kPrintWaiting",
      [cup(24, 1), "印刷コマンドの終了を待っています。何かキーを押すと取り消します。", EL],
      "a print job has kept the program waiting for two seconds"),
+    ("kPrinterWaiting",
+     [cup(24, 1), "プリンターが受け付けるのを待っています。何かキーを押すと取り消します。", EL],
+     "a file or device printer has kept the program waiting for two seconds"),
     ("kPrintReasonLine", [cup(24, 1), EL], "opens the line that says why a print failed"),
     ("kReasonNoPrinter", ["lp コマンドがありません（cups-client パッケージにあります）。"],
      "no --printer and no lp on the PATH"),
@@ -164,8 +169,10 @@ MESSAGES = [
     ("kReasonNumberTail", [" で終わりました。"], "after the exit status or the signal number"),
     ("kReasonTimedOut", ["印刷コマンドが制限時間内に終わらないので止めました。"],
      "the print command ran past the time limit and was ended"),
+    ("kReasonNotTaken", ["プリンターが制限時間内に受け付けないので止めました。"],
+     "the file or device did not take the record within the time limit"),
     ("kReasonCancelled", ["キーが押されたので印刷を取り消しました。"],
-     "a key cancelled the print command"),
+     "a key cancelled the print job"),
     ("kConverterMissing",
      [cup(24, 1), EL, "日本語を読める形で印刷するには paps パッケージが必要です。"],
      "printing through lp without paps, said after the first print"),
@@ -180,7 +187,8 @@ CURSORS = ["kParameterPrompt", "kOpenFailed", "kKeywordPrompt", "kBrowseMenu"]
 # also as the array "<name>Pieces", one piece for each CUP, the cell apart from the text after it,
 # so that the program can place every piece itself.
 PLACED = ["kAgainQuestion", "kLastRecordWarning", "kFirstRecordWarning", "kBrowseMenu",
-          "kMoreNote", "kMoreNoteBlank", "kPrintFailed", "kPrintWaiting", "kPrintReasonLine",
+          "kMoreNote", "kMoreNoteBlank", "kPrintFailed", "kPrintWaiting", "kPrinterWaiting",
+          "kPrintReasonLine",
           "kConverterMissing"]
 
 CUP = re.compile("\x1b\\[([0-9]+);([0-9]+)H")

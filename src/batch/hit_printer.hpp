@@ -25,7 +25,10 @@
 namespace mokuji {
 
 struct BatchFile {
-  std::string_view name;                   // as given; "-" is standard input
+  std::string_view name;  // as given; "-" is standard input
+  // The name as a terminal may be given it (withoutControls): what every format but JSON, which
+  // escapes the name, writes.
+  std::string_view shownName;
   const Periodical* periodical = nullptr;  // the periodical the name gives, if any
   bool showName = false;                   // several files, or -H
 };
@@ -129,8 +132,5 @@ const BatchFormat* findBatchFormat(std::string_view name);
 inline constexpr std::string_view kDefaultBatchFormat = "line";
 inline constexpr std::string_view kCountBatchFormat = "count";
 inline constexpr std::string_view kListBatchFormat = "list";
-// Writes a file name from outside: every control byte as the stand-in, as the line format's
-// "FILE:" does.
-void writeFileName(TextOutput& out, std::string_view name);
 
 }  // namespace mokuji

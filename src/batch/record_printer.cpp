@@ -58,7 +58,7 @@ class RecordPrinter final : public HitPrinter {
   void writeFileLine(const BatchFile& file) {
     TextOutput& out = c_.out;
     text(msg::kLabelFile);
-    writeFileName(out, file.name);
+    out.raw(file.shownName);
     if (file.periodical != nullptr) {
       text(msg::kFilePeriodicalGap);
       text(periodicalTitle(*file.periodical));

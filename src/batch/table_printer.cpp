@@ -44,6 +44,12 @@ class TablePrinter final : public HitPrinter {
   void beginFile(const BatchFile& file) override {
     fileName_.clear();
     appendUtf8Name(file.name, fileName_);
+    // The C1 controls (U+0080 to U+009F) are commands to a terminal as the C0 ones are.
+    for (std::size_t i = 0; i + 1 < fileName_.size(); ++i) {
+      if (fileName_[i] == '\xC2' && static_cast<std::uint8_t>(fileName_[i + 1]) <= 0x9F) {
+        fileName_.replace(i, 2, 1, static_cast<char>(kStandIn));
+      }
+    }
     periodical_.set(file.periodical, utf8_);
   }
 

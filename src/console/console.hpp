@@ -104,10 +104,12 @@ class Console {
     return platform_.seekFile(handle, offset);
   }
 
-  // `waitNote`: the message shown while a slow job keeps the program waiting.
-  void beginPrintJob(std::string_view waitNote) {
-    platform_.beginPrintJob(reinterpret_cast<const std::uint8_t*>(waitNote.data()),
-                            waitNote.size());
+  // The messages shown while a slow job keeps the program waiting: a print command's, and a file's
+  // or device's that takes no more.
+  void beginPrintJob(std::string_view commandNote, std::string_view printerNote) {
+    platform_.beginPrintJob(PrintWaitNotes{
+        reinterpret_cast<const std::uint8_t*>(commandNote.data()), commandNote.size(),
+        reinterpret_cast<const std::uint8_t*>(printerNote.data()), printerNote.size()});
   }
   [[nodiscard]] PrintResult endPrintJob() { return platform_.endPrintJob(); }
 

@@ -2,6 +2,7 @@
 #include "dialogue/dialogue.hpp"
 
 #include "console/messages.hpp"
+#include "index/index_watch.hpp"
 #include "index/scan.hpp"
 #include "present/browse.hpp"
 #include "present/screen_layout.hpp"
@@ -105,16 +106,20 @@ bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLet
 }
 
 Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& setup) {
+  Platform& files = console.platform();
   for (;;) {
     state.keywords.clear();
     if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
     console.printMessage(msg::kSearching);
-    if (!showScanNotice(console, scanFile(console.platform(), setup.dataFile, state.window,
-                                          state.hits, state.matcher))) {
-      return console.endOutcome();
-    }
+    watchFile(files, setup.dataFile, state.watch);
+    const ScanOutcome scanned =
+        scanFile(files, setup.dataFile, state.window, state.hits, state.matcher);
+    // A file written while it was scanned has hits that are neither the old file's nor the new
+    // one's: no count of them is shown.
+    bool changed = !stillAsScanned(files, setup.dataFile, state.watch);
+    if (!changed && !showScanNotice(console, scanned)) return console.endOutcome();
 
-    for (;;) {
+    while (!changed) {
       if (state.hits.hitCount() == 0) {
         console.printMessage(msg::kNoHits);
         break;
@@ -128,18 +133,21 @@ Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& s
         if (add == Answer::Yes) {
           if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
           console.printMessage(msg::kSearching);
-          narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.matcher);
+          changed = narrowHits(files, setup.dataFile, state.hits, state.window, state.matcher,
+                               state.watch) == NarrowOutcome::Changed;
           continue;
         }
       }
-      if (!browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits,
-                                    state.window, state.keywords, setup.periodical->showsSummary,
-                                    &state.highlight, setup.periodical},
-                      start)) {
-        return console.endOutcome();
-      }
+      const BrowseEnd browsed =
+          browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits, state.watch,
+                                   state.window, state.keywords, setup.periodical->showsSummary,
+                                   &state.highlight, setup.periodical},
+                     start);
+      if (browsed == BrowseEnd::InputEnded) return console.endOutcome();
+      changed = browsed == BrowseEnd::FileChanged;
       break;
     }
+    if (changed) console.printMessage(msg::kIndexChanged);
 
     const Answer again = askAgain(console);
     if (again == Answer::Ended) return console.endOutcome();

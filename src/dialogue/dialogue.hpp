@@ -7,6 +7,7 @@
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_watch.hpp"
 #include "index/read_window.hpp"
 #include "match/matcher.hpp"
 #include "present/browse.hpp"
@@ -28,6 +29,7 @@ struct DialogueState {
   KeywordList keywords;
   Matcher matcher;
   HitTable hits;
+  IndexWatch watch;  // the data file as the last scan found it
   ReadWindow window;
   RecordHighlight highlight;
 };

@@ -47,13 +47,14 @@ enum class PrintFailure : std::uint8_t {
   NoPrinter,      // no printer was named and the print system's lp is not on the PATH
   SchedulerDown,  // the print system's lp failed, and its scheduler is not running
   NotOpened,      // the file or device could not be opened
-  NotWritten,     // a write to the file or device failed
+  NotWritten,     // a write (or the sync) of the file or device failed; the file was cut back
   NotStarted,     // the print command could not be started
   NotAllRead,     // the print command ended without reading the whole record
   ExitStatus,     // the print command exited with a status other than 0 (in `number`)
   Signal,         // the print command was ended by a signal (in `number`)
   TimedOut,       // the print command ran past the time limit and was ended
-  Cancelled,      // a key cancelled the print command
+  NotTaken,       // the file or device did not take the job within the time limit
+  Cancelled,      // a key cancelled the print command or the wait for the file or device
   Interrupted,    // a signal that ends the program arrived while the print command ran
 };
 
@@ -75,13 +76,33 @@ struct PrintResult {
   bool ok() const { return failure == PrintFailure::None; }
 };
 
+// What a file is at a moment: two stamps of one file differ when it was written in between
+// (its size or its time of last change moved).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t changedNs = 0;  // the time of the last change, in nanoseconds
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// What the screen says while a print job keeps the program waiting: the print command's note,
+// and the note of a file or device that does not take the job (Shift-JIS messages).
+struct PrintWaitNotes {
+  const std::uint8_t* command = nullptr;
+  std::size_t commandLength = 0;
+  const std::uint8_t* printer = nullptr;
+  std::size_t printerLength = 0;
+};
+
 // Reading an open data file: all the scan, narrowing and browsing need of the machine. read
 // returns the number of bytes read (0 at the end) or -1 on failure; seek positions from the start
-// of the file for the next read.
+// of the file for the next read; stamp says what the file is now (false when that cannot be
+// said, as for a stream).
 class FileReader {
  public:
   [[nodiscard]] virtual long readFile(int handle, std::uint8_t* buffer, std::size_t count) = 0;
   [[nodiscard]] virtual bool seekFile(int handle, std::uint64_t offset) = 0;
+  [[nodiscard]] virtual bool stampFile(int handle, FileStamp& stamp) = 0;
 
  protected:
   ~FileReader() = default;
@@ -147,10 +168,9 @@ class Platform : public FileReader {
   // Printer. A job is one printed record, or a list of them: begin, any number of writes, end.
   // write reports whether these bytes were accepted; endJob reports whether the whole job went
   // out and, when not, why. Messages are the program's own printer pieces (a form feed among
-  // them); data goes through the stand-in rule.
-  // `waitNote` is a message the platform shows once the job has kept the program waiting for a
-  // while; from then on a key cancels the job.
-  virtual void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) = 0;
+  // them); data goes through the stand-in rule. The notes are the messages the platform shows
+  // once the job has kept the program waiting for a while; from then on a key cancels the job.
+  virtual void beginPrintJob(const PrintWaitNotes& notes) = 0;
   [[nodiscard]] virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count,
                                           OutputKind kind) = 0;
   [[nodiscard]] virtual PrintResult endPrintJob() = 0;

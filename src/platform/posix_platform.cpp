@@ -8,6 +8,7 @@
 
 #include "platform/colour.hpp"
 #include "platform/signals.hpp"
+#include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 
 namespace mokuji {
@@ -41,9 +42,15 @@ PosixPlatform::~PosixPlatform() { finish(); }
 void PosixPlatform::finish() {
   if (!started_ || finished_) return;
   finished_ = true;
+  // A program that a signal is ending waits for nothing: what the terminal does not take at once
+  // is dropped.
+  const terminal::Waiting waiting =
+      signals::interrupted() != 0 ? terminal::Waiting::DontWait : terminal::Waiting::Wait;
   screen_.finish();
-  terminal::resetAttributes();
-  terminal::leave();
+  terminal::restore();
+  terminal::resetAttributes(waiting);
+  terminal::leave(waiting);
+  standard_streams::restoreFlags();
 }
 
 ScreenTraits PosixPlatform::screenTraits() const {
@@ -88,14 +95,15 @@ long PosixPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count
   return file_.readFile(handle, buffer, count);
 }
 
-void PosixPlatform::beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) {
-  waitNote_ = waitNote;
-  waitNoteLength_ = noteLength;
+void PosixPlatform::beginPrintJob(const PrintWaitNotes& notes) {
+  waitNotes_ = notes;
   printer_.beginJob();
 }
 
-void PosixPlatform::showWaitNote() {
-  if (waitNote_ != nullptr) screen_.write(waitNote_, waitNoteLength_, OutputKind::Message);
+void PosixPlatform::showWaitNote(bool printer) {
+  const std::uint8_t* note = printer ? waitNotes_.printer : waitNotes_.command;
+  const std::size_t length = printer ? waitNotes_.printerLength : waitNotes_.commandLength;
+  if (note != nullptr) screen_.write(note, length, OutputKind::Message);
   screen_.flush();
   // What was typed before the note is there stays for browsing.
   keys_.keepTypedAhead();

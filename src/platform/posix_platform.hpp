@@ -59,7 +59,8 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
   bool seekFile(int handle, std::uint64_t offset) override {
     return file_.seekFile(handle, offset);
   }
-  void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
+  bool stampFile(int handle, FileStamp& stamp) override { return file_.stampFile(handle, stamp); }
+  void beginPrintJob(const PrintWaitNotes& notes) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override {
     return printer_.write(bytes, count, kind);
   }
@@ -69,7 +70,7 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
   // Before a wait for a key: the screen goes out.
   bool beforeWait() override;
   // While a print job keeps the program waiting.
-  void showWaitNote() override;
+  void showWaitNote(bool printer) override;
   int keyDescriptor() const override { return keys_.descriptor(); }
   int takeCancelKey() override { return keys_.takeCancelKey(); }
 
@@ -82,8 +83,7 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
   bool colour_ = false;
   bool started_ = false;
   bool finished_ = false;
-  const std::uint8_t* waitNote_ = nullptr;
-  std::size_t waitNoteLength_ = 0;
+  PrintWaitNotes waitNotes_;
 };
 
 }  // namespace mokuji

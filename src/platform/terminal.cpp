@@ -3,12 +3,13 @@
 
 #include <errno.h>
 #include <signal.h>
-#include <stddef.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstddef>
+
+#include "platform/standard_streams.hpp"
 
 namespace mokuji::terminal {
 
@@ -32,6 +33,23 @@ ScreenEnd screenEnds[2];
 volatile sig_atomic_t screenEndInUse = 0;
 
 volatile sig_atomic_t attributesUsed = 0;
+
+// A screen that takes no more (a hang-up, a full terminal) is left as it is.
+void writeLast(int fd, const char* bytes, std::size_t count, Waiting waiting) {
+  if (waiting == Waiting::DontWait) {
+    standard_streams::writeWithoutWaiting(fd, bytes, count);
+    return;
+  }
+  const int savedErrno = errno;
+  while (count > 0) {
+    const ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  errno = savedErrno;
+}
 
 // With SIGTTOU blocked a process outside the foreground may still set the modes, so a program
 // ended while in the background does not stop again on its way out.
@@ -109,39 +127,21 @@ void setScreenRows(unsigned rows) {
   screenEndInUse = 1 - screenEndInUse;
 }
 
-void leave() {
+void leave(Waiting waiting) {
   restore();
   const int fd = screenFd;
   if (fd < 0) return;
   screenFd = -1;
-  const int savedErrno = errno;
   const ScreenEnd& end = screenEnds[screenEndInUse];
-  const char* bytes = end.bytes;
-  std::size_t count = end.length;
-  // A screen that takes no more (a hang-up, a full non-blocking terminal) is left as it is.
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  errno = savedErrno;
+  writeLast(fd, end.bytes, end.length, waiting);
 }
 
 void resetAttributesOnExit(bool reset) { attributesUsed = reset ? 1 : 0; }
 
-void resetAttributes() {
+void resetAttributes(Waiting waiting) {
   if (attributesUsed == 0) return;
-  const int savedErrno = errno;
   static const char kReset[] = "\x1b[0m";
-  for (size_t done = 0; done < sizeof kReset - 1;) {
-    const ssize_t n = write(STDOUT_FILENO, kReset + done, sizeof kReset - 1 - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  errno = savedErrno;
+  writeLast(STDOUT_FILENO, kReset, sizeof kReset - 1, waiting);
 }
 
 }  // namespace mokuji::terminal

@@ -12,9 +12,15 @@
 // The state lives in this file's statics because the signal handlers need it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace mokuji::terminal {
+
+// How the last bytes (the attributes reset, the end of the screen) go out: waiting while the
+// terminal is slow to take them (the normal end), or without waiting, what it does not take at
+// once dropped (a signal handler, and a program that a signal is ending).
+enum class Waiting : std::uint8_t { Wait, DontWait };
 
 // Saves the modes of the terminal on `fd` and makes it raw. Returns false with a reason.
 bool enterRawMode(int fd, std::string& error);
@@ -34,13 +40,13 @@ void setScreenRows(unsigned rows);
 
 // The last step before the program ends: restore(), then the end of the screen (once).
 // Async-signal-safe.
-void leave();
+void leave(Waiting waiting);
 
 // Whether the screen may have been given display attributes (marked matches): then every way the
 // program ends writes SGR 0 to standard output before the modes are restored. (Ctrl-Z needs none:
 // output stops only between whole marks.)
 void resetAttributesOnExit(bool reset);
 // Writes SGR 0 when resetAttributesOnExit asked for it. Async-signal-safe.
-void resetAttributes();
+void resetAttributes(Waiting waiting);
 
 }  // namespace mokuji::terminal

@@ -38,7 +38,7 @@ ScreenLayout currentLayout(const BrowseContext& context) {
 // The record screen of one hit and its keys, until the user leaves it for another screen.
 class RecordBrowser {
  public:
-  enum class Exit : std::uint8_t { Leave, List, Ended };
+  enum class Exit : std::uint8_t { Leave, List, Ended, FileChanged };
 
   explicit RecordBrowser(const BrowseContext& context) : c_(context), console_(context.console) {}
 
@@ -46,19 +46,23 @@ class RecordBrowser {
   // for the list, or the input ends. `cursor` is where the record screen was left.
   Exit run(HitTable::Position& cursor) {
     cursor_ = cursor;
-    showCursorHit();
-    const Exit exit = keys();
+    const Exit exit = showCursorHit() ? keys() : Exit::FileChanged;
     cursor = cursor_;
     return exit;
   }
 
  private:
-  void showCursorHit() {
-    const std::size_t got =
-        readHitRecord(console_.platform(), c_.dataFile, c_.hits.entry(cursor_), c_.window);
+  // False, with nothing shown, when the record read back shows the file has changed.
+  bool showCursorHit() {
+    std::size_t got = 0;
+    if (readWatchedRecord(console_.platform(), c_.dataFile, c_.hits.entry(cursor_), c_.window,
+                          c_.watch, got) == RecordCheck::Changed) {
+      return false;
+    }
     record_ = splitRecord(c_.text, RecordView{c_.window.bytes, got});
     layout_ = currentLayout(c_);
     drawPart(0);
+    return true;
   }
 
   void drawPart(std::size_t part) {
@@ -76,7 +80,8 @@ class RecordBrowser {
   }
 
   // Moves to another hit, or warns past either end; the test moves the cursor back at once.
-  void moveTo(HitTable::Position to) {
+  // False when the hit's record shows the file has changed.
+  [[nodiscard]] bool moveTo(HitTable::Position to) {
     cursor_ = to;
     if (c_.hits.isBeforeFirst(cursor_)) {
       cursor_ = c_.hits.next(cursor_);
@@ -85,8 +90,9 @@ class RecordBrowser {
       cursor_ = c_.hits.previous(cursor_);
       warn(msg::kLastRecordWarningPieces);
     } else {
-      showCursorHit();
+      return showCursorHit();
     }
+    return true;
   }
 
   Exit keys() {
@@ -100,41 +106,50 @@ class RecordBrowser {
         drawPart(partHolding(shownOf(c_, record_, nullptr), layout_, top_).part);
         continue;
       }
+      bool stands = true;  // the file is as the hits were found in it
       switch (browseAction(key, console_.screenTraits().terminal)) {
         case BrowseAction::Next:
-          moveTo(c_.hits.next(cursor_));
+          stands = moveTo(c_.hits.next(cursor_));
           break;
         case BrowseAction::Previous:
-          moveTo(c_.hits.previous(cursor_));
+          stands = moveTo(c_.hits.previous(cursor_));
           break;
         case BrowseAction::NextPart:
           if (part_.last()) {
-            moveTo(c_.hits.next(cursor_));
+            stands = moveTo(c_.hits.next(cursor_));
           } else {
             drawPart(part_.part + 1);
           }
           break;
         case BrowseAction::PreviousPart:
           if (part_.part == 0) {
-            moveTo(c_.hits.previous(cursor_));
+            stands = moveTo(c_.hits.previous(cursor_));
           } else {
             drawPart(part_.part - 1);
           }
           break;
         // Home and End on the hit they go to warn as b and n would there.
         case BrowseAction::First:
-          moveTo(cursor_ == c_.hits.first() ? c_.hits.previous(cursor_) : c_.hits.first());
+          stands = moveTo(cursor_ == c_.hits.first() ? c_.hits.previous(cursor_) : c_.hits.first());
           break;
         case BrowseAction::Last:
-          moveTo(cursor_ == last ? c_.hits.next(cursor_) : last);
+          stands = moveTo(cursor_ == last ? c_.hits.next(cursor_) : last);
           break;
         case BrowseAction::Print:
           layout_ = currentLayout(c_);
-          part_ = printRecord(c_, record_, cursor_, part_.part);
+          if (const auto drawn = printRecord(c_, record_, cursor_, part_.part)) {
+            part_ = *drawn;
+          } else {
+            stands = false;
+          }
           break;
         case BrowseAction::PrintAll:
           layout_ = currentLayout(c_);
-          part_ = printHitList(c_, record_, cursor_, part_.part);
+          if (const auto drawn = printHitList(c_, record_, cursor_, part_.part)) {
+            part_ = *drawn;
+          } else {
+            stands = false;
+          }
           break;
         case BrowseAction::List:
           return Exit::List;
@@ -145,6 +160,7 @@ class RecordBrowser {
         default:
           break;  // ignored without any output
       }
+      if (!stands) return Exit::FileChanged;
     }
   }
 
@@ -159,9 +175,9 @@ class RecordBrowser {
 
 }  // namespace
 
-bool browseHits(const BrowseContext& context, BrowseStart start) {
+BrowseEnd browseHits(const BrowseContext& context, BrowseStart start) {
   if (context.hits.hitCount() == 0)
-    return true;  // nothing to show; the dialogue never browses this
+    return BrowseEnd::Done;  // nothing to show; the dialogue never browses this
   HitTable::Position cursor = context.hits.first();
   ListState list;
   // The list is only a terminal's.
@@ -175,9 +191,11 @@ bool browseHits(const BrowseContext& context, BrowseStart start) {
           inList = false;
           break;
         case ListExit::Leave:
-          return true;
+          return BrowseEnd::Done;
         case ListExit::Ended:
-          return false;
+          return BrowseEnd::InputEnded;
+        case ListExit::FileChanged:
+          return BrowseEnd::FileChanged;
       }
       continue;
     }
@@ -187,9 +205,11 @@ bool browseHits(const BrowseContext& context, BrowseStart start) {
         inList = true;
         break;
       case RecordBrowser::Exit::Leave:
-        return true;
+        return BrowseEnd::Done;
       case RecordBrowser::Exit::Ended:
-        return false;
+        return BrowseEnd::InputEnded;
+      case RecordBrowser::Exit::FileChanged:
+        return BrowseEnd::FileChanged;
     }
   }
 }
@@ -207,32 +227,38 @@ RecordPart showHit(const BrowseContext& context, const RecordFields& record,
 PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& record,
                            ScreenCell waitCell) {
   Console& console = context.console;
-  // The wait note where the layout wants it; it must last as long as the job.
-  const PrintWaitNote note = printWaitNoteAt(waitCell);
-  console.beginPrintJob(note.view());
+  PrintOutcome outcome;
+  if (!stillAsScanned(console.platform(), context.dataFile, context.watch)) {
+    outcome.fileChanged = true;
+    return outcome;
+  }
+  // The wait notes where the layout wants them; they must last as long as the job.
+  const PrintNotes notes(waitCell);
+  notes.beginJob(console);
   PrinterSink printer(console);
   writePrintedRecord(printer, context.text, context.keywords, context.showSummary, record);
-  PrintOutcome outcome;
   outcome.job = console.endPrintJob();
   outcome.accepted = printer.firstAccepted();
   return outcome;
 }
 
-RecordPart printRecord(const BrowseContext& context, const RecordFields& record,
-                       HitTable::Position shown, std::size_t part) {
+std::optional<RecordPart> printRecord(const BrowseContext& context, const RecordFields& record,
+                                      HitTable::Position shown, std::size_t part) {
   const ScreenLayout layout = currentLayout(context);
   const PrintOutcome printed =
       sendToPrinter(context, record, layout.at(msg::kPrintWaitingPieces[0].cell));
+  if (printed.fileChanged) return std::nullopt;
   return showAfterPrint(context, record, shown, layout, part, printed);
 }
 
-PrintWaitNote printWaitNoteAt(ScreenCell cell) {
-  const std::string_view text = msg::kPrintWaitingPieces[0].text;
-  PrintWaitNote note;
-  const std::size_t at = Console::cursorSequence(cell, reinterpret_cast<std::uint8_t*>(note.bytes));
-  std::memcpy(note.bytes + at, text.data(), text.size());
-  note.length = at + text.size();
-  return note;
+PrintNotes::PrintNotes(ScreenCell cell)
+    : command_(cell, msg::kPrintWaitingPieces[0].text),
+      printer_(cell, msg::kPrinterWaitingPieces[0].text) {}
+
+PrintNotes::Placed::Placed(ScreenCell cell, std::string_view text) {
+  length = Console::cursorSequence(cell, reinterpret_cast<std::uint8_t*>(bytes));
+  std::memcpy(bytes + length, text.data(), text.size());
+  length += text.size();
 }
 
 RecordPart showAfterPrint(const BrowseContext& context, const RecordFields& record,
@@ -261,6 +287,10 @@ void writePrintReason(Console& console, const PrintResult& job, std::size_t colu
   // A time limit or a key ended the command: whatever it said before that is not the reason.
   if (job.failure == PrintFailure::TimedOut) {
     printWithin(console, msg::kReasonTimedOut, columns);
+    return;
+  }
+  if (job.failure == PrintFailure::NotTaken) {
+    printWithin(console, msg::kReasonNotTaken, columns);
     return;
   }
   if (job.failure == PrintFailure::Cancelled) {
@@ -315,6 +345,7 @@ void writePrintReason(Console& console, const PrintResult& job, std::size_t colu
     case PrintFailure::None:
     case PrintFailure::SchedulerDown:
     case PrintFailure::TimedOut:
+    case PrintFailure::NotTaken:
     case PrintFailure::Cancelled:
     case PrintFailure::Interrupted:
       return;

@@ -2,8 +2,12 @@
 // hit list on a terminal, and printing a hit's record.
 #pragma once
 
+#include <algorithm>
+#include <optional>
+
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_watch.hpp"
 #include "index/read_window.hpp"
 #include "index/record.hpp"
 #include "present/record_screen.hpp"
@@ -25,6 +29,9 @@ struct BrowseContext {
   const IndexText& text;
   int dataFile;
   const HitTable& hits;
+  // The file as the hits were found in it: every record read back and every print is checked
+  // against it.
+  const IndexWatch& watch;
   ReadWindow& window;
   const KeywordList& keywords;
   bool showSummary;
@@ -37,11 +44,18 @@ struct BrowseContext {
 // Where browsing begins: the first hit on the record screen, or, on a terminal, the hit list.
 enum class BrowseStart : std::uint8_t { Record, List };
 
-// Runs until the key e (or q); false when the input ended first. The table holds at least one
-// hit. Browsing ended from the hit list leaves a cleared screen, so that what follows stands on
-// a screen of its own.
-[[nodiscard]] bool browseHits(const BrowseContext& context,
-                              BrowseStart start = BrowseStart::Record);
+enum class BrowseEnd : std::uint8_t {
+  Done,         // the key e (or q)
+  InputEnded,   // the input ended (or a signal is ending the program)
+  FileChanged,  // the data file is no longer as the hits were found in it
+};
+
+// Runs until the key e (or q), the end of the input, or a record read back or a print that finds
+// the file changed (nothing of it is shown or printed). The table holds at least one hit.
+// Browsing ended from the hit list leaves a cleared screen, so that what follows stands on a
+// screen of its own.
+[[nodiscard]] BrowseEnd browseHits(const BrowseContext& context,
+                                   BrowseStart start = BrowseStart::Record);
 
 // Draws part `part` of the record screen for the hit `shown` (the record's split in `record`) in
 // the layout: the record, the menu line (with the more note when a part follows) and the place.
@@ -49,31 +63,47 @@ RecordPart showHit(const BrowseContext& context, const RecordFields& record,
                    HitTable::Position shown, const ScreenLayout& layout, std::size_t part);
 
 // Prints the record shown, then redraws the screen (the part `part`, laid out for the size the
-// terminal has then; the part drawn is returned), the menu line and the place of the hit `shown`
-// among the hits. Says on the warning line when the print failed and on the
-// last line why; after the first print through a print system that cannot lay out Japanese text,
-// says so on the last line.
-RecordPart printRecord(const BrowseContext& context, const RecordFields& record,
-                       HitTable::Position shown, std::size_t part = 0);
+// terminal has then; the part drawn is returned), the menu line and the place of the
+// hit `shown` among the hits. Says on the warning line when the print failed and on the last line
+// why; after the first print through a print system that cannot lay out Japanese text, says so on
+// the last line. Returns nothing, with nothing printed or drawn, when the data file has changed
+// since its scan.
+[[nodiscard]] std::optional<RecordPart> printRecord(const BrowseContext& context,
+                                                    const RecordFields& record,
+                                                    HitTable::Position shown, std::size_t part = 0);
 
 // One print job for the record: whether its first write went through, and how the job ended.
-// The platform shows its wait note at `waitCell` if the job keeps the program waiting.
+// The platform shows its wait notes at `waitCell` if the job keeps the program waiting. Nothing is
+// printed when the data file has changed since its scan (fileChanged).
 struct PrintOutcome {
+  bool fileChanged = false;
   bool accepted = false;
   PrintResult job;
 
-  bool ok() const { return accepted && job.ok(); }
+  bool ok() const { return !fileChanged && accepted && job.ok(); }
 };
 PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& record,
                            ScreenCell waitCell);
 
-// The print wait note placed at a cell, which must outlive the job it is given to.
-struct PrintWaitNote {
-  char bytes[Console::kCursorSequenceBytes + msg::kPrintWaitingPieces[0].text.size()];
-  std::size_t length = 0;
-  std::string_view view() const { return std::string_view(bytes, length); }
+// The print wait notes placed at a cell, the command's and the file's or device's; they must
+// outlive the job they are given to.
+class PrintNotes {
+ public:
+  explicit PrintNotes(ScreenCell cell);
+  void beginJob(Console& console) const { console.beginPrintJob(command_.view(), printer_.view()); }
+
+ private:
+  static constexpr std::size_t kTextRoom =
+      std::max(msg::kPrintWaitingPieces[0].text.size(), msg::kPrinterWaitingPieces[0].text.size());
+  struct Placed {
+    Placed(ScreenCell cell, std::string_view text);
+    std::string_view view() const { return std::string_view(bytes, length); }
+    char bytes[Console::kCursorSequenceBytes + kTextRoom];
+    std::size_t length = 0;
+  };
+  Placed command_;
+  Placed printer_;
 };
-PrintWaitNote printWaitNoteAt(ScreenCell cell);
 
 // After a print job: the record's part `part` drawn again for the hit `shown` in the layout, as
 // printRecord leaves it, with the warning and last lines the job's end calls for; the part drawn.

@@ -148,6 +148,8 @@ class HitList {
     relayout();
     drawAll();
     for (;;) {
+      // Nothing drawn from a changed file stands: the dialogue says so instead.
+      if (changed_) return ListExit::FileChanged;
       const KeyEvent key = console_.getKeyOrSpecial();
       if (key.ends()) return ListExit::Ended;
       if (key.kind == KeyEvent::Kind::Resize) {
@@ -348,6 +350,7 @@ class HitList {
     const long got =
         readIntoWindow(console_.platform(), c_.dataFile, entry.offset, c_.window, first);
     const std::size_t read = got < 0 ? 0 : static_cast<std::size_t>(got);
+    if (!stillAsScanned(console_.platform(), c_.dataFile, c_.watch)) changed_ = true;
     RecordFields record = splitRecord(c_.text, RecordView{c_.window.bytes, read});
     if (read == first && first < entry.length && !fieldsComplete(record)) {
       const std::size_t all = readHitRecord(console_.platform(), c_.dataFile, entry, c_.window);
@@ -389,6 +392,10 @@ class HitList {
         readHitRecord(console_.platform(), c_.dataFile, c_.hits.entry(s_.current), c_.window);
     const RecordFields record = splitRecord(c_.text, RecordView{c_.window.bytes, got});
     const PrintOutcome printed = sendToPrinter(c_, record, ScreenCell{g_.footerRow, 1});
+    if (printed.fileChanged) {
+      changed_ = true;
+      return;
+    }
     if (printed.ok() && !printed.job.converterMissing) {
       drawFooter();
       return;
@@ -417,6 +424,7 @@ class HitList {
   ListGeometry g_;
   ListColumns cells_;
   bool noteShown_ = false;     // the footer holds a print's outcome instead of the keys
+  bool changed_ = false;       // a read found the data file changed since its scan
   std::size_t digitsEnd_ = 1;  // the column after the digits on the footer
 };
 

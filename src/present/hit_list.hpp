@@ -49,9 +49,10 @@ struct ListColumns {
 ListColumns listColumns(unsigned terminalColumns, std::size_t hitCount);
 
 enum class ListExit : std::uint8_t {
-  Open,   // the hit state.current is to be shown on the record screen
-  Leave,  // browsing ends; the screen has been cleared
-  Ended,  // the input ended
+  Open,         // the hit state.current is to be shown on the record screen
+  Leave,        // browsing ends; the screen has been cleared
+  Ended,        // the input ended
+  FileChanged,  // a record read back showed the data file no longer as its hits were found
 };
 
 // Shows the list with state.current marked (the first rows moved only as far as needed to show

@@ -7,13 +7,15 @@
 
 namespace mokuji {
 
-RecordPart printHitList(const BrowseContext& context, RecordFields& record,
-                        HitTable::Position shown, std::size_t part) {
+std::optional<RecordPart> printHitList(const BrowseContext& context, RecordFields& record,
+                                       HitTable::Position shown, std::size_t part) {
   Console& console = context.console;
   const HitTable& hits = context.hits;
+  // The hits' offsets hold only for the file as it was scanned.
+  if (!stillAsScanned(console.platform(), context.dataFile, context.watch)) return std::nullopt;
   const ScreenLayout layout = layoutFor(console.screenTraits());
-  const PrintWaitNote note = printWaitNoteAt(layout.at(msg::kPrintWaitingPieces[0].cell));
-  console.beginPrintJob(note.view());
+  const PrintNotes notes(layout.at(msg::kPrintWaitingPieces[0].cell));
+  notes.beginJob(console);
   PrinterSink printer(console);
   ReadingList list(printer, context.text, context.keywords);
   char date[kDateLength + 1];

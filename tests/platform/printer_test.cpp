@@ -26,7 +26,7 @@ std::string detailOf(const PrintResult& result) {
 
 class PrinterTest : public ::testing::Test {
  protected:
-  // The program ignores SIGPIPE from its start; so must the test process.
+  // The program passes over a SIGPIPE that its own write raises; the test process ignores it.
   void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 
   static std::unique_ptr<Printer> makePrinter(PrinterSettings settings,
@@ -220,8 +220,9 @@ class KeyAtNote final : public PrintWaitHost {
   KeyAtNote(const KeyAtNote&) = delete;
   KeyAtNote& operator=(const KeyAtNote&) = delete;
 
-  void showWaitNote() override {
+  void showWaitNote(bool printer) override {
     ++notes;
+    printerNote = printer;
     if (write(keys_[1], "x", 1) != 1) ADD_FAILURE();
   }
   int keyDescriptor() const override { return keys_[0]; }
@@ -230,6 +231,7 @@ class KeyAtNote final : public PrintWaitHost {
     return read(keys_[0], &key, 1) == 1 ? 1 : -1;
   }
   int notes = 0;
+  bool printerNote = false;  // the last note was the file's or device's
 
  private:
   int keys_[2];

@@ -32,8 +32,10 @@ TEST(BrowseSweep, NoScrollNoWrapAtAnySizeThatFits) {
   for (int n = 0; n < 60; ++n) {
     // From one line of summary to sixty: every size has records just under and just over its rows.
     const std::string record = recordOf(n, 55 * static_cast<std::size_t>(n) + n % 7);
-    ASSERT_FALSE(hits->appendHit(file.size(), static_cast<std::uint16_t>(record.size())));
+    // As the scan takes it: from the byte after the previous CR (the LF) through its own CR.
+    const std::size_t start = file.empty() ? 0 : file.size() - 1;
     file += record;
+    ASSERT_FALSE(hits->appendHit(start, static_cast<std::uint16_t>(file.size() - 1 - start)));
   }
   hits->endHits();
   const KeywordList keywords = test::keywordsOf({"kw"});
@@ -90,9 +92,12 @@ TEST(BrowseSweep, NoScrollNoWrapAtAnySizeThatFits) {
       }
     }
     platform.typeKeys("q");
-    EXPECT_TRUE(
-        browseHits(BrowseContext{console, shiftJisText(), data, *hits, *window, keywords, true},
-                   random() % 2 == 0 ? BrowseStart::List : BrowseStart::Record));
+    IndexWatch watch;
+    watchFile(platform, data, watch);
+    EXPECT_EQ(browseHits(BrowseContext{console, shiftJisText(), data, *hits, watch, *window,
+                                       keywords, true},
+                         random() % 2 == 0 ? BrowseStart::List : BrowseStart::Record),
+              BrowseEnd::Done);
     EXPECT_EQ(platform.keysLeft(), 0u);
     if (fitsAll) {
       ScreenGrid grid(start[0], start[1]);

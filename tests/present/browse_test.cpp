@@ -55,6 +55,7 @@ class Browse : public ::testing::Test {
     dataFile_ = console_.openFile(reinterpret_cast<const std::uint8_t*>("MK.TXT"), 6,
                                   NameOrigin::CommandLine);
     ASSERT_GE(dataFile_, 0);
+    watchFile(platform_, dataFile_, watch_);
     hits_->clearHits();
   }
 
@@ -66,12 +67,13 @@ class Browse : public ::testing::Test {
   }
 
   BrowseContext context() {
-    return BrowseContext{console_, shiftJisText(), dataFile_, *hits_, *window_, keywords_, false};
+    return BrowseContext{console_, shiftJisText(), dataFile_, *hits_,
+                         watch_,   *window_,       keywords_, false};
   }
 
   void browse(std::string_view keys) {
     platform_.typeKeys(keys);
-    EXPECT_TRUE(browseHits(context()));
+    EXPECT_EQ(browseHits(context()), BrowseEnd::Done);
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
 
@@ -81,10 +83,35 @@ class Browse : public ::testing::Test {
   ScriptedPlatform platform_;
   Console console_{platform_};
   int dataFile_ = -1;
+  IndexWatch watch_;
   std::vector<std::size_t> offsets_;
   std::unique_ptr<HitTable> hits_ = std::make_unique<HitTable>();
   std::unique_ptr<ReadWindow> window_ = std::make_unique<ReadWindow>();
   KeywordList keywords_ = keywordsOf({"kw"});
+};
+
+// A platform of its own for printing a record given directly, with a data file open and watched
+// (printing checks the file first).
+struct Printing {
+  Printing(bool summary, const KeywordList& list) : showSummary(summary), keywords(list) {
+    platform.addFile("MK.TXT", "1995\r");
+    file = console.openFile(reinterpret_cast<const std::uint8_t*>("MK.TXT"), 6,
+                            NameOrigin::CommandLine);
+    watchFile(platform, file, watch);
+  }
+  BrowseContext context() {
+    return BrowseContext{console, shiftJisText(), file,     *hits,
+                         watch,   *window,        keywords, showSummary};
+  }
+
+  ScriptedPlatform platform;
+  Console console{platform};
+  int file = -1;
+  IndexWatch watch;
+  std::unique_ptr<HitTable> hits = std::make_unique<HitTable>();
+  std::unique_ptr<ReadWindow> window = std::make_unique<ReadWindow>();
+  bool showSummary;
+  const KeywordList& keywords;
 };
 
 TEST_F(Browse, OneHitWarnsAtBothEndsAndKeepsItsRecord) {
@@ -188,6 +215,7 @@ TEST(BrowsePrintFailures, SaysOnceWhenThePrintFailedAndWhyAndGoesOn) {
     EXPECT_EQ(rig.platform_.printer(), c.printed ? Browse::paper(0) : "");
     EXPECT_EQ(rig.platform_.printJobs(), 1);
     EXPECT_EQ(rig.platform_.printWaitNote(), msg::kPrintWaiting);
+    EXPECT_EQ(rig.platform_.printerWaitNote(), msg::kPrinterWaiting);
   }
 }
 
@@ -231,10 +259,14 @@ TEST_F(Browse, TheReasonLineOfAFailedPrint) {
        resultOf(PrintFailure::ExitStatus, 1, std::string(76, 's') + kanji + "xyz"),
        std::string(76, 's') + ellipsis},
       {"a lone lead byte is the stand-in", resultOf(PrintFailure::ExitStatus, 1, "ab\x88"), "ab?"},
+      {"the system's words for a file", resultOf(PrintFailure::NotWritten, 0, "File too large"),
+       "File too large"},
       {"the time limit outweighs the words", resultOf(PrintFailure::TimedOut, 0, "waiting"),
        str(msg::kReasonTimedOut)},
       {"a key outweighs the words", resultOf(PrintFailure::Cancelled, 0, "waiting"),
        str(msg::kReasonCancelled)},
+      {"a file or device that took nothing in time", resultOf(PrintFailure::NotTaken, 0, ""),
+       str(msg::kReasonNotTaken)},
       {"a scheduler that does not run outweighs lp's words",
        resultOf(PrintFailure::SchedulerDown, 1, "lp: Error - No default destination."),
        str(msg::kReasonSchedulerDown)},
@@ -270,11 +302,11 @@ TEST_F(Browse, TheConverterNoteFollowsThePrintThatCarriesIt) {
   PrintResult advised;
   advised.converterMissing = true;
   platform_.setPrintJobResult(advised);
-  printRecord(context(), record, 0);
+  EXPECT_TRUE(printRecord(context(), record, 0));
   const std::string advisedScreen = platform_.screen();
   platform_.clearScreenLog();
   platform_.setPrintJobResult(PrintResult{});
-  printRecord(context(), record, 0);
+  EXPECT_TRUE(printRecord(context(), record, 0));
   EXPECT_EQ(advisedScreen, platform_.screen() + str(msg::kConverterMissing));
   EXPECT_EQ(platform_.screen().find(str(msg::kConverterMissing)), std::string::npos);
 }
@@ -319,11 +351,9 @@ TEST_F(Browse, PrintsTheKeywordLineAndTheFieldsShown) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedPlatform platform;
-    Console console(platform);
-    const BrowseContext printing{console,  shiftJisText(), dataFile_,    *hits_,
-                                 *window_, keywords_,      c.showSummary};
-    printRecord(printing, splitOf(c.record), 0);
+    Printing printing(c.showSummary, keywords_);
+    ScriptedPlatform& platform = printing.platform;
+    EXPECT_TRUE(printRecord(printing.context(), splitOf(c.record), 0));
     EXPECT_EQ(platform.printer(), paperOf(keywordLine, c.fields));
     std::vector<std::string> onScreen = c.fields;
     if (!c.lastOnScreen.empty()) onScreen.back() = c.lastOnScreen;
@@ -337,11 +367,9 @@ TEST_F(Browse, PrintsTheKeywordLineAndTheFieldsShown) {
 // the real platform's rule by each write's kind, so this fails if record bytes go out as messages.
 TEST_F(Browse, ControlBytesInARecordNeverReachTheTerminalOrThePrinter) {
   const std::string record = "\n1995,4,\x1b[2J\x1b[31mRed\x01,S\x1b,K,1,2,A\r";
-  ScriptedPlatform platform;
-  Console console(platform);
-  const BrowseContext printing{console,  shiftJisText(), dataFile_, *hits_,
-                               *window_, keywords_,      false};
-  printRecord(printing, splitOf(record), 0);
+  Printing printing(false, keywords_);
+  const ScriptedPlatform& platform = printing.platform;
+  EXPECT_TRUE(printRecord(printing.context(), splitOf(record), 0));
 
   const std::string& screen = platform.screen();
   const std::string& kinds = platform.screenKinds();

@@ -111,9 +111,12 @@ class HitListTest : public ::testing::Test {
         platform_->typeSpecial(key.kind);
       }
     }
-    EXPECT_TRUE(browseHits(
-        BrowseContext{*console_, shiftJisText(), data, *hits_, *window_, keywords_, true},
-        BrowseStart::List));
+    IndexWatch watch;
+    watchFile(*platform_, data, watch);
+    EXPECT_EQ(browseHits(BrowseContext{*console_, shiftJisText(), data, *hits_, watch, *window_,
+                                       keywords_, true},
+                         BrowseStart::List),
+              BrowseEnd::Done);
     EXPECT_EQ(platform_->keysLeft(), 0u);
     return platform_->screen();
   }

@@ -65,6 +65,7 @@ class RecordParts : public ::testing::Test {
     dataFile_ = console_.openFile(reinterpret_cast<const std::uint8_t*>("ZV.TXT"), 6,
                                   NameOrigin::CommandLine);
     ASSERT_GE(dataFile_, 0);
+    watchFile(platform_, dataFile_, watch_);
     for (std::size_t r = 0; r < 3; ++r) {
       ASSERT_FALSE(hits_->appendHit(offsets_[r], static_cast<std::uint16_t>(kRecords[r].size())));
     }
@@ -72,7 +73,8 @@ class RecordParts : public ::testing::Test {
   }
 
   BrowseContext context() {
-    return BrowseContext{console_, shiftJisText(), dataFile_, *hits_, *window_, keywords_, true};
+    return BrowseContext{console_, shiftJisText(), dataFile_, *hits_,
+                         watch_,   *window_,       keywords_, true};
   }
 
   void browse(const std::vector<KeyEvent>& keys) {
@@ -83,7 +85,7 @@ class RecordParts : public ::testing::Test {
         platform_.typeSpecial(key.kind);
       }
     }
-    EXPECT_TRUE(browseHits(context()));
+    EXPECT_EQ(browseHits(context()), BrowseEnd::Done);
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
 
@@ -113,6 +115,7 @@ class RecordParts : public ::testing::Test {
   std::vector<std::size_t> offsets_;
   std::unique_ptr<HitTable> hits_ = std::make_unique<HitTable>();
   std::unique_ptr<ReadWindow> window_ = std::make_unique<ReadWindow>();
+  IndexWatch watch_;
   KeywordList keywords_ = keywordsOf({"kw"});
 };
 
@@ -246,7 +249,7 @@ TEST_F(RecordParts, AResizeRedrawsAtThePartHoldingTheTopLine) {
   platform_.resizeTo(80, 24);  // row 32 is in the third part
   platform_.resizeTo(120, 40);
   platform_.typeKeys("e");
-  EXPECT_TRUE(browseHits(context()));
+  EXPECT_EQ(browseHits(context()), BrowseEnd::Done);
 
   const std::vector<std::string> screens = screensOf(platform_.screen());
   ASSERT_EQ(screens.size(), 9u);

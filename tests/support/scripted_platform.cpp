@@ -33,6 +33,20 @@ void ScriptedPlatform::addFile(const std::string& name, std::string contents) {
   files_[name] = std::move(file);
 }
 
+void ScriptedPlatform::replaceFile(const std::string& name, std::string contents) {
+  const std::int64_t changed = files_[name].changed;
+  addFile(name, std::move(contents));
+  files_[name].changed = changed + 1;
+}
+
+void ScriptedPlatform::replaceFileKeepingStamp(const std::string& name, std::string contents) {
+  const File old = files_[name];
+  addFile(name, std::move(contents));
+  files_[name].size = old.size;
+  files_[name].changed = old.changed;
+  // The bytes beyond the new contents, up to the size the stamp keeps, read as zeros.
+}
+
 void ScriptedPlatform::addSparseFile(
     const std::string& name, std::uint64_t size,
     const std::vector<std::pair<std::uint64_t, std::string>>& pieces) {
@@ -72,6 +86,8 @@ void ScriptedPlatform::clearScreen() {
 }
 
 KeyEvent ScriptedPlatform::readKey() {
+  if (keyHook_ != nullptr) keyHook_(*this, keysTaken_, keyHookContext_);
+  ++keysTaken_;
   // Once the input has ended (or a signal came), it stays so.
   if (ended_ || keys_.empty()) {
     ended_ = true;
@@ -154,11 +170,20 @@ bool ScriptedPlatform::seekFile(int handle, std::uint64_t offset) {
   return true;
 }
 
-void ScriptedPlatform::beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) {
+bool ScriptedPlatform::stampFile(int handle, FileStamp& stamp) {
+  if (handle < 0 || handle != readable_) return false;
+  const auto found = files_.find(open_[static_cast<std::size_t>(handle)].name);
+  if (found == files_.end()) return false;
+  stamp = FileStamp{found->second.size, found->second.changed};
+  return true;
+}
+
+void ScriptedPlatform::beginPrintJob(const PrintWaitNotes& notes) {
   ++printJobs_;
   jobFailed_ = false;
   printerRule_.reset();
-  waitNote_.assign(reinterpret_cast<const char*>(waitNote), noteLength);
+  waitNote_.assign(reinterpret_cast<const char*>(notes.command), notes.commandLength);
+  printerWaitNote_.assign(reinterpret_cast<const char*>(notes.printer), notes.printerLength);
 }
 
 bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
