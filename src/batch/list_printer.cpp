@@ -2,6 +2,9 @@
 // sent as one job once the last file is searched, since the heading that opens it holds the count.
 // Until then the pages wait in a scratch file. Nothing goes to standard output; no hit, no job.
 //
+// The job's title is "mokuji: KEYWORDS (N hits)"; what the print command says on its standard
+// output (lp's request id) goes to standard error.
+//
 // --print sends the job to the printer (the default print path, or --printer and its options);
 // --print-to=FILE lays it out with paps and turns it into a PDF with ps2pdf, written beside FILE
 // and put in its place only when the whole job went through.
@@ -12,6 +15,7 @@
 #include "platform/paths.hpp"
 #include "platform/scratch_file.hpp"
 #include "platform/stand_in.hpp"
+#include "present/job_title.hpp"
 #include "present/reading_list.hpp"
 
 namespace mokuji {
@@ -81,25 +85,29 @@ std::string shellWord(std::string_view text) {
   return word + "'";
 }
 
+// What the printer said, which comes in Shift-JIS as the screen takes it, for standard error.
+std::string printerWords(const std::uint8_t* bytes, std::size_t length, Encoding encoding) {
+  std::string words;
+  if (length == 0) return words;
+  std::string ignored;
+  SjisOutputStream stream;
+  struct Into final : ByteSink {
+    std::string& text;
+    explicit Into(std::string& t) : text(t) {}
+    void put(const std::uint8_t* from, std::size_t count) override {
+      text.append(reinterpret_cast<const char*>(from), count);
+    }
+  } into(words);
+  if (stream.setUp(encoding, ignored)) {
+    stream.write(bytes, length, OutputKind::Data, into);
+    stream.endCharacter(into);
+  }
+  return words;
+}
+
 // Why the job did not go out, for standard error.
 std::string failureText(const PrintResult& job, Encoding encoding) {
-  std::string said;
-  if (job.detailLength > 0) {
-    // The printer's words come in Shift-JIS, as the screen takes them.
-    std::string ignored;
-    SjisOutputStream stream;
-    struct Into final : ByteSink {
-      std::string& text;
-      explicit Into(std::string& t) : text(t) {}
-      void put(const std::uint8_t* bytes, std::size_t count) override {
-        text.append(reinterpret_cast<const char*>(bytes), count);
-      }
-    } into(said);
-    if (stream.setUp(encoding, ignored)) {
-      stream.write(job.detail, job.detailLength, OutputKind::Data, into);
-      stream.endCharacter(into);
-    }
-  }
+  const std::string said = printerWords(job.detail, job.detailLength, encoding);
   switch (job.failure) {
     case PrintFailure::TimedOut:
       return "the print command ran past its time limit and was ended";
@@ -179,7 +187,8 @@ class ListPrinter final : public HitPrinter {
     if (!print.timeoutGiven) settings.timeoutSeconds = kListTimeoutSeconds;
     Printer printer;
     if (!printer.setUp(settings, c_.encoding, nullptr, error)) return false;
-    printer.beginJob();
+    const JobTitle title = listJobTitle(c_.keywords, hits_);
+    printer.beginJob(title.bytes, title.length);
     JobSink job(printer);
     writeHeading(job);
     std::uint8_t chunk[16 * 1024];
@@ -200,6 +209,9 @@ class ListPrinter final : public HitPrinter {
       return false;
     }
     if (!partial.empty() && !replaceFile(partial, print.pdf, error)) return false;
+    // What the print system says of the job (lp's request id) goes where a script's user sees it.
+    if (result.toldLength > 0)
+      reportError(printerWords(result.told, result.toldLength, c_.encoding));
     return true;
   }
 

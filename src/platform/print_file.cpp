@@ -22,6 +22,9 @@ constexpr long long kLockLookMs = 10;
 bool Printer::openFile() {
   // Kept for the run once open; a printer that could not be opened is tried again next time.
   if (fd_ >= 0) return true;
+  // A name that does not exist yet is made by the open below; the first print says so.
+  struct stat before;
+  const bool existed = stat(target_.c_str(), &before) == 0 || errno != ENOENT;
   do {
     // Not blocking, so that a FIFO with no reader fails the print instead of hanging.
     fd_ = open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
@@ -32,6 +35,7 @@ bool Printer::openFile() {
     error_ = errno;
     return false;
   }
+  madeFile_ = !existed;
   struct stat info;
   regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
   // A regular file never makes a write wait for a reader; a device or FIFO stays non-blocking.

@@ -23,6 +23,9 @@ namespace {
 constexpr long long kNoteAfterMs = 2000;
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
+// lp with the job's title, which the print system shows in its queue.
+constexpr char kLpWithTitle[] = "lp -t \"$MOKUJI_JOB_TITLE\"";
+
 // Room for the largest printed record: each byte of a record takes at most three bytes in any
 // output encoding, and its labels, indents and line ends come to far less than the record's
 // size again.
@@ -118,9 +121,9 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
   printSystem_ = settings.target.empty() && kind_ == Kind::Command;
   if (settings.target.empty()) {
     if (kind_ == Kind::Command && paps) {
-      target_ = std::string(kPapsCommand) + iconvName(encoding_) + " | lp";
+      target_ = std::string(kPapsCommand) + iconvName(encoding_) + " | " + kLpWithTitle;
     } else {
-      target_ = kind_ == Kind::Command ? "lp" : "";
+      target_ = kind_ == Kind::Command ? kLpWithTitle : "";
       converterMissing_ = kind_ == Kind::Command;
     }
   } else {
@@ -137,6 +140,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
       error = std::string("cannot open /dev/null: ") + strerror(errno);
       return false;
     }
+    if (!environment_.setUp(error)) return false;
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
       descriptorLimit_ = limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur) : 65536;
@@ -152,7 +156,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
   return true;
 }
 
-void Printer::beginJob() {
+void Printer::beginJob(const std::uint8_t* title, std::size_t titleLength) {
   if (started_) (void)endJob();
   stream_.reset();
   started_ = false;
@@ -160,8 +164,9 @@ void Printer::beginJob() {
   crWaiting_ = false;
   failure_ = PrintFailure::None;
   error_ = 0;
-  saidLength_ = 0;
-  saidComplete_ = false;
+  saidLine_.clear();
+  toldLine_.clear();
+  if (kind_ == Kind::Command) environment_.setTitle(title, titleLength);
   job_.clear();
 }
 
@@ -260,8 +265,11 @@ PrintResult Printer::endJob() {
   if (result.ok()) {
     result.converterMissing = converterMissing_;
     converterMissing_ = false;
+    if (commandRan) result.toldLength = lineToShiftJis(toldLine_, result.told);
+    result.madeFile = madeFile_;
+    madeFile_ = false;
   } else if (commandRan) {
-    saidToResult(result);
+    result.detailLength = lineToShiftJis(saidLine_, result.detail);
   } else if (error_ != 0 &&
              (failure_ == PrintFailure::NotOpened || failure_ == PrintFailure::NotWritten)) {
     // The system's reason, untranslated: no message catalogue is loaded while the program runs.

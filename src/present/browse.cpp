@@ -13,6 +13,7 @@
 #include "console/bottom_line.hpp"
 #include "present/browse_keys.hpp"
 #include "present/hit_list.hpp"
+#include "present/job_title.hpp"
 #include "present/print_list.hpp"
 
 namespace mokuji {
@@ -234,7 +235,7 @@ PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& rec
   }
   // The wait notes where the layout wants them; they must last as long as the job.
   const PrintNotes notes(waitCell);
-  notes.beginJob(console);
+  notes.beginJob(console, recordJobTitle(context.text, context.periodical, record).view());
   PrinterSink printer(console);
   writePrintedRecord(printer, context.text, context.keywords, context.showSummary, record);
   outcome.job = console.endPrintJob();
@@ -273,8 +274,24 @@ RecordPart showAfterPrint(const BrowseContext& context, const RecordFields& reco
     if (!printed.job.ok()) showPrintFailure(console, layout, printed.job);
   } else if (printed.job.converterMissing) {
     printPlaced(console, layout, msg::kConverterMissingPieces);
+  } else if (console.screenTraits().terminal) {
+    printPlaced(console, layout, msg::kPrintReasonLinePieces);
+    writePrintNote(console, printed.job, layout.lastColumn());
   }
   return drawn;
+}
+
+void writePrintNote(Console& console, const PrintResult& job, std::size_t columns) {
+  if (job.madeFile) {
+    printWithin(console, msg::kPrintMadeFile, columns);
+    return;
+  }
+  if (job.toldLength == 0) {
+    printWithin(console, msg::kPrintSent, columns);
+    return;
+  }
+  const std::size_t left = columns - printWithin(console, msg::kPrintSentSaid, columns);
+  writeFitted(console, OutsideText{job.told, job.toldLength}, left);
 }
 
 void showPrintFailure(Console& console, const ScreenLayout& layout, const PrintResult& job) {

@@ -90,7 +90,10 @@ PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& rec
 class PrintNotes {
  public:
   explicit PrintNotes(ScreenCell cell);
-  void beginJob(Console& console) const { console.beginPrintJob(command_.view(), printer_.view()); }
+  // `title` (Shift-JIS) names the job in the print system's queue.
+  void beginJob(Console& console, std::string_view title) const {
+    console.beginPrintJob(command_.view(), printer_.view(), title);
+  }
 
  private:
   static constexpr std::size_t kTextRoom =
@@ -115,6 +118,10 @@ RecordPart showAfterPrint(const BrowseContext& context, const RecordFields& reco
 // printer's own words when it gave some (cut after a word and ended by an ellipsis when they are
 // longer than the line), else the failure's fixed text.
 void showPrintFailure(Console& console, const ScreenLayout& layout, const PrintResult& job);
+// On a terminal, after a print that went through, the note of the last line, where the cursor
+// stands, in at most `columns` columns: that the job made the printer's file, or what the print
+// command said of the job on its standard output (lp's request id), or that the job went.
+void writePrintNote(Console& console, const PrintResult& job, std::size_t columns);
 // The reason alone, where the cursor stands, in at most `columns` columns.
 void writePrintReason(Console& console, const PrintResult& job, std::size_t columns);
 

@@ -2,6 +2,7 @@
 #include "present/print_list.hpp"
 
 #include "platform/clock.hpp"
+#include "present/job_title.hpp"
 #include "present/reading_list.hpp"
 #include "text/limits.hpp"
 
@@ -15,7 +16,7 @@ std::optional<RecordPart> printHitList(const BrowseContext& context, RecordField
   if (!stillAsScanned(console.platform(), context.dataFile, context.watch)) return std::nullopt;
   const ScreenLayout layout = layoutFor(console.screenTraits());
   const PrintNotes notes(layout.at(msg::kPrintWaitingPieces[0].cell));
-  notes.beginJob(console);
+  notes.beginJob(console, listJobTitle(context.keywords, hits.hitCount()).view());
   PrinterSink printer(console);
   ReadingList list(printer, context.text, context.keywords);
   char date[kDateLength + 1];

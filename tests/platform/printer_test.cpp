@@ -163,8 +163,8 @@ TEST_F(PrinterTest, CommandThatStopsReadingFailsWithoutEndingUs) {
 }
 
 // The command leads a session of its own (so neither Ctrl-C nor the terminal reach it), and has
-// the record as 0, /dev/null as 1, our pipe as 2 and nothing else, though this process has a
-// descriptor open that any child would inherit. What it writes stays off the screen.
+// the record as 0, our pipes as 1 and 2 and nothing else, though this process has a descriptor
+// open that any child would inherit. What it writes stays off the screen.
 TEST_F(PrinterTest, CommandRunsApartWithThreeDescriptors) {
   const int inherited = open(dir.path().c_str(), O_RDONLY);  // no O_CLOEXEC
   ASSERT_GE(inherited, 3);
@@ -182,7 +182,7 @@ TEST_F(PrinterTest, CommandRunsApartWithThreeDescriptors) {
   close(capture);
   close(savedStderr);
   close(inherited);
-  EXPECT_EQ(detailOf(result), "0, 1, 2, 3 /dev/null");
+  EXPECT_EQ(detailOf(result).substr(0, 16), "0, 1, 2, 3 pipe:") << detailOf(result);
   EXPECT_EQ(dir.read("stderr"), "");
   const std::string session = dir.read("session");
   const std::size_t lineEnd = session.find('\n');

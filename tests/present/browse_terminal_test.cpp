@@ -130,9 +130,11 @@ TEST_F(BrowseOnTerminal, PlaceOnLineOneAfterEveryMenuLine) {
   const std::string one = "\x1b[1;74H\x82P" + slash3;
   const std::string two = "\x1b[1;74H\x82Q" + slash3;
   const std::string three = "\x1b[1;74H\x82R" + slash3;
+  // After the print, on the last line: the job went.
+  const std::string kSent = "\x1b[24;1H\x1b[K" + str(msg::kPrintSent);
   EXPECT_EQ(platform_.screen(), screen(0) + one + screen(1) + two + screen(2) + three + screen(0) +
-                                    one + kFirstWarning + one + screen(0) + one + screen(2) +
-                                    three + kLastWarning + three);
+                                    one + kFirstWarning + one + screen(0) + one + kSent +
+                                    screen(2) + three + kLastWarning + three);
   EXPECT_EQ(platform_.printJobs(), 1);
 }
 

@@ -178,8 +178,10 @@ bool ScriptedPlatform::stampFile(int handle, FileStamp& stamp) {
   return true;
 }
 
-void ScriptedPlatform::beginPrintJob(const PrintWaitNotes& notes) {
+void ScriptedPlatform::beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
+                                     std::size_t titleLength) {
   ++printJobs_;
+  jobTitle_.assign(reinterpret_cast<const char*>(title), titleLength);
   jobFailed_ = false;
   printerRule_.reset();
   waitNote_.assign(reinterpret_cast<const char*>(notes.command), notes.commandLength);
