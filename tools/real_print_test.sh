@@ -10,7 +10,8 @@
 # that the lines are single-spaced, and that OCR (pdftoppm at 300 dpi, tesseract -l jpn, read as
 # one block of text) finds the labels and the record's words. Then a batch search's reading list
 # of 50 records goes out as one job (--print) and as a PDF (--print-to): both have the pages the
-# list's text has, OCR finds the heading on the first page and every page's number at its foot.
+# list's text has, OCR finds the heading on the first page and every page's number at its foot;
+# lp's request id comes on standard error, and every job's title is in its control file.
 #
 # Needs root and: cups cups-filters paps fonts-ipafont-gothic poppler-utils ghostscript
 # tesseract-ocr tesseract-ocr-jpn, and mokuji-gen-index beside mokuji. Usage:
@@ -253,6 +254,9 @@ jobs_before=$(find "$work/out" -name 'job-*.pdf' | wc -l)
 batch --print -e ゼンマイ ZV.TXT > "$work/list.out" 2> "$work/list.err" ||
   { echo "mokuji --print failed: $(cat "$work/list.err")"; exit 1; }
 [ ! -s "$work/list.out" ] || { echo "mokuji --print wrote to standard output"; exit 1; }
+# lp's request id, passed on to standard error.
+grep -q '^mokuji: request id is mokuji-pdf-[0-9]' "$work/list.err" ||
+  { echo "mokuji --print did not pass lp's request id on: $(cat "$work/list.err")"; exit 1; }
 for _ in $(seq 300); do
   [ "$(find "$work/out" -name 'job-*.pdf' | wc -l)" -gt "$jobs_before" ] && [ -z "$(lpstat -o)" ] &&
     break
@@ -298,8 +302,17 @@ for pdf in "$spooled" "$work/list.pdf"; do
     esac
   done
 done
+# Every job's title as the print system keeps it: Get-Jobs answers an empty job-name for fresh
+# jobs here, so the job's control file in the spool is read (an IPP message, the title a UTF-8
+# string in it).
+for title in "ミケルナ 1990 総目次の検索と印刷" "ミケルナ 1991 ｺﾝﾋﾟｭｰﾀ文化論" "mokuji: ゼンマイ (50 hits)"; do
+  if ! grep -a -q -F "$title" "$work"/spool/c*; then
+    echo "no job in the spool has the title $title"
+    fail=1
+  fi
+done
 if [ "$fail" -ne 0 ]; then
   keep=1
   exit 1
 fi
-echo "real print test: a reading list of 50 records as one job and as a PDF, $pages numbered pages"
+echo "real print test: a reading list of 50 records as one job and as a PDF, $pages numbered pages, every job titled"
