@@ -230,8 +230,9 @@ constexpr OptionRow kOptions[] = {
      .help = "print by appending to a file or device",
      .otherValue = "'|COMMAND'",
      .otherHelp = "print by running COMMAND (through /bin/sh) for each record, the record on its "
-                  "standard input (default: paps with the IPAGothic font piped to lp when both "
-                  "exist, else lp alone, which cannot lay out Japanese text)"},
+                  "standard input and the job's title in MOKUJI_JOB_TITLE (default: paps with the "
+                  "IPAGothic font piped to lp -t \"$MOKUJI_JOB_TITLE\" when both exist, else lp "
+                  "alone, which cannot lay out Japanese text)"},
     {.longName = "--printer-encoding",
      .choices = [] { return shownNames(kPrinterEncodings); },
      .frontEnd = FrontEnd::Dialogue,

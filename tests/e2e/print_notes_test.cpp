@@ -33,8 +33,8 @@ TEST(PrintNotes, EveryJobCarriesItsTitle) {
   dir.write("MK.TXT", kIndex);
   // p on the first record, n, a: two jobs.
   const testing::PipedResult dialogue = testing::runPiped(
-      Invocation{{titleKeeper(dir), "MK.TXT", "/n"}, {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"},
-                 dir.path()},
+      Invocation{
+          {titleKeeper(dir), "MK.TXT", "/n"}, {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"}, dir.path()},
       "xkw\r\rpnaen");
   EXPECT_EQ(dialogue.code, 78);
   EXPECT_EQ(dialogue.out.find("Q-7"), std::string::npos) << "through a pipe nothing is said";
@@ -74,10 +74,12 @@ TEST(PrintNotes, TheLastLineAfterAPrintOnATerminal) {
     std::string printer;
     std::vector<std::string> notes;  // after the first and the second p
   } cases[] = {
-      {"the command's words", "--printer=|cat > /dev/null; echo; echo 'request id is Q-7'",
+      {"the command's words",
+       "--printer=|cat > /dev/null; echo; echo 'request id is Q-7'",
        {sent + "：request id is Q-7", sent + "：request id is Q-7"}},
       {"a command that says nothing", "--printer=|cat > /dev/null", {sent + "。", sent + "。"}},
-      {"a file made by the first print", "--printer=made.txt",
+      {"a file made by the first print",
+       "--printer=made.txt",
        {"\x1b[24;1H\x1b[K印刷先のファイルを新しく作りました。", sent + "。"}},
   };
   for (const auto& c : cases) {
