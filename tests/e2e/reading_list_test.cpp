@@ -5,6 +5,7 @@
 // table said in the heading.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,22 @@ TEST_F(ReadingList, NoHitNoJobAndNoFile) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(std::filesystem::exists(dir_->file("none.txt")));
+}
+
+// A list that did not go out is status 2 with the reason on standard error, and leaves no PDF.
+TEST_F(ReadingList, AFailedListSaysWhy) {
+  const testing::PipedResult command =
+      runIn(*dir_, {"--print", "--printer=|cat > /dev/null; exit 3", "-e", kKeyword, "ZV.TXT"});
+  EXPECT_EQ(command.code, 2);
+  EXPECT_EQ(command.out, "");
+  EXPECT_EQ(command.err, "mokuji: print: the print command exited with status 3\n");
+  if (std::system("command -v paps > /dev/null && command -v ps2pdf > /dev/null") == 0) {
+    const testing::PipedResult pdf =
+        runIn(*dir_, {"--print-to=no-such-folder/list.pdf", "-e", kKeyword, "ZV.TXT"});
+    EXPECT_EQ(pdf.code, 2);
+    EXPECT_EQ(pdf.err.rfind("mokuji: no-such-folder/list.pdf: ", 0), 0u) << pdf.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_->file("no-such-folder")));
+  }
 }
 
 TEST_F(ReadingList, AFullHitTableIsSaidInTheHeading) {
