@@ -4,7 +4,8 @@
 # 1,000 hits to a PDF by --print-to beside paps and ps2pdf run by hand on the same text (the goal:
 # within 1.3 times). Every command runs once to warm up, then BENCH_RUNS times (default 5; 3 for
 # the PDFs, whose ps2pdf takes most of a minute) in alternation; the medians, their ratios and the
-# goals go to standard output and into bench/formats.md between its markers.
+# goals go to standard output and to bench/out/formats.md (nothing tracked is written: a dated run
+# is copied into bench/formats.md by hand).
 #
 # Usage: bench/formats.sh [BUILD_DIR] (default: build). The exit status is 0 when the measurements
 # were made, whether or not the goals hold.
@@ -91,12 +92,9 @@ print(f"{runs} rounds of the table formats, {pdf_runs} of the PDFs, after one to
 PY
 )
 echo "$report"
-python3 - bench/formats.md "$report" << 'PY'
-import sys
-path, report = sys.argv[1], sys.argv[2]
-text = open(path, encoding="utf-8").read()
-begin, end = "<!-- results -->", "<!-- end of results -->"
-head, _, rest = text.partition(begin)
-_, _, tail = rest.partition(end)
-open(path, "w", encoding="utf-8").write(head + begin + "\n" + report + "\n" + end + tail)
-PY
+{
+  echo "Run of $(date +%Y-%m-%d) on $(nproc) processors:"
+  echo
+  echo "$report"
+} > "$out/../formats.md"
+echo "bench: the table is in bench/out/formats.md"

@@ -203,7 +203,8 @@ PrintFailure Printer::waitForJob(pollfd* own, nfds_t count, long long lookMs) {
       watchKeys_ = true;
     }
   }
-  constexpr nfds_t kOwnAtMost = 2;
+  // A command's standard error, its standard output and the pipe it reads.
+  constexpr nfds_t kOwnAtMost = 3;
   pollfd ready[kOwnAtMost + 1];
   nfds_t used = 0;
   for (; used < count && used < kOwnAtMost; ++used) ready[used] = own[used];

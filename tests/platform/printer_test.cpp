@@ -59,6 +59,25 @@ class PrinterTest : public ::testing::Test {
   TempDir dir;
 };
 
+// A job far larger than a pipe holds, to a command that takes it slowly and talks on both its
+// outputs: every byte goes through, the first line of its standard output is kept as what it said
+// of the job, and the job's title reaches it in MOKUJI_JOB_TITLE, in UTF-8.
+TEST_F(PrinterTest, ALargeJobToACommandThatTalksGoesThroughWithItsWordsAndTitle) {
+  auto printer = makePrinter("|echo 'request id is Q-1'; echo busy >&2; sleep 0.2; wc -c > '" +
+                             dir.file("count") + "'; printf '%s' \"$MOKUJI_JOB_TITLE\" > '" +
+                             dir.file("title") + "'; echo more");
+  const std::string title = "\x83\x7e\x83\x50 1990";  // ミケ 1990
+  printer->beginJob(reinterpret_cast<const std::uint8_t*>(title.data()), title.size());
+  const std::string block(64 * 1024, 'x');
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(print(*printer, block)) << i;
+  const PrintResult result = printer->endJob();
+  EXPECT_TRUE(result.ok()) << detailOf(result);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(result.told), result.toldLength),
+            "request id is Q-1");
+  EXPECT_EQ(dir.read("count"), std::to_string(16 * 64 * 1024) + "\n");
+  EXPECT_EQ(dir.read("title"), "ミケ 1990");
+}
+
 // A file or device gets the terminal's encoding and CR LF; a command UTF-8 and LF; the options
 // override both. A lead byte at the end of one write meets its trail in the next.
 TEST_F(PrinterTest, EachKindGetsItsOwnTextUnlessTold) {
