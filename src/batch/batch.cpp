@@ -1,5 +1,5 @@
-// The batch search: keywords converted and prepared once, then one pass over each file with all
-// of them, each hit pushed into the printer of the chosen format.
+// The batch search: keywords converted and read into one query once, then one pass over each file
+// with all of them, each hit pushed into the printer of the chosen format.
 #include "batch/batch.hpp"
 
 #include <cerrno>
@@ -8,7 +8,6 @@
 
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
-#include "match/keyword_set.hpp"
 #include "match/match_marks.hpp"
 #include "platform/batch_io.hpp"
 #include "platform/data_file.hpp"
@@ -16,7 +15,11 @@
 #include "platform/signals.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
+#include "search/query.hpp"
+#include "search/query_filter.hpp"
+#include "search/query_marks.hpp"
 #include "text/limits.hpp"
+#include "text/sjis.hpp"
 
 namespace mokuji {
 
@@ -28,9 +31,9 @@ const std::uint8_t* bytesOf(const std::string& s) {
 
 // Everything a batch run holds, set up once before the first file.
 struct BatchState {
-  LineInput lines[kMaxKeywords];
-  Matcher matchers[kMaxKeywords];
-  KeywordSet set;
+  QueryKeyword parsed;  // the keyword being read
+  Query query;
+  QueryFilter filter;
   KeywordList keywords;
   ReadWindow window;
   DataFile files;
@@ -62,7 +65,18 @@ class HitWriter final : public ScanSink {
   std::uint64_t hits_ = 0;
 };
 
-// Converts and prepares every keyword; false after reporting the first that cannot be used.
+// Whether the Shift-JIS text ends in a lead byte without its second half.
+bool endsInHalfACharacter(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isLeadByte(static_cast<std::uint8_t>(text[i]))) continue;
+    if (i + 1 == text.size()) return true;
+    ++i;
+  }
+  return false;
+}
+
+// Converts and reads every keyword into the query; false after reporting the first that cannot be
+// used, or a search without a keyword that is not a NOT.
 bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState& state) {
   if (request.keywords.size() > kMaxKeywords) {
     reportError("at most " + std::to_string(kMaxKeywords) +
@@ -70,9 +84,8 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
     return false;
   }
   std::string converted;
-  for (std::size_t i = 0; i < request.keywords.size(); ++i) {
-    const BatchKeyword& keyword = request.keywords[i];
-    const std::string shown = "keyword '" + keyword.text + "': ";
+  for (const BatchKeyword& keyword : request.keywords) {
+    const std::string shown = "keyword '" + std::string(keyword.option) + keyword.text + "': ";
     if (keyword.text.empty()) {
       reportError(shown, "empty");
       return false;
@@ -81,25 +94,37 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
       reportError(shown, "has a character that Shift-JIS cannot hold");
       return false;
     }
-    if (converted.size() > kKeywordBytes) {
-      reportError(shown, "longer than " + std::to_string(kKeywordBytes) +
-                             " bytes of Shift-JIS (the dialogue's limit)");
-      return false;
-    }
     if (converted.find_first_of("\r\n") != std::string::npos) {
       reportError(shown, "holds a line end");
       return false;
     }
-    LineInput& line = state.lines[i];
-    line = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(converted.size()), {}};
-    std::memcpy(line.text, converted.data(), converted.size());
-    line.text[converted.size()] = kCR;
-    state.keywords.add(line, keyword.mode);
-    if (!state.matchers[i].prepareKeyword(line, keyword.mode)) {
-      reportError(shown, "ends in half a character");
+    // A long option's -e form: the NOT mark, or the field's name and a colon, then the text.
+    std::string typed;
+    if (keyword.negated) typed += '!';
+    if (keyword.field != kAnyField) typed += std::string(fieldName(keyword.field)) + ':';
+    typed += converted;
+    const KeywordParse parse =
+        parseKeyword(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size(),
+                     keyword.mode, request.syntax, state.parsed);
+    if (parse == KeywordParse::TooLong) {
+      reportError(shown, "longer than " + std::to_string(kKeywordBytes) +
+                             " bytes of Shift-JIS text (the dialogue's limit; a field name, ! "
+                             "and | are not counted)");
       return false;
     }
-    state.set.add(state.matchers[i]);
+    if (parse == KeywordParse::Empty) {
+      reportError(shown, endsInHalfACharacter(converted)
+                             ? "ends in half a character"
+                             : "has an empty part (the text after a field name or !, or an "
+                               "alternative between bars)");
+      return false;
+    }
+    (void)state.query.add(state.parsed);  // never full: the count is checked above
+    state.keywords.add(state.parsed);
+  }
+  if (!state.query.hasPositive()) {
+    reportError("every keyword is a NOT (!): a search needs one that is not");
+    return false;
   }
   return true;
 }
@@ -117,6 +142,7 @@ int runBatch(const BatchRequest& request) {
     return kBatchError;
   }
   if (!prepareKeywords(request, encoding, *state)) return kBatchError;
+  state->filter.set(state->query);
 
   const BatchFormat* format =
       findBatchFormat(request.countOnly ? kCountBatchFormat : request.format);
@@ -125,7 +151,7 @@ int runBatch(const BatchRequest& request) {
     return kBatchError;
   }
   const bool colour = coloursWantedOnStandardOutput(request.colour);
-  if (colour) setMarkerKeywords(state->keywords, state->marker);
+  if (colour) setMarkerQuery(state->query, state->marker);
   const IndexText& text = shiftJisText();
   const std::unique_ptr<HitPrinter> printer = format->make(
       PrinterContext{state->out, text, state->keywords, colour, colour ? &state->marker : nullptr});
@@ -154,7 +180,7 @@ int runBatch(const BatchRequest& request) {
     file.showName = withNames;
     printer->beginFile(file);
     HitWriter writer(*state, *printer, text, file);
-    const ScanEnd end = scanRecords(state->files, handle, state->window, state->set, writer);
+    const ScanEnd end = scanRecords(state->files, handle, state->window, state->filter, writer);
     state->files.close();
     if (signals::interrupted() != 0) {
       // Whole lines only: main ends the program by the signal.

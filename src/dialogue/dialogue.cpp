@@ -4,6 +4,7 @@
 #include "console/messages.hpp"
 #include "index/scan.hpp"
 #include "present/browse.hpp"
+#include "search/query_marks.hpp"
 
 namespace mokuji {
 
@@ -71,35 +72,67 @@ Answer askAgain(Console& console) {
   }
 }
 
+// The first pass of a search, and the pass for a keyword added after a scan that filled the
+// table: every keyword of the query over the whole file, the table-full notice again when it
+// fills again. Narrowing a full table could only keep what the first hits hold, and a search whose
+// matches all lie behind them would say there are none. False when the input ended at a notice.
+bool scan(Console& console, DialogueState& state, const SearchSetup& setup) {
+  console.printMessage(msg::kSearching);
+  state.filter.set(state.query);
+  const ScanOutcome outcome =
+      scanFile(console.platform(), setup.dataFile, state.window, state.hits, state.filter);
+  state.tableFull = outcome == ScanOutcome::TableFull;
+  return showScanNotice(console, outcome);
+}
+
+// The pass for a keyword added below the cap: the remembered records, read again, kept when they
+// match. Every keyword is tried, which for records that held the others is the new keyword's test.
+void narrow(Console& console, DialogueState& state, const SearchSetup& setup) {
+  console.printMessage(msg::kSearching);
+  state.filter.set(state.query);
+  narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.filter);
+}
+
 }  // namespace
 
-bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter) {
+bool enterKeyword(Console& console, DialogueState& state, const SearchSetup& setup) {
   LineInput& line = state.keywordLine;
+  QueryKeyword& keyword = state.typed;
   for (;;) {
     console.printMessage(msg::kKeywordPrompt);
     if (!console.readLine(line, &msg::kKeywordPromptCursor)) return false;
     if (line.count == 0) continue;
+    // A keyword with an empty part (`題:`, `!`, `a||b`) has nothing to match, like an empty line.
+    // The line never ends in half a character, so the mode chosen below prepares it alike.
+    if (parseKeyword(line.text, line.count, MatchMode::Folded, setup.syntax, keyword) !=
+        KeywordParse::Ok) {
+      continue;
+    }
+    // A NOT takes records away from those found: the first keyword has none to take from.
+    if (keyword.negated && state.query.count == 0) {
+      console.printMessage(msg::kNotFirst);
+      if (!console.waitKey()) return false;
+      continue;
+    }
 
     MatchMode mode = MatchMode::Folded;
-    if (switchLetter == SwitchLetter::Exact) {
+    if (setup.switchLetter == SwitchLetter::Exact) {
       mode = MatchMode::Exact;
-    } else if (switchLetter == SwitchLetter::None && !askMode(console, mode)) {
+    } else if (setup.switchLetter == SwitchLetter::None && !askMode(console, mode)) {
       return false;
     }
-    // The list keeps the keyword as typed; preparation then rewrites the line in place.
-    state.keywords.add(line, mode);
-    if (state.matcher.prepareKeyword(line, mode)) return true;
-    state.keywords.dropLast();  // nothing to match: as if the line had been empty
+    keyword.mode = mode;
+    (void)state.query.add(keyword);  // never full here: the add question is not asked then
+    state.keywords.add(keyword);
+    return true;
   }
 }
 
 Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& setup) {
   for (;;) {
+    state.query.clear();
     state.keywords.clear();
-    if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
-    console.printMessage(msg::kSearching);
-    if (!showScanNotice(console, scanFile(console.platform(), setup.dataFile, state.window,
-                                          state.hits, state.matcher))) {
+    if (!enterKeyword(console, state, setup) || !scan(console, state, setup)) {
       return console.endOutcome();
     }
 
@@ -109,16 +142,20 @@ Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& s
         break;
       }
       showCount(console, state.hits);
-      if (!state.keywords.full()) {
+      if (!state.query.full()) {
         const Answer add = askAdd(console);
         if (add == Answer::Ended) return console.endOutcome();
         if (add == Answer::Yes) {
-          if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
-          console.printMessage(msg::kSearching);
-          narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.matcher);
+          if (!enterKeyword(console, state, setup)) return console.endOutcome();
+          if (!state.tableFull) {
+            narrow(console, state, setup);
+          } else if (!scan(console, state, setup)) {
+            return console.endOutcome();
+          }
           continue;
         }
       }
+      setMarkerQuery(state.query, state.highlight.marker);
       if (!browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits,
                                     state.window, state.keywords, setup.periodical->showsSummary,
                                     &state.highlight})) {

@@ -1,4 +1,4 @@
-// The hit table, reading a hit's record back and the narrowing pass.
+// The hit table and reading a hit's record back.
 #include "index/hit_table.hpp"
 
 #include <algorithm>
@@ -25,14 +25,6 @@ std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry
   const std::size_t count = std::min<std::size_t>(entry.length, kWindowCapacity);
   const long got = readIntoWindow(files, dataFile, entry.offset, window, count);
   return got < 0 ? 0 : static_cast<std::size_t>(got);
-}
-
-void narrowHits(FileReader& files, int dataFile, HitTable& hits, ReadWindow& window,
-                const Matcher& matcher) {
-  hits.narrow([&](const HitEntry& entry) {
-    const std::size_t got = readHitRecord(files, dataFile, entry, window);
-    return got > 0 && matcher.matchRecord(window.bytes, got);
-  });
 }
 
 }  // namespace mokuji

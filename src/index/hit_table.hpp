@@ -82,10 +82,17 @@ class HitTable {
 [[nodiscard]] std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry,
                                         ReadWindow& window);
 
-// The narrowing pass: re-reads every remembered record and keeps those that also contain the
-// prepared keyword. Only the bytes actually read are matched, so a record that can no longer be
-// read, or only in part, is judged on what is there and never on stale window bytes.
+// The narrowing pass: re-reads every remembered record and keeps those that `test` still accepts
+// (test.matchRecord(bytes, length): one prepared keyword's Matcher, or the search's query). Only
+// the bytes actually read are matched, so a record that can no longer be read, or only in part,
+// is judged on what is there and never on stale window bytes.
+template <typename RecordTest>
 void narrowHits(FileReader& files, int dataFile, HitTable& hits, ReadWindow& window,
-                const Matcher& matcher);
+                const RecordTest& test) {
+  hits.narrow([&](const HitEntry& entry) {
+    const std::size_t got = readHitRecord(files, dataFile, entry, window);
+    return got > 0 && test.matchRecord(window.bytes, got);
+  });
+}
 
 }  // namespace mokuji

@@ -77,6 +77,11 @@ class TextOutput final : public ByteSink {
 // Shift-JIS is taken as it is.
 [[nodiscard]] bool keywordToShiftJis(Encoding from, std::string_view text, std::string& out);
 
+// Writes the program's own UTF-8 text (the help, with its Japanese examples) to standard output
+// in the encoding, line by line: as it is in UTF-8, else through Shift-JIS. False when the
+// encoding cannot be set up or a write fails.
+[[nodiscard]] bool writeProgramText(Encoding encoding, std::string_view utf8);
+
 // One line on standard error: "mokuji: " and the message's parts.
 void reportError(std::string_view first, std::string_view second = {}, std::string_view third = {});
 

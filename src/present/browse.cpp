@@ -7,6 +7,7 @@
 #include "present/browse.hpp"
 
 #include "present/browse_keys.hpp"
+#include "search/query_marks.hpp"
 
 namespace mokuji {
 
@@ -15,7 +16,7 @@ namespace {
 // The marks of the record's keywords, or none when the screen shows no colour.
 const MatchMarks* marksFor(const BrowseContext& context, const RecordFields& record) {
   if (context.highlight == nullptr || !context.console.screenTraits().colour) return nullptr;
-  markKeywords(context.keywords, record, context.highlight->marker, context.highlight->marks);
+  markRecord(context.highlight->marker, record, context.highlight->marks);
   return &context.highlight->marks;
 }
 

@@ -7,6 +7,7 @@
 #include "present/record_screen.hpp"
 
 #include "platform/stand_in.hpp"
+#include "text/limits.hpp"
 
 namespace mokuji {
 
@@ -103,21 +104,18 @@ void showPlace(Console& console, std::size_t place, std::size_t count) {
     }
     return d;
   };
-  // Full-width digits and slash, two columns each; the last one ends in column 79.
-  const unsigned width = 2 * (digits(place) + 1 + digits(count));
+  // A full table is where the scan stopped: more records may match than it holds.
+  const bool more = count >= kHitTableCapacity;
+  // Full-width digits, slash and plus, two columns each; the last one ends in column 79.
+  const unsigned width = 2 * (digits(place) + 1 + digits(count) + (more ? 1 : 0));
   console.markLineOne(true);
   console.moveCursor(ScreenCell{1, 80 - width});
   console.printCountFullWidth(static_cast<std::uint16_t>(place));
   console.printMessage(msg::kPositionSlash);
   console.printCountFullWidth(static_cast<std::uint16_t>(count));
+  if (more) console.printMessage(msg::kPositionMore);
   console.markLineOne(false);
   console.moveCursor(msg::kBrowseMenuCursor);
-}
-
-void markKeywords(const KeywordList& keywords, const RecordFields& record, KeywordMarker& marker,
-                  MatchMarks& marks) {
-  setMarkerKeywords(keywords, marker);
-  marker.mark(record.bytes, record.length, marks);
 }
 
 }  // namespace mokuji

@@ -75,12 +75,9 @@ void writeField(Console& console, const IndexText& text, const RecordFields& rec
                 const MatchMarks* marks = nullptr);
 
 // On a terminal, the hit's place among the hits ("３／２９") at the right of line 1, which no
-// screen uses otherwise, with the cursor put back after the browse menu. Through a pipe, and on a
+// screen uses otherwise, with the cursor put back after the browse menu; a full hit table's count
+// is followed by a plus ("３／１００００＋"): the scan stopped there. Through a pipe, and on a
 // terminal too small for the screens, nothing.
 void showPlace(Console& console, std::size_t place, std::size_t count);
-
-// Marks the matches of the keywords (each by its own mode) in the record, for showRecord.
-void markKeywords(const KeywordList& keywords, const RecordFields& record, KeywordMarker& marker,
-                  MatchMarks& marks);
 
 }  // namespace mokuji
