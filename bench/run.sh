@@ -91,13 +91,15 @@ KATA_U=$(nkf_form "$KATA")
 # Key scripts. t leaves the title screen; CR ends the keyword. With hits, n at the add question
 # starts browsing, e ends it and n at the again question ends the program (status 78); with no
 # hits the first n already answers the again question and the rest is never read. x answers the
-# table-full notice; y adds the second keyword.
+# table-full notice; y adds the second keyword, which after a full table searches the whole file
+# again: its notice, when that fills the table too, takes the second x (at the add question that
+# follows a search below the cap an x is ignored).
 CR=$'\r'
 KEYS_RARE="t$RARE${CR}nen"
 KEYS_ABSENT="t$ABSENT${CR}nen"
 KEYS_KATA="t$KATA${CR}nen"
 KEYS_FULL="t$COMMON${CR}xnen"
-KEYS_NARROW="t$COMMON${CR}xy$SECOND${CR}nen"
+KEYS_NARROW="t$COMMON${CR}xy$SECOND${CR}xnen"
 KEYS_THREE="t$KATA${CR}y$HALF${CR}y$HIRA${CR}nen"
 
 # ---------------------------------------------------------------------------------------------
@@ -435,3 +437,5 @@ bench_hits
 
 printf 'seconds\t%s\n' "$(((${EPOCHREALTIME/./} - ${STARTED/./}) / 1000000))" >> "$META"
 python3 bench/report.py report "$OUT" bench/README.md
+# The keyword syntax's rows, on the 200 MiB index made above.
+bench/query.sh "$BUILD"
