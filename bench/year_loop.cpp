@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
       unsigned year = 0;
       for (unsigned d; (d = static_cast<unsigned>(*p) - '0') < 10; ++p) year = year * 10 + d;
       if (year >= 1985 && year <= 1990 && (*p == ',' || *p == '\r')) ++hits;
-      p = static_cast<unsigned char*>(std::memchr(p, '\r', static_cast<std::size_t>(last + 1 - p))) + 1;
+      p = static_cast<unsigned char*>(
+              std::memchr(p, '\r', static_cast<std::size_t>(last + 1 - p))) +
+          1;
     }
     kept = length - static_cast<std::size_t>(last + 1 - window);
     std::memmove(window, last + 1, kept);

@@ -155,9 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 0; k < wanted && at < size; ++k) {
     const std::size_t asked = data[at++] % (mokuji::kMaxKeywordInput + 1);
     const std::size_t length = std::min<std::size_t>(asked, size - at);
-    const auto mode = (data[0] >> (k + 1) & 1) != 0 ? mokuji::MatchMode::Exact
-                                                     : mokuji::MatchMode::Folded;
-    const mokuji::KeywordParse result = mokuji::parseKeyword(data + at, length, mode, syntax, *parsed);
+    const auto mode =
+        (data[0] >> (k + 1) & 1) != 0 ? mokuji::MatchMode::Exact : mokuji::MatchMode::Folded;
+    const mokuji::KeywordParse result =
+        mokuji::parseKeyword(data + at, length, mode, syntax, *parsed);
     if (result == mokuji::KeywordParse::Ok) {
       checkParsed(*parsed, data + at, length);
       (void)query->add(*parsed);

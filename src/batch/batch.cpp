@@ -65,12 +65,14 @@ class HitWriter final : public ScanSink {
   std::uint64_t hits_ = 0;
 };
 
-// Whether the Shift-JIS text ends in a lead byte without its second half.
-bool endsInHalfACharacter(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!isLeadByte(static_cast<std::uint8_t>(text[i]))) continue;
-    if (i + 1 == text.size()) return true;
-    ++i;
+// Whether the Shift-JIS bytes end in the first byte of a character whose other byte is missing.
+bool endsInHalfCharacter(const IndexText& text, const std::string& bytes) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::uint8_t* const end = p + bytes.size();
+  while (p < end) {
+    const std::size_t length = text.characterLength(p, end);
+    if (p + length == end) return text.isPartial(p, length);
+    p += length;
   }
   return false;
 }
@@ -85,7 +87,8 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
   }
   std::string converted;
   for (const BatchKeyword& keyword : request.keywords) {
-    const std::string shown = "keyword '" + std::string(keyword.option) + keyword.text + "': ";
+    const std::string shown =
+        "keyword '" + std::string(keyword.option) + withoutControls(keyword.text, encoding) + "': ";
     if (keyword.text.empty()) {
       reportError(shown, "empty");
       return false;
@@ -98,6 +101,12 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
       reportError(shown, "holds a line end");
       return false;
     }
+    // Matched as typed it would be only its whole characters: refused, as half a character alone
+    // is.
+    if (endsInHalfCharacter(shiftJisText(), converted)) {
+      reportError(shown, "ends in half a character");
+      return false;
+    }
     // A long option's -e form: the NOT mark, or the field's name and a colon, then the text.
     std::string typed;
     if (keyword.negated) typed += '!';
@@ -107,16 +116,15 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
         parseKeyword(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size(),
                      keyword.mode, request.syntax, state.parsed);
     if (parse == KeywordParse::TooLong) {
+      // The text counts, its alternatives together (a field name, ! and | not counted).
       reportError(shown, "longer than " + std::to_string(kKeywordBytes) +
-                             " bytes of Shift-JIS text (the dialogue's limit; a field name, ! "
-                             "and | are not counted)");
+                             " bytes of Shift-JIS (the dialogue's limit)");
       return false;
     }
     if (parse == KeywordParse::Empty) {
-      reportError(shown, endsInHalfACharacter(converted)
-                             ? "ends in half a character"
-                             : "has an empty part (the text after a field name or !, or an "
-                               "alternative between bars)");
+      reportError(shown,
+                  "has an empty part (the text after a field name or !, or an alternative "
+                  "between bars)");
       return false;
     }
     (void)state.query.add(state.parsed);  // never full: the count is checked above
@@ -147,7 +155,7 @@ int runBatch(const BatchRequest& request) {
   const BatchFormat* format =
       findBatchFormat(request.countOnly ? kCountBatchFormat : request.format);
   if (format == nullptr) {
-    reportError("no output format '", request.format, "'");
+    reportError("no output format '", withoutControls(request.format, encoding), "'");
     return kBatchError;
   }
   const bool colour = coloursWantedOnStandardOutput(request.colour);
@@ -166,24 +174,31 @@ int runBatch(const BatchRequest& request) {
   bool anyHit = false;
   bool anyError = false;
   for (const std::string& name : request.files) {
+    const std::string shownName = withoutControls(name, encoding);
     const char* reason = nullptr;
     const int handle = state->files.open(bytesOf(name), name.size(), FilePolicy::Streams, reason);
     if (handle < 0) {
       (void)state->out.flush();
-      reportError(name, ": ", reason);
+      reportError(shownName, ": ", reason);
       anyError = true;
       continue;
     }
     BatchFile file;
     file.name = name;
+    file.shownName = shownName;
     file.periodical = name == "-" ? nullptr : periodicalOfFileName(bytesOf(name), name.size());
     file.showName = withNames;
+    FileStamp before;
+    const bool stamped = state->files.stampFile(handle, before);
     printer->beginFile(file);
     HitWriter writer(*state, *printer, text, file);
     const ScanEnd end = scanRecords(state->files, handle, state->window, state->filter, writer);
+    FileStamp after;
+    const bool shrank =
+        stamped && state->files.stampFile(handle, after) && after.size < before.size;
     state->files.close();
     if (signals::interrupted() != 0) {
-      // Whole lines only: main ends the program by the signal.
+      // What the output still takes without waiting: main ends the program by the signal.
       (void)state->out.flush();
       return kBatchError;
     }
@@ -191,7 +206,13 @@ int runBatch(const BatchRequest& request) {
     anyHit = anyHit || writer.hits() > 0;
     if (end == ScanEnd::ReadFailed) {
       (void)state->out.flush();
-      reportError(name, ": cannot be read to the end");
+      reportError(shownName, ": cannot be read to the end");
+      anyError = true;
+    } else if (shrank) {
+      // Records the pass met may have moved, or gone, under it: its hits are reported, the file
+      // is not taken as searched.
+      (void)state->out.flush();
+      reportError(shownName, ": shrank while it was searched");
       anyError = true;
     }
     if (state->out.failed()) break;

@@ -8,6 +8,7 @@ namespace {
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kTab = 0x09;
+constexpr std::uint8_t kCtrlD = 0x04;
 
 // Moves the cursor back over one or two columns and blanks them.
 constexpr std::string_view kEraseOneColumn = "\b \b";
@@ -33,8 +34,14 @@ void Console::printMessage(std::string_view message) {
 void Console::putChar(std::uint8_t byte) { platform_.writeConsole(&byte, 1, OutputKind::Data); }
 
 void Console::moveCursor(ScreenCell cell) {
+  std::uint8_t sequence[kCursorSequenceBytes];
+  platform_.writeConsole(sequence, cursorSequence(cell, sequence), OutputKind::Message);
+}
+
+std::size_t Console::cursorSequence(ScreenCell cell, std::uint8_t* sequence) {
   // ESC [ row ; column H, in decimal.
-  std::uint8_t sequence[16] = {0x1B, '['};
+  sequence[0] = 0x1B;
+  sequence[1] = '[';
   std::size_t used = 2;
   auto decimal = [&](unsigned n) {
     std::uint8_t digits[10];
@@ -49,7 +56,7 @@ void Console::moveCursor(ScreenCell cell) {
   sequence[used++] = ';';
   decimal(cell.column % 1000);
   sequence[used++] = 'H';
-  platform_.writeConsole(sequence, used, OutputKind::Message);
+  return used;
 }
 
 bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t count) {
@@ -96,7 +103,8 @@ KeyEvent Console::getKeyOrSpecial() {
 
 bool Console::waitKey() { return !getKey().ends(); }
 
-bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed) {
+bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed,
+                       CtrlD ctrlD) {
   // A single key that was a lead byte (a full-width key dismissing a notice) still owes its trail
   // byte, which is no part of the line.
   if (afterLead_) {
@@ -150,6 +158,10 @@ bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
         printMessage(twoColumns ? kEraseTwoColumns : kEraseOneColumn);
       }
       continue;
+    }
+    if (byte == kCtrlD && count == 0 && ctrlD == CtrlD::EndsEmptyLine) {
+      end_ = KeyEvent::of(KeyEvent::Kind::EndOfInput);
+      return false;
     }
     if (byte < 0x20 && byte != kTab) {
       beep();

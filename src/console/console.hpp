@@ -41,6 +41,10 @@ struct TypedBytes {
   }
 };
 
+// What Ctrl-D does in line entry: beep as any other control key does, or, on an empty line, end
+// the input as the end of standard input would (the terminal's own meaning of it).
+enum class CtrlD : std::uint8_t { Refused, EndsEmptyLine };
+
 class Console {
  public:
   explicit Console(Platform& platform) : platform_(platform) {}
@@ -52,6 +56,9 @@ class Console {
   void putChar(std::uint8_t byte);
   // CUP to the cell, as a message.
   void moveCursor(ScreenCell cell);
+  // The bytes of that CUP (at most kCursorSequenceBytes), for a message made up at run time.
+  static std::size_t cursorSequence(ScreenCell cell, std::uint8_t* out);
+  static constexpr std::size_t kCursorSequenceBytes = 16;
   // Marks what is written from now (on) or ends the mark (off) as line 1's text (see
   // Platform::markLineOne).
   void markLineOne(bool on) { platform_.markLineOne(on); }
@@ -75,9 +82,9 @@ class Console {
   // whatever width the terminal gives each character; otherwise it moves back over the columns
   // the character takes in Shift-JIS and blanks them.
   // With `typed`, it is filled with the bytes the line was typed as (see Platform::typedForm).
-  // Returns false when the input ended before Enter.
+  // Returns false when the input ended before Enter (or Ctrl-D ended it, see CtrlD).
   [[nodiscard]] bool readLine(LineInput& line, const ScreenCell* typingStart = nullptr,
-                              TypedBytes* typed = nullptr);
+                              TypedBytes* typed = nullptr, CtrlD ctrlD = CtrlD::Refused);
   // The mode question's answer: line entry on the answer block, a two-byte answer folded to one
   // byte (full-width y/Y to "Y", n/N to "N", anything else to a space). Null when the input
   // ended.
@@ -91,14 +98,18 @@ class Console {
   [[nodiscard]] int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
     return platform_.openFile(name, length, origin);
   }
+  // Why the last openFile that failed did.
+  const OpenFailure& openFailure() const { return platform_.openFailure(); }
   [[nodiscard]] bool seekFile(int handle, std::uint64_t offset) {
     return platform_.seekFile(handle, offset);
   }
 
-  // `waitNote`: the message shown while a slow job keeps the program waiting.
-  void beginPrintJob(std::string_view waitNote) {
-    platform_.beginPrintJob(reinterpret_cast<const std::uint8_t*>(waitNote.data()),
-                            waitNote.size());
+  // The messages shown while a slow job keeps the program waiting: a print command's, and a file's
+  // or device's that takes no more.
+  void beginPrintJob(std::string_view commandNote, std::string_view printerNote) {
+    platform_.beginPrintJob(PrintWaitNotes{
+        reinterpret_cast<const std::uint8_t*>(commandNote.data()), commandNote.size(),
+        reinterpret_cast<const std::uint8_t*>(printerNote.data()), printerNote.size()});
   }
   [[nodiscard]] PrintResult endPrintJob() { return platform_.endPrintJob(); }
 

@@ -2,8 +2,10 @@
 #include "dialogue/dialogue.hpp"
 
 #include "console/messages.hpp"
+#include "index/index_watch.hpp"
 #include "index/scan.hpp"
 #include "present/browse.hpp"
+#include "present/screen_layout.hpp"
 #include "search/query_marks.hpp"
 
 namespace mokuji {
@@ -28,10 +30,16 @@ bool askMode(Console& console, MatchMode& mode) {
   }
 }
 
+// On a terminal the add question also offers the hit list.
+void offerList(Console& console) {
+  if (console.screenTraits().terminal) console.printMessage(msg::kAddListAnswer);
+}
+
 void showCount(Console& console, const HitTable& hits) {
   console.printMessage(msg::kResultHead);
   console.printCountFullWidth(hits.hitCount());
   console.printMessage(msg::kResultTail);
+  offerList(console);
 }
 
 // A scan that ended early says why, and waits for a key before the count; false when the input
@@ -50,21 +58,25 @@ bool showScanNotice(Console& console, ScanOutcome outcome) {
   return console.waitKey();
 }
 
-enum class Answer : std::uint8_t { Yes, No, Ended };
+enum class Answer : std::uint8_t { Yes, No, List, Ended };
 
+// Enter and n show the hits on the record screen; on a terminal l shows them as a list.
 Answer askAdd(Console& console) {
   for (;;) {
     console.printMessage(msg::kAddQuestion);
+    offerList(console);
     const KeyEvent key = console.getKey();
     if (key.ends()) return Answer::Ended;
     if (key.isEnter() || key.is('N')) return Answer::No;
     if (key.is('Y')) return Answer::Yes;
+    if (key.is('L') && console.screenTraits().terminal) return Answer::List;
   }
 }
 
+// The question stands where the menu line of the record screen stands.
 Answer askAgain(Console& console) {
   for (;;) {
-    console.printMessage(msg::kAgainQuestion);
+    printPlaced(console, layoutFor(console.screenTraits()), msg::kAgainQuestionPieces);
     const KeyEvent key = console.getKey();
     if (key.ends()) return Answer::Ended;
     if (key.isEnter() || key.is('Y')) return Answer::Yes;
@@ -72,25 +84,36 @@ Answer askAgain(Console& console) {
   }
 }
 
+// How a pass over the data file ended.
+enum class Pass : std::uint8_t { Done, FileChanged, InputEnded };
+
 // The first pass of a search, and the pass for a keyword added after a scan that filled the
 // table: every keyword of the query over the whole file, the table-full notice again when it
 // fills again. Narrowing a full table could only keep what the first hits hold, and a search whose
-// matches all lie behind them would say there are none. False when the input ended at a notice.
-bool scan(Console& console, DialogueState& state, const SearchSetup& setup) {
+// matches all lie behind them would say there are none.
+Pass scan(Console& console, DialogueState& state, const SearchSetup& setup) {
+  Platform& files = console.platform();
   console.printMessage(msg::kSearching);
   state.filter.set(state.query);
-  const ScanOutcome outcome =
-      scanFile(console.platform(), setup.dataFile, state.window, state.hits, state.filter);
-  state.tableFull = outcome == ScanOutcome::TableFull;
-  return showScanNotice(console, outcome);
+  watchFile(files, setup.dataFile, state.watch);
+  const ScanOutcome scanned =
+      scanFile(files, setup.dataFile, state.window, state.hits, state.filter);
+  state.tableFull = scanned == ScanOutcome::TableFull;
+  // A file written while it was scanned has hits that are neither the old file's nor the new
+  // one's: no count of them is shown.
+  if (!stillAsScanned(files, setup.dataFile, state.watch)) return Pass::FileChanged;
+  return showScanNotice(console, scanned) ? Pass::Done : Pass::InputEnded;
 }
 
 // The pass for a keyword added below the cap: the remembered records, read again, kept when they
 // match. Every keyword is tried, which for records that held the others is the new keyword's test.
-void narrow(Console& console, DialogueState& state, const SearchSetup& setup) {
+Pass narrow(Console& console, DialogueState& state, const SearchSetup& setup) {
   console.printMessage(msg::kSearching);
   state.filter.set(state.query);
-  narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.filter);
+  return narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.filter,
+                    state.watch) == NarrowOutcome::Changed
+             ? Pass::FileChanged
+             : Pass::Done;
 }
 
 }  // namespace
@@ -132,37 +155,41 @@ Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& s
   for (;;) {
     state.query.clear();
     state.keywords.clear();
-    if (!enterKeyword(console, state, setup) || !scan(console, state, setup)) {
-      return console.endOutcome();
-    }
+    if (!enterKeyword(console, state, setup)) return console.endOutcome();
+    Pass pass = scan(console, state, setup);
+    if (pass == Pass::InputEnded) return console.endOutcome();
+    bool changed = pass == Pass::FileChanged;
 
-    for (;;) {
+    while (!changed) {
       if (state.hits.hitCount() == 0) {
         console.printMessage(msg::kNoHits);
         break;
       }
       showCount(console, state.hits);
+      BrowseStart start = BrowseStart::Record;
       if (!state.query.full()) {
         const Answer add = askAdd(console);
+        if (add == Answer::List) start = BrowseStart::List;
         if (add == Answer::Ended) return console.endOutcome();
         if (add == Answer::Yes) {
           if (!enterKeyword(console, state, setup)) return console.endOutcome();
-          if (!state.tableFull) {
-            narrow(console, state, setup);
-          } else if (!scan(console, state, setup)) {
-            return console.endOutcome();
-          }
+          pass = state.tableFull ? scan(console, state, setup) : narrow(console, state, setup);
+          if (pass == Pass::InputEnded) return console.endOutcome();
+          changed = pass == Pass::FileChanged;
           continue;
         }
       }
       setMarkerQuery(state.query, state.highlight.marker);
-      if (!browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits,
-                                    state.window, state.keywords, setup.periodical->showsSummary,
-                                    &state.highlight})) {
-        return console.endOutcome();
-      }
+      const BrowseEnd browsed =
+          browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits, state.watch,
+                                   state.window, state.keywords, setup.periodical->showsSummary,
+                                   &state.highlight},
+                     start);
+      if (browsed == BrowseEnd::InputEnded) return console.endOutcome();
+      changed = browsed == BrowseEnd::FileChanged;
       break;
     }
+    if (changed) console.printMessage(msg::kIndexChanged);
 
     const Answer again = askAgain(console);
     if (again == Answer::Ended) return console.endOutcome();

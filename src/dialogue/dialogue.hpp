@@ -7,6 +7,7 @@
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_watch.hpp"
 #include "index/read_window.hpp"
 #include "present/browse.hpp"
 #include "search/keyword_list.hpp"
@@ -36,6 +37,7 @@ struct DialogueState {
   HitTable hits;
   // The last scan stopped at the table's capacity: an added keyword scans the file again.
   bool tableFull = false;
+  IndexWatch watch;  // the data file as the last scan found it
   ReadWindow window;
   RecordHighlight highlight;
 };

@@ -39,6 +39,8 @@ class HitTable {
   void endHits();
 
   std::uint16_t hitCount() const { return hitCount_; }
+  // Whether the table holds kHitTableCapacity hits: the scan that filled it stopped there.
+  bool full() const { return hitCount_ == kHitTableCapacity; }
 
   Position first() const { return 0; }
   Position next(Position p) const { return p + 1; }
@@ -81,18 +83,5 @@ class HitTable {
 // belong to the record.
 [[nodiscard]] std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry,
                                         ReadWindow& window);
-
-// The narrowing pass: re-reads every remembered record and keeps those that `test` still accepts
-// (test.matchRecord(bytes, length): one prepared keyword's Matcher, or the search's query). Only
-// the bytes actually read are matched, so a record that can no longer be read, or only in part,
-// is judged on what is there and never on stale window bytes.
-template <typename RecordTest>
-void narrowHits(FileReader& files, int dataFile, HitTable& hits, ReadWindow& window,
-                const RecordTest& test) {
-  hits.narrow([&](const HitEntry& entry) {
-    const std::size_t got = readHitRecord(files, dataFile, entry, window);
-    return got > 0 && test.matchRecord(window.bytes, got);
-  });
-}
 
 }  // namespace mokuji

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "index/hit_table.hpp"
+#include "index/index_watch.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
 #include "match/keyword_set.hpp"
@@ -126,9 +127,12 @@ inline std::vector<Found> dialogueAnswer(const std::string& path,
   EXPECT_GE(handle, 0) << path;
   auto window = std::make_unique<ReadWindow>();
   auto hits = std::make_unique<HitTable>();
+  IndexWatch watch;
+  watchFile(files, handle, watch);
   EXPECT_EQ(scanFile(files, handle, *window, *hits, prepared.matchers[0]), ScanOutcome::Finished);
   for (std::size_t k = 1; k < prepared.count; ++k) {
-    narrowHits(files, handle, *hits, *window, prepared.matchers[k]);
+    EXPECT_EQ(narrowHits(files, handle, *hits, *window, prepared.matchers[k], watch),
+              NarrowOutcome::Finished);
   }
   std::vector<Found> found;
   for (HitTable::Position p = hits->first(); !hits->isEnd(p); p = hits->next(p)) {

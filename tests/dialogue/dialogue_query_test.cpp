@@ -55,7 +55,8 @@ struct Session {
 std::string fullWidth(std::size_t n) {
   std::string digits = std::to_string(n);
   std::string out;
-  for (const char d : digits) out += sjis(std::string("０１２３４５６７８９").substr((d - '0') * 3, 3));
+  for (const char d : digits)
+    out += sjis(std::string("０１２３４５６７８９").substr((d - '0') * 3, 3));
   return out;
 }
 
@@ -120,9 +121,9 @@ TEST_F(DialogueQuery, TheTableOfSearchesFindsWhatTheMeaningSelects) {
       for (const std::size_t i : expected) wanted.push_back((*offsets_)[i]);
       EXPECT_EQ(s.offsets(), wanted);
       const std::string shown =
-          expected.empty() ? str(msg::kNoHits)
-                           : str(msg::kResultHead) + fullWidth(expected.size()) +
-                                 str(msg::kResultTail);
+          expected.empty()
+              ? str(msg::kNoHits)
+              : str(msg::kResultHead) + fullWidth(expected.size()) + str(msg::kResultTail);
       EXPECT_NE(s.platform.screen().rfind(shown), std::string::npos);
       ++sessions;
     }
@@ -189,7 +190,7 @@ TEST(DialogueCap, AKeywordAddedAfterAFullTableSearchesTheWholeFileAgain) {
     // A record starts at the line feed that ends the line before it.
     if (i >= 10500 && i % 50 == 0) late.push_back(file.size() - 1);
     file += i >= 10500 && i % 50 == 0 ? "1995,1,common late,s,k,1,2,a\r\n"
-                                       : "1990,1,common word,s,k,1,2,a\r\n";
+                                      : "1990,1,common word,s,k,1,2,a\r\n";
   }
   for (const KeywordSyntax syntax : {KeywordSyntax::Query, KeywordSyntax::Literal}) {
     SCOPED_TRACE(syntax == KeywordSyntax::Query ? "query" : "literal");
@@ -203,8 +204,8 @@ TEST(DialogueCap, AKeywordAddedAfterAFullTableSearchesTheWholeFileAgain) {
     EXPECT_EQ(s.offsets(), late);
     EXPECT_FALSE(s.state->tableFull);
     // Below the cap the table is not full: line 1 shows the count alone.
-    EXPECT_NE(s.platform.screen().find("\x82P" + str(msg::kPositionSlash) +
-                                       fullWidth(late.size()) + "\x1b[23;75H"),
+    EXPECT_NE(s.platform.screen().find("\x82P" + str(msg::kPositionSlash) + fullWidth(late.size()) +
+                                       "\x1b[23;75H"),
               std::string::npos);
   }
 }

@@ -43,7 +43,7 @@ std::string earlierEndToEndTests() {
 }
 
 // The tests are run in a few shards of their own, side by side as the suite runs.
-constexpr int kShards = 4;
+constexpr int kShards = 6;
 
 class LiteralKeywords : public ::testing::TestWithParam<int> {};
 
@@ -76,8 +76,8 @@ TEST_P(LiteralKeywords, EveryEarlierEndToEndTestPassesWithTheSyntaxOff) {
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(),
-                                  envp.data());
+  const int spawned =
+      posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ASSERT_EQ(spawned, 0);
   int status = 0;

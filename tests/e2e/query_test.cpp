@@ -30,8 +30,7 @@ std::string str(std::string_view text) { return std::string(text); }
 PipedResult runSjis(const std::string& directory, std::vector<std::string> args,
                     std::string_view keys = {}) {
   args.insert(args.begin(), "--encoding=shift_jis");
-  return runPiped(Invocation{std::move(args), {"LC_ALL=C", "PATH=/usr/bin:/bin"}, directory},
-                  keys);
+  return runPiped(Invocation{std::move(args), {"LC_ALL=C", "PATH=/usr/bin:/bin"}, directory}, keys);
 }
 
 std::string fullWidth(std::size_t n) {
@@ -121,8 +120,8 @@ TEST_F(BatchQuery, TheTableOfSearchesFindsWhatTheMeaningSelects) {
 TEST_F(BatchQuery, RefusalsAndLimits) {
   const struct {
     std::vector<std::string> args;  // UTF-8, before the file
-    int code;         // -1: 0 or 1, a search made
-    std::string err;  // a part of standard error (UTF-8), or nothing at all
+    int code;                       // -1: 0 or 1, a search made
+    std::string err;                // a part of standard error (UTF-8), or nothing at all
   } cases[] = {
       {{"-e", "!種類:連載"}, 2, "every keyword is a NOT"},
       {{"--not=講座", "--not=データ"}, 2, "every keyword is a NOT"},
@@ -135,7 +134,7 @@ TEST_F(BatchQuery, RefusalsAndLimits) {
       // The text may use 20 bytes, the NOT mark, the field name and the bars aside.
       {{"-e", "データ", "-e", "!ＳＵＢＴＩＴＬＥ：あいうえお｜かきくけこ"}, -1, ""},
       {{"--title=あいうえおかきくけこ"}, 1, ""},
-      {{"--title=あいうえおかきくけこさ"}, 2, "longer than 20 bytes of Shift-JIS text"},
+      {{"--title=あいうえおかきくけこさ"}, 2, "longer than 20 bytes of Shift-JIS"},
       {{"-e", "!a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|t", "-e", "データ"}, -1, ""},
       {{"-e", "a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|t|u"}, 2, "longer than 20 bytes"},
       // The long options name a field or a NOT, which the literal syntax has not.
@@ -173,10 +172,14 @@ TEST_F(BatchQuery, TheLongOptionsAreTheirDashEForms) {
     const char* option;
     const char* form;
   } cases[] = {
-      {"--author=林|佐藤", "筆者:林|佐藤"}, {"--title=データ", "題:データ"},
-      {"--subtitle=のために", "副題:のために"}, {"--kind=講座", "種類:講座"},
-      {"--summary=コンピュータ", "概要:コンピュータ"}, {"--year=1985-1990", "年:1985-1990"},
-      {"--page=1-9|100-", "頁:1-9|100-"}, {"--not=筆者:編集部", "!筆者:編集部"},
+      {"--author=林|佐藤", "筆者:林|佐藤"},
+      {"--title=データ", "題:データ"},
+      {"--subtitle=のために", "副題:のために"},
+      {"--kind=講座", "種類:講座"},
+      {"--summary=コンピュータ", "概要:コンピュータ"},
+      {"--year=1985-1990", "年:1985-1990"},
+      {"--page=1-9|100-", "頁:1-9|100-"},
+      {"--not=筆者:編集部", "!筆者:編集部"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
@@ -193,8 +196,8 @@ TEST_F(BatchQuery, TheLongOptionsAreTheirDashEForms) {
     const PipedResult byOption = runPiped(a, {});
     EXPECT_EQ(byOption.code, 0);
     EXPECT_EQ(byOption.out, runPiped(b, {}).out);
-    EXPECT_EQ(byOption.out.rfind("検索キーワード　：　\"の\" \"" + std::string(c.form) + "\" \n", 0),
-              0u);
+    EXPECT_EQ(
+        byOption.out.rfind("検索キーワード　：　\"の\" \"" + std::string(c.form) + "\" \n", 0), 0u);
   }
 }
 
@@ -207,8 +210,8 @@ TEST(BatchJsonNumbers, EachNumberFieldReadsAsANumberOrNull) {
                            " 19８9 ,3,c,,,-1,1,x\r\n"
                            "昭和60,4,d\r\n"
                            ",5,e,,,000000000000000000001,1000000000000000000,x\r\n"));
-  const PipedResult run = runPiped(
-      Invocation{{"--format=json", "--exact=,", "MK.TXT"}, {"LC_ALL=C"}, dir.path()}, {});
+  const PipedResult run =
+      runPiped(Invocation{{"--format=json", "--exact=,", "MK.TXT"}, {"LC_ALL=C"}, dir.path()}, {});
   ASSERT_EQ(run.code, 0);
   const std::regex numbers(
       "\"year_number\":([^,]+),\"first_page_number\":([^,]+),\"pages_number\":([^}]+)\\}\n");
@@ -234,8 +237,8 @@ TEST(SampleQuery, TheAuthorsArticlesOfSixYearsWithoutSerials) {
   if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
   const std::string samples = std::string(MOKUJI_SOURCE_DIR) + "/samples";
   const std::vector<std::string> names = {"DG.TXT", "MK.TXT", "OM.TXT", "PW.TXT", "ZV.TXT"};
-  std::vector<std::string> args = {"--encoding=utf-8", "-e", "筆者:林", "-e", "年:1985-1990",
-                                   "-e", "!種類:連載"};
+  std::vector<std::string> args = {"--encoding=utf-8", "-e", "筆者:林",   "-e",
+                                   "年:1985-1990",     "-e", "!種類:連載"};
   args.insert(args.end(), names.begin(), names.end());
   const PipedResult batch =
       runPiped(Invocation{args, {"LC_ALL=C", "PATH=/usr/bin:/bin"}, samples}, {});
@@ -264,9 +267,9 @@ for name in sys.argv[1:]:
         print(name + ":" + line)
 print(kept, dropped, file=sys.stderr)
 )");
-  const std::string command = "cd '" + samples + "' && PYTHONIOENCODING=utf-8 python3 '" + dir.file("filter.py") +
-                              "' DG.TXT MK.TXT OM.TXT PW.TXT ZV.TXT > '" + dir.file("out") +
-                              "' 2> '" + dir.file("counts") + "'";
+  const std::string command = "cd '" + samples + "' && PYTHONIOENCODING=utf-8 python3 '" +
+                              dir.file("filter.py") + "' DG.TXT MK.TXT OM.TXT PW.TXT ZV.TXT > '" +
+                              dir.file("out") + "' 2> '" + dir.file("counts") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(batch.out, dir.read("out"));
   EXPECT_EQ(dir.read("counts"), "42 5\n");
@@ -308,8 +311,8 @@ TEST(CapQuery, AKeywordAddedAfterAFullTableFindsWhatTheBatchSearchFinds) {
   ASSERT_EQ(all.out, "20000\n");
   const PipedResult both = runSjis(dir.path(), {"-c", "-e", issue, "-e", "1995", "MK.TXT"});
   const std::size_t expected = std::stoul(both.out);
-  const PipedResult late = runSjis(
-      dir.path(), {"--format=json", "-e", issue, "-e", "1995", "MK.TXT"});
+  const PipedResult late =
+      runSjis(dir.path(), {"--format=json", "-e", issue, "-e", "1995", "MK.TXT"});
   ASSERT_GT(expected, 0u);
   // Some lie behind the first 10,000 records: narrowing those would have missed them.
   std::size_t behind = 0;
@@ -320,8 +323,7 @@ TEST(CapQuery, AKeywordAddedAfterAFullTableFindsWhatTheBatchSearchFinds) {
   }
   EXPECT_GT(behind, 0u);
 
-  const PipedResult dialogue =
-      runSjis(dir.path(), {"MK.TXT", "/n"}, "t" + issue + "\rxy1995\r");
+  const PipedResult dialogue = runSjis(dir.path(), {"MK.TXT", "/n"}, "t" + issue + "\rxy1995\r");
   EXPECT_EQ(dialogue.code, 3);
   EXPECT_NE(dialogue.out.find(str(msg::kTableFull) + countShown(kHitTableCapacity) +
                               str(msg::kAddQuestion) + str(msg::kKeywordPrompt) + "1995" +

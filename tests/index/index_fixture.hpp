@@ -16,6 +16,7 @@
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_watch.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
 #include "match/matcher.hpp"
@@ -120,15 +121,17 @@ class IndexRig {
     ASSERT_TRUE(matcher.prepareKeyword(line_, MatchMode::Exact));
   }
 
+  // As the dialogue scans: the file's stamp taken first.
   ScanOutcome scan(std::string_view keyword = kKeyword) {
     prepare(keyword);
+    watchFile(platform, file, watch);
     outcome = scanFile(platform, file, *window, *hits, matcher);
     return outcome;
   }
 
-  void narrow(std::string_view keyword) {
+  NarrowOutcome narrow(std::string_view keyword) {
     prepare(keyword);
-    narrowHits(platform, file, *hits, *window, matcher);
+    return narrowHits(platform, file, *hits, *window, matcher, watch);
   }
 
   // The table up to its EndMarker, which must stand right after hitCount() entries.
@@ -155,6 +158,7 @@ class IndexRig {
   std::unique_ptr<HitTable> hits = std::make_unique<HitTable>();
   std::unique_ptr<ReadWindow> window = std::make_unique<ReadWindow>();
   Matcher matcher;
+  IndexWatch watch;
   int file = -1;
 
  private:

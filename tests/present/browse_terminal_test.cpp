@@ -89,8 +89,11 @@ class BrowseOnTerminal : public ::testing::Test {
     highlight_->marker.clear();
     ASSERT_TRUE(
         highlight_->marker.add(reinterpret_cast<const std::uint8_t*>("kw"), 2, MatchMode::Folded));
-    EXPECT_TRUE(browseHits(BrowseContext{console_, shiftJisText(), dataFile_, *hits_, *window_,
-                                         keywords_, false, highlight_.get()}));
+    IndexWatch watch;
+    watchFile(platform_, dataFile_, watch);
+    EXPECT_EQ(browseHits(BrowseContext{console_, shiftJisText(), dataFile_, *hits_, watch, *window_,
+                                       keywords_, false, highlight_.get()}),
+              BrowseEnd::Done);
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
 

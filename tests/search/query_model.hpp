@@ -110,7 +110,7 @@ struct ModelTest {
 };
 
 inline ModelTest modelTest(const ModelKeyword& k, const ModelAlternative& a, MatchMode mode,
-                    KeywordSyntax syntax) {
+                           KeywordSyntax syntax) {
   ModelTest t;
   t.mode = mode;
   if (syntax == KeywordSyntax::Literal) {
@@ -149,7 +149,7 @@ inline MatchMode modeOf(int modes, std::size_t k) {
 }
 
 inline std::vector<std::size_t> modelHits(const Search& search, int modes,
-                                   const std::vector<TestRecord>& records) {
+                                          const std::vector<TestRecord>& records) {
   struct Keyword {
     bool negated;
     std::vector<ModelTest> alternatives;
