@@ -1,8 +1,9 @@
 // The keyword syntax in the real program: the table of searches as batch searches over generated
 // records, held to the written-out meaning (query_model.hpp); the refusals of the batch search;
-// the long options as their -e forms; the JSON numbers; the issue's own search over the samples
-// against a filter of the parsed fields written apart from the program, and typed in the dialogue
-// over each sample; and the cap, a keyword added after a full table, beside the batch search.
+// the long options as their -e forms; the JSON numbers; an author's articles of six years over the
+// samples against a filter of the parsed fields written apart from the program, and typed in the
+// dialogue over each sample; and the cap, a keyword added after a full table, beside the batch
+// search.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -230,9 +231,10 @@ TEST(BatchJsonNumbers, EachNumberFieldReadsAsANumberOrNull) {
   EXPECT_EQ(std::system(select.c_str()), 0);
 }
 
-// The search over the sample indexes: the batch search prints exactly the records that a
-// filter of the parsed fields (written here in Python, apart from the program) selects, the NOT
-// taking some away; the same keywords typed in the dialogue find the same count in each sample.
+// An author's articles of six years without serials, over the sample indexes: the batch search
+// prints exactly the records that a filter of the parsed fields (written here in Python, apart from
+// the program) selects, the NOT taking some away; the same keywords typed in the dialogue find the
+// same count in each sample.
 TEST(SampleQuery, TheAuthorsArticlesOfSixYearsWithoutSerials) {
   if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
   const std::string samples = std::string(MOKUJI_SOURCE_DIR) + "/samples";
