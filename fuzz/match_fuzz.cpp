@@ -1,7 +1,8 @@
 // Fuzz target: folding, keyword preparation and both matchers on arbitrary keyword and record
 // bytes.
 //
-// Input: a flags byte (mode), the keyword's length (up to 20) and bytes, then the text. The text is
+// Input: a flags byte (bit 0 the mode, bits 1 and 2 the candidate kernels: the fastest, AVX2,
+// portable or bytewise), the keyword's length (up to 20) and bytes, then the text. The text is
 // matched as one record and, cut after every CR, as a run of records; both answers must equal the
 // plain reference matchers', and every byte is read from an allocation of exactly its size, so a
 // read beyond the record or the keyword is caught.
@@ -39,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mokuji::LineInput line{mokuji::kKeywordLineCapacity, static_cast<std::uint8_t>(typed), {}};
   std::memcpy(line.text, data + 2, typed);
   line.text[typed] = mokuji::kCR;
+  constexpr mokuji::KernelChoice kChoices[] = {
+      mokuji::KernelChoice::Fastest, mokuji::KernelChoice::Avx2, mokuji::KernelChoice::Portable,
+      mokuji::KernelChoice::Bytewise};
   mokuji::Matcher matcher;
+  matcher.useKernels(kChoices[(data[0] >> 1) & 3]);
   if (!matcher.prepareKeyword(line, mode)) return 0;
   const auto* cr = static_cast<const std::uint8_t*>(std::memchr(line.text, mokuji::kCR, typed + 1));
   require(cr != nullptr, "the working keyword has no CR");
@@ -49,17 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The text in an allocation of its own size.
   const auto record = std::make_unique<std::uint8_t[]>(length == 0 ? 1 : length);
   std::memcpy(record.get(), text, length);
-  const bool fast = matcher.matchRecord(record.get(), length);
   const bool plain =
       mokuji::reference::matchRecord(mode, line.text, keywordLength, record.get(), length);
-  require(fast == plain, "matchRecord differs from the reference");
-
   // The whole records of the text, as the scan hands them over.
   std::size_t whole = length;
   while (whole > 0 && record[whole - 1] != mokuji::kCR) --whole;
   const std::uint8_t* end = record.get() + whole;
   const std::uint8_t* expected =
       mokuji::reference::findMatchingRecord(mode, line.text, keywordLength, record.get(), end);
+  require(matcher.matchRecord(record.get(), length) == plain,
+          "matchRecord differs from the reference");
   require(matcher.findMatchingRecord(record.get(), end) == expected,
           "findMatchingRecord differs from the reference");
 
