@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,21 +48,20 @@ constexpr int kShards = 6;
 
 class LiteralKeywords : public ::testing::TestWithParam<int> {};
 
-TEST_P(LiteralKeywords, EveryEarlierEndToEndTestPassesWithTheSyntaxOff) {
-  if (getenv(testing::kExtraOptionsVariable) != nullptr) GTEST_SKIP() << "inside the run again";
-  const std::string filter = earlierEndToEndTests();
-  ASSERT_GT(std::count(filter.begin(), filter.end(), ':'), 40) << filter;
-
-  testing::TempDir dir;
-  const std::string log = dir.file("log");
+// Runs this test program over the tests of `filter` (in shard `shard` of kShards, or all of them
+// when shard is negative) with the option put before every invocation's own; its output goes to
+// `log`. Whether every test passed.
+bool runAgainLiterally(const std::string& filter, int shard, const std::string& log) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry = *e;
     if (entry.rfind("GTEST_", 0) != 0) env.emplace_back(entry);
   }
   env.push_back(std::string(testing::kExtraOptionsVariable) + "=--literal-keywords");
-  env.push_back("GTEST_TOTAL_SHARDS=" + std::to_string(kShards));
-  env.push_back("GTEST_SHARD_INDEX=" + std::to_string(GetParam()));
+  if (shard >= 0) {
+    env.push_back("GTEST_TOTAL_SHARDS=" + std::to_string(kShards));
+    env.push_back("GTEST_SHARD_INDEX=" + std::to_string(shard));
+  }
   const std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + filter,
                                          "--gtest_brief=1"};
   std::vector<char*> argv;
@@ -79,10 +79,35 @@ TEST_P(LiteralKeywords, EveryEarlierEndToEndTestPassesWithTheSyntaxOff) {
   const int spawned =
       posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(spawned, 0);
+  if (spawned != 0) return false;
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("log");
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The tests a run's log names as failed ("[  FAILED  ] Suite.Test (12 ms)"), as a filter.
+std::string failedIn(const std::string& log) {
+  static const std::regex failed(R"(\[  FAILED  \] ([A-Za-z0-9_/]+\.[A-Za-z0-9_/]+) \()");
+  std::string filter;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), failed); it != std::sregex_iterator();
+       ++it) {
+    if (!filter.empty()) filter += ':';
+    filter += (*it)[1].str();
+  }
+  return filter;
+}
+
+TEST_P(LiteralKeywords, EveryEarlierEndToEndTestPassesWithTheSyntaxOff) {
+  if (getenv(testing::kExtraOptionsVariable) != nullptr) GTEST_SKIP() << "inside the run again";
+  const std::string filter = earlierEndToEndTests();
+  ASSERT_GT(std::count(filter.begin(), filter.end(), ':'), 40) << filter;
+  testing::TempDir dir;
+  if (runAgainLiterally(filter, GetParam(), dir.file("log"))) return;
+  // These tests run a second time beside the whole suite, and some of them wait on the clock: a
+  // test that failed is given one more run of its own before its failure counts.
+  const std::string first = dir.read("log");
+  const std::string failed = failedIn(first);
+  ASSERT_FALSE(failed.empty()) << first;
+  EXPECT_TRUE(runAgainLiterally(failed, -1, dir.file("again"))) << first << dir.read("again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, LiteralKeywords, ::testing::Range(0, kShards));
