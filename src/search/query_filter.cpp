@@ -295,7 +295,7 @@ const std::uint8_t* QueryFilter::findMatchingRecord(const std::uint8_t* begin,
     sinceTuned_ += static_cast<std::size_t>(r - p);
     if (checkCount_ == 0) return r;
     if (candidate.bytes != r) {
-      candidate.reset(r, static_cast<std::size_t>(recordEnd(r, end) - r));
+      candidate.resetWhole(r, static_cast<std::size_t>(recordEnd(r, end) - r));
     }
     bool hit = true;
     for (std::size_t i = 0; i < checkCount_ && hit; ++i) {

@@ -91,6 +91,13 @@ class QueryFilter final : public RecordFilter {
       bytes = record;
       length = recordLength;
       located = false;
+      whole = false;
+    }
+    // A record whose last byte is its CR and no other byte is one: its fields are found without
+    // looking for its end again.
+    void resetWhole(const std::uint8_t* record, std::size_t recordLength) {
+      reset(record, recordLength);
+      whole = true;
     }
     // The record that starts at `record` and ends at the first CR before `bound`, its end found
     // by the field finder itself.
@@ -102,11 +109,18 @@ class QueryFilter final : public RecordFilter {
     }
     bool field(std::size_t i, RecordView& view) {
       if (!located) {
-        fields.reset(shiftJisText(), RecordView{bytes, length});
+        if (whole) {
+          fields.resetWhole(shiftJisText(), RecordView{bytes, length});
+        } else {
+          fields.reset(shiftJisText(), RecordView{bytes, length});
+        }
         located = true;
       }
       return fields.field(i, view);
     }
+
+   private:
+    bool whole = false;
   };
 
   bool alternativeHolds(const Alternative& a, Candidate& record) const;
