@@ -2,7 +2,8 @@
 # The keyword syntax's rows, on the 200 MiB index of bench/run.sh: a keyword of one field beside
 # the same keyword anywhere (a rare one and a common one), a year range beside cat and beside the
 # plain loop of bench/year_loop.cpp, and six keywords with a NOT and an OR beside one of them.
-# Every search is a batch search with -c (the count alone, so that only the search is timed).
+# Every search is a batch search with -c (the count alone, so that only the search is timed), and
+# the common keyword also with every hit's line written, as a user would run it.
 # Each command runs once to check that it works and to take its answer, then BENCH_RUNS times
 # (default 15) in alternation, pinned to one processor (BENCH_CPU, default the last this process
 # may use) as bench/run.sh pins its commands; a ratio is the median of the per-round ratios, shown
@@ -47,7 +48,7 @@ YEARS=$(sjis 年:1985-1990)
 SIX=(-e "$COMMON" -e "$(sjis '!ゲーム')" -e "$(sjis '題:データ|プログラム')" -e "$(sjis 年:1985-)"
   -e "$(sjis 頁:1-99)" -e "$(sjis '!筆者:編集部')")
 
-NAMES=(cat loop rare rare-field common common-field years six)
+NAMES=(cat loop rare rare-field common common-field lines lines-field years six)
 declare -A WHAT=(
   [cat]="\`cat FILE\`"
   [loop]="the plain loop of \`bench/year_loop.cpp\` (each CR found, the year read)"
@@ -55,10 +56,20 @@ declare -A WHAT=(
   [rare-field]="\`-c -e 題:ケルビムサーガ\` (in the main title)"
   [common]="\`-c -e ｺﾝﾋﾟｭｰﾀ\` (anywhere)"
   [common-field]="\`-c -e 題:ｺﾝﾋﾟｭｰﾀ\` (in the main title)"
+  [lines]="\`-e ｺﾝﾋﾟｭｰﾀ\` (anywhere, every hit's line written)"
+  [lines-field]="\`-e 題:ｺﾝﾋﾟｭｰﾀ\` (in the main title, every hit's line written)"
   [years]="\`-c -e 年:1985-1990\` (every record's year read)"
   [six]="\`-c\` six: ｺﾝﾋﾟｭｰﾀ, !ゲーム, 題:データ\\|プログラム, 年:1985-, 頁:1-99, !筆者:編集部"
 )
 ours() { "${PIN[@]}" "$MOKUJI" --encoding=shift_jis -c "$@" "$F"; }
+# The lines go to /dev/null (the answer is their number).
+lines() {
+  if [[ -n ${COUNTING:-} ]]; then
+    "${PIN[@]}" "$MOKUJI" --encoding=shift_jis "$@" "$F" | wc -l
+  else
+    "${PIN[@]}" "$MOKUJI" --encoding=shift_jis "$@" "$F" > /dev/null
+  fi
+}
 command_of() {
   case $1 in
     cat) "${PIN[@]}" cat "$F" ;;
@@ -67,6 +78,8 @@ command_of() {
     rare-field) ours -e "$TITLE:$RARE" ;;
     common) ours -e "$COMMON" ;;
     common-field) ours -e "$TITLE:$COMMON" ;;
+    lines) lines -e "$COMMON" ;;
+    lines-field) lines -e "$TITLE:$COMMON" ;;
     years) ours -e "$YEARS" ;;
     six) ours "${SIX[@]}" ;;
   esac
@@ -78,7 +91,7 @@ for name in "${NAMES[@]}"; do
     command_of cat > /dev/null || die "cat failed"
     continue
   fi
-  ANSWER[$name]=$(command_of "$name") || die "$name failed"
+  ANSWER[$name]=$(COUNTING=1 command_of "$name") || die "$name failed"
 done
 for ((round = 1; round <= runs; ++round)); do
   echo "query: round $round of $runs" >&2
@@ -124,6 +137,7 @@ print()
 goals = [
     ("A keyword in one field, rare", "rare-field", "rare", 1.05),
     ("A keyword in one field, common", "common-field", "common", 1.05),
+    ("A keyword in one field, common, lines written", "lines-field", "lines", 1.05),
     ("A year range", "years", "cat", 2.0),
     ("Six keywords with a NOT and an OR", "six", "common", 2.0),
 ]

@@ -19,7 +19,6 @@
 #include "search/query_filter.hpp"
 #include "search/query_marks.hpp"
 #include "text/limits.hpp"
-#include "text/sjis.hpp"
 
 namespace mokuji {
 

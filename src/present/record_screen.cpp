@@ -8,7 +8,6 @@
 #include "present/record_screen.hpp"
 
 #include "platform/stand_in.hpp"
-#include "text/limits.hpp"
 
 namespace mokuji {
 
