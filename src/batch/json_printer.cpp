@@ -1,10 +1,13 @@
 // The JSON format: one object a line, always UTF-8, with the file, its periodical (code and name,
-// null when the file's name gives none), the line and offset as grep -n and -b give them, and the
-// fields by name ("summary" only when the record has a ninth field).
+// null when the file's name gives none), the line and offset as grep -n and -b give them, the
+// fields by name ("summary" only when the record has a ninth field), and the numbers of the year,
+// first-page and pages fields (null where a field reads as no number).
 #include <cstdio>
+#include <optional>
 
 #include "batch/formats.hpp"
 #include "batch/utf8_text.hpp"
+#include "search/record_numbers.hpp"
 
 namespace mokuji {
 
@@ -113,11 +116,26 @@ class JsonPrinter final : public HitPrinter {
       out_.raw("\":");
       json_.shiftJis(record.field(i));
     }
+    writeNumber(",\"year_number\":", yearNumber(record));
+    writeNumber(",\"first_page_number\":", firstPageNumber(record));
+    writeNumber(",\"pages_number\":", pagesNumber(record));
     out_.raw("}");
     out_.endLine();
   }
 
  private:
+  // A number field's number, or null when the field does not read as one.
+  void writeNumber(std::string_view name, std::optional<std::uint64_t> value) {
+    out_.raw(name);
+    if (!value) {
+      out_.raw("null");
+      return;
+    }
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(*value));
+    out_.raw(digits);
+  }
+
   TextOutput& out_;
   JsonStrings json_;
 };

@@ -74,6 +74,9 @@ inline constexpr Cell kKeywordPromptCursor{8, 52};
 // asks whether the keyword is folded: ESC[16;24H                                     ESC[16;24H全角半角等を同一視しますか？［y(CR)/n］ESC[K
 inline constexpr std::string_view kModeQuestion = "\x1b[16;24H                                     \x1b[16;24H\x91S\x8ap\x94\xbc\x8ap\x93\x99\x82\xf0\x93\xaf\x88\xea\x8e\x8b\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H\x81my(CR)/n\x81n\x1b[K"sv;
 
+// the first keyword of a search is a NOT, which needs a keyword before it: ESC[2JESC[8;10H否定（！）のキーワードは２つ目からです。ESC[9;10H何かキーを押して下さい。
+inline constexpr std::string_view kNotFirst = "\x1b[2J\x1b[8;10H\x94\xdb\x92\xe8\x81i\x81I\x81j\x82\xcc\x83L\x81[\x83\x8f\x81[\x83h\x82\xcd\x82Q\x82\xc2\x96\xda\x82\xa9\x82\xe7\x82\xc5\x82\xb7\x81" "B\x1b[9;10H\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81" "B"sv;
+
 // stands during a pass: ESC[2JESC[10;24H検　　索　　中　　で　　す。
 inline constexpr std::string_view kSearching = "\x1b[2J\x1b[10;24H\x8c\x9f\x81@\x81@\x8d\xf5\x81@\x81@\x92\x86\x81@\x81@\x82\xc5\x81@\x81@\x82\xb7\x81" "B"sv;
 
@@ -223,6 +226,9 @@ inline constexpr Placed kBrowseMenuPieces[] = {
 
 // between the hit's place and the number of hits, on line 1: ／
 inline constexpr std::string_view kPositionSlash = "\x81^"sv;
+
+// after the number of hits on line 1 when the table is full: more records may match: ＋
+inline constexpr std::string_view kPositionMore = "\x81{"sv;
 
 // beside the menu line, on every part of a long record but the last: Space shows more: ESC[23;1H続き(SP)
 inline constexpr std::string_view kMoreNote = "\x1b[23;1H\x91\xb1\x82\xab(SP)"sv;

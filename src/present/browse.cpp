@@ -15,6 +15,7 @@
 #include "present/hit_list.hpp"
 #include "present/job_title.hpp"
 #include "present/print_list.hpp"
+#include "search/query_marks.hpp"
 
 namespace mokuji {
 
@@ -23,7 +24,7 @@ namespace {
 // The marks of the record's keywords, or none when the screen shows no colour.
 const MatchMarks* marksFor(const BrowseContext& context, const RecordFields& record) {
   if (context.highlight == nullptr || !context.console.screenTraits().colour) return nullptr;
-  markKeywords(context.keywords, record, context.highlight->marker, context.highlight->marks);
+  markRecord(context.highlight->marker, record, context.highlight->marks);
   return &context.highlight->marks;
 }
 

@@ -18,7 +18,8 @@
 
 namespace mokuji {
 
-// Fixed storage for marking the keywords in the shown record.
+// Fixed storage for marking the keywords in the shown record. Whoever browses gives the marker
+// the search's alternatives first (setMarkerQuery).
 struct RecordHighlight {
   KeywordMarker marker;
   MatchMarks marks;

@@ -22,7 +22,8 @@ void writeKeywordLine(TextSink& sink, const KeywordList& keywords) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
     const KeywordEntry& entry = keywords.slots[i];
-    const std::size_t length = entry.count <= kKeywordBytes ? entry.count : kKeywordBytes;
+    const std::size_t length =
+        entry.count <= KeywordEntry::kCapacity ? entry.count : KeywordEntry::kCapacity;
     // The width counts the keyword about to be written: its bytes, two quotation marks, a space.
     width += length + 3;
     if (width >= kKeywordLineWrap) {

@@ -17,8 +17,27 @@ namespace {
 constexpr std::size_t kHelpWidth = 80;
 constexpr std::size_t kHelpTextColumn = 27;
 
-// One way to write an option and its paragraph, the paragraph wrapped at word boundaries. The
-// help is ASCII, so a byte is a column.
+// The display columns of UTF-8 text: the help is ASCII but for its Japanese examples, each of
+// whose characters takes two columns.
+std::size_t columnsOf(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++columns;
+    } else if (b >= 0xC0) {
+      // A character's first byte; the bytes after it take no column. Half-width katakana
+      // (U+FF61 to U+FF9F: EF BD A1 to EF BE 9F) take one.
+      const auto next = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+      const auto last = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+      const bool halfWidth = b == 0xEF && ((next == 0xBD && last >= 0xA1) || next == 0xBE);
+      columns += halfWidth ? 1 : 2;
+    }
+  }
+  return columns;
+}
+
+// One way to write an option and its paragraph, the paragraph wrapped at word boundaries.
 void appendOptionHelp(std::string& out, const std::string& names, std::string_view paragraph) {
   out += "  " + names;
   std::size_t column = 2 + names.size();
@@ -30,7 +49,8 @@ void appendOptionHelp(std::string& out, const std::string& names, std::string_vi
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t end = std::min(text.find(' ', i), text.size());
     const std::size_t length = end - i;
-    if (column > kHelpTextColumn && column + 1 + length > kHelpWidth) {
+    const std::size_t width = columnsOf(std::string_view(text).substr(i, length));
+    if (column > kHelpTextColumn && column + 1 + width > kHelpWidth) {
       out += '\n';
       column = 0;
     }
@@ -42,7 +62,7 @@ void appendOptionHelp(std::string& out, const std::string& names, std::string_vi
       ++column;
     }
     out.append(text, i, length);
-    column += length;
+    column += width;
     i = end + 1;
   }
   out += '\n';
@@ -105,6 +125,25 @@ constexpr std::string_view kHelpBatchEnd =
     mokuji --format=bibtex -e cpu ZV.TXT > cpu.bib       (BibTeX, JabRef)
     mokuji --print -e cpu ZV.TXT                         (every hit as one job)
     mokuji --print-to=cpu.pdf -e cpu ZV.TXT              (the same as a PDF)
+
+Keywords, at the dialogue's prompt and of -e, --fold and --exact:
+  TEXT                     TEXT anywhere in the record
+  FIELD:TEXT               TEXT inside one field (the colon : or ：); FIELD is
+                           年 year, 号 issue, 題 title, 副題 subtitle,
+                           種類 kind, 頁 page, 頁数 pages, 筆者 author or
+                           概要 summary, in either width and case: 筆者:林,
+                           ＡＵＴＨＯＲ：林
+  年:1985-1990             in 年, 頁 and 頁数 a number or range matches the
+                           field's number (digits of either width and nothing
+                           else): 年:1987, 年:1990-, 頁:-10,
+                           年:１９８５～１９９０
+  !KEYWORD                 a NOT (also ！): no hit matches KEYWORD; not as the
+                           first keyword of a search: !種類:連載
+  A|B                      either (also ｜): MIDI|ミディ, 筆者:林|佐藤
+                           A keyword with an empty part (題:, !, a||b) is
+                           refused; --literal-keywords reads every keyword as
+                           text. The dialogue's 20 bytes count all of it, the
+                           batch's only the text.
 
 Options:
 )";
@@ -280,6 +319,13 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     if (request.batch.files.empty()) {
       return fail("a batch search needs at least one FILE ('-' for standard input)");
     }
+    for (const BatchKeyword& keyword : request.batch.keywords) {
+      if (!keyword.option.empty() && request.keywordSyntax == KeywordSyntax::Literal) {
+        return fail(std::string(keyword.option.substr(0, keyword.option.size() - 1)) +
+                    " names a field or a NOT, which --literal-keywords turns off");
+      }
+    }
+    request.batch.syntax = request.keywordSyntax;
     request.batch.encoding = request.options.encoding;
     request.batch.colour = request.options.colour;
     request.action = LaunchRequest::Action::Batch;

@@ -193,27 +193,31 @@ const char* const kJson =
     "{\"file\":\"ZV.TXT\",\"periodical\":\"ZV\",\"periodical_title\":\"ゾヴェルカ\",\"line\":1,"
     "\"offset\":0,\"year\":\"1985\",\"issue\":\"3月号\","
     "\"title\":\"ゼンマイの話\",\"subtitle\":\"副題\",\"kind\":\"特集\",\"first_page\":\"12\","
-    "\"pages\":\"4\",\"author\":\"山田\",\"summary\":\"概要の\\\"引用\\\"と\\\\記号\"}\n"
+    "\"pages\":\"4\",\"author\":\"山田\",\"summary\":\"概要の\\\"引用\\\"と\\\\記号\","
+    "\"year_number\":1985,\"first_page_number\":12,\"pages_number\":4}\n"
     "{\"file\":\"ZV.TXT\",\"periodical\":\"ZV\",\"periodical_title\":\"ゾヴェルカ\",\"line\":2,"
     "\"offset\":65,\"year\":\"1986\",\"issue\":\"4\","
     "\"title\":\"ctl?[31mred\\u0007\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"1\","
-    "\"pages\":\"1\",\"author\":\"x\",\"summary\":\"ぜんまい\"}\n"
+    "\"pages\":\"1\",\"author\":\"x\",\"summary\":\"ぜんまい\",\"year_number\":1986,"
+    "\"first_page_number\":1,\"pages_number\":1}\n"
     "{\"file\":\"ZV.TXT\",\"periodical\":\"ZV\",\"periodical_title\":\"ゾヴェルカ\",\"line\":4,"
     "\"offset\":126,\"year\":\"1988\",\"issue\":\"6\","
     "\"title\":\"ｾﾞﾝﾏｲ\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\","
-    "\"author\":\"\"}\n"
+    "\"author\":\"\",\"year_number\":1988,\"first_page_number\":null,\"pages_number\":null}\n"
     "{\"file\":\"MK.TXT\",\"periodical\":\"MK\",\"periodical_title\":\"ミケルナ\",\"line\":1,"
     "\"offset\":0,\"year\":\"1990\",\"issue\":\"4\","
     "\"title\":\"ぜんまい時計\",\"subtitle\":\"\",\"kind\":\"記事\",\"first_page\":\"30\","
-    "\"pages\":\"2\",\"author\":\"鈴木\",\"summary\":\"MKの概要\"}\n"
+    "\"pages\":\"2\",\"author\":\"鈴木\",\"summary\":\"MKの概要\",\"year_number\":1990,"
+    "\"first_page_number\":30,\"pages_number\":2}\n"
     "{\"file\":\"plain.txt\",\"periodical\":null,\"periodical_title\":null,\"line\":1,\"offset\":0,"
     "\"year\":\"2000\",\"issue\":\"1\","
     "\"title\":\"ゼンマイ\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"1\",\"pages\":\"2\","
-    "\"author\":\"a\",\"summary\":\"summary here\"}\n"
+    "\"author\":\"a\",\"summary\":\"summary here\",\"year_number\":2000,"
+    "\"first_page_number\":1,\"pages_number\":2}\n"
     "{\"file\":\"plain.txt\",\"periodical\":null,\"periodical_title\":null,\"line\":2,\"offset\":"
     "38,\"year\":\"2001\",\"issue\":\"2\","
     "\"title\":\"ゼンマイ\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"3\",\"pages\":\"4\","
-    "\"author\":\"b\"}\n";
+    "\"author\":\"b\",\"year_number\":2001,\"first_page_number\":3,\"pages_number\":4}\n";
 
 TEST_F(Batch, FormatsNamesAndCountsByteForByte) {
   const struct {
@@ -378,10 +382,12 @@ TEST_F(Batch, OverLongRecordsArePassedOverAlikeFromAFileAndAPipe) {
   dir.write("long.txt", file);
   const std::string hits =
       "\"line\":3,\"offset\":70015,\"year\":\"1991\",\"issue\":\"hit\",\"title\":\"z\","
-      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\"}\n";
+      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\","
+      "\"year_number\":1991,\"first_page_number\":null,\"pages_number\":null}\n";
   const std::string last =
       "\"line\":5,\"offset\":210029,\"year\":\"1992\",\"issue\":\"hit\",\"title\":\"\","
-      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\"}\n";
+      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\","
+      "\"year_number\":1992,\"first_page_number\":null,\"pages_number\":null}\n";
   const BatchRun fromFile = run({"--format=json", "-e", "hit", "long.txt"});
   const std::string none = "\"periodical\":null,\"periodical_title\":null,";
   EXPECT_EQ(fromFile.out,

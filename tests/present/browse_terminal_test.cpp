@@ -86,6 +86,9 @@ class BrowseOnTerminal : public ::testing::Test {
         platform_.typeKeys(std::string(1, static_cast<char>(key.key.byte)));
       }
     }
+    highlight_->marker.clear();
+    ASSERT_TRUE(
+        highlight_->marker.add(reinterpret_cast<const std::uint8_t*>("kw"), 2, MatchMode::Folded));
     IndexWatch watch;
     watchFile(platform_, dataFile_, watch);
     EXPECT_EQ(browseHits(BrowseContext{console_, shiftJisText(), dataFile_, *hits_, watch, *window_,

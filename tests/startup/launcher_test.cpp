@@ -39,7 +39,12 @@ std::string describe(const LaunchRequest& r) {
   s += " keywords";
   for (const BatchKeyword& k : b.keywords) {
     s += std::string(k.mode == MatchMode::Folded ? " fold[" : " exact[") + k.text + "]";
+    if (k.field != kAnyField) s += " field " + std::to_string(k.field);
+    if (k.negated) s += " not";
+    if (!k.option.empty()) s += " by " + std::string(k.option);
   }
+  s += " syntax " + std::to_string(static_cast<int>(r.keywordSyntax)) + " batch-syntax " +
+       std::to_string(static_cast<int>(b.syntax));
   s += " files";
   for (const std::string& f : b.files) s += " [" + f + "]";
   s += " format " + std::string(b.format) + " count " + std::to_string(b.countOnly) + " names " +
@@ -99,6 +104,40 @@ TEST(CommandLine, WhatEachLineAsksFor) {
          r.batch.keywords = {{"k", MatchMode::Exact}};
          r.batch.files = {"-e"};
          r.action = Action::Batch;
+       }},
+      // The long options of one field and --not are keywords; --literal-keywords is both front
+      // ends' and reaches the batch search.
+      {{"--author=林|佐藤", "--title=t", "--subtitle=s", "--kind=k", "--summary=m", "--year=1985-",
+        "--page=-9", "--not=筆者:x", "f"},
+       [](LaunchRequest& r) {
+         const auto formed = [](const char* text, std::size_t field, const char* option) {
+           BatchKeyword k{text, MatchMode::Folded};
+           k.field = field;
+           k.option = option;
+           return k;
+         };
+         BatchKeyword no{"筆者:x", MatchMode::Folded};
+         no.negated = true;
+         no.option = "--not=";
+         r.batch.keywords = {
+             formed("林|佐藤", kAuthorField, "--author="), formed("t", kTitleField, "--title="),
+             formed("s", kSubtitleField, "--subtitle="),   formed("k", kKindField, "--kind="),
+             formed("m", kSummaryField, "--summary="),     formed("1985-", kYearField, "--year="),
+             formed("-9", kFirstPageField, "--page="),     no};
+         r.batch.files = {"f"};
+         r.action = Action::Batch;
+       }},
+      {{"--literal-keywords", "-e", "!x", "f"},
+       [](LaunchRequest& r) {
+         r.keywordSyntax = r.batch.syntax = KeywordSyntax::Literal;
+         r.batch.keywords = {{"!x", MatchMode::Folded}};
+         r.batch.files = {"f"};
+         r.action = Action::Batch;
+       }},
+      {{"--literal-keywords", "MK.TXT"},
+       [](LaunchRequest& r) {
+         r.keywordSyntax = KeywordSyntax::Literal;
+         r.commandTail = "MK.TXT";
        }},
       // --help and --version end the parse at once, whatever follows.
       {{"--color=never", "--help", "--frobnicate"},
@@ -196,6 +235,12 @@ TEST(CommandLine, UsageErrorsWordForWord) {
       {{"--no-filename"}, batchWithoutKeyword},
       {{"--format=line", "--", "-e", "k"}, batchWithoutKeyword},
       {{"-e", "k"}, "a batch search needs at least one FILE ('-' for standard input)"},
+      // The long options name a field or a NOT: the literal syntax has neither.
+      {{"--literal-keywords", "-e", "k", "--year=1990", "f"},
+       "--year names a field or a NOT, which --literal-keywords turns off"},
+      {{"--not=k", "--literal-keywords", "-e", "j", "f"},
+       "--not names a field or a NOT, which --literal-keywords turns off"},
+      {{"--author"}, "--author takes a keyword after '='"},
       {{"-e", "k", "--"}, "a batch search needs at least one FILE ('-' for standard input)"},
   };
   for (const auto& c : cases) {
