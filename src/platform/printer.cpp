@@ -87,7 +87,7 @@ void Printer::Sink::put(const std::uint8_t* bytes, std::size_t count) {
 
 void Printer::buffer(std::uint8_t byte) {
   if (kind_ == Kind::File) {
-    job_.push_back(byte);
+    job_.put(byte);
     return;
   }
   if (used_ == sizeof buffer_) drain();
@@ -133,7 +133,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
 
   host_ = host;
   timeoutMs_ = static_cast<long long>(settings.timeoutSeconds) * 1000;
-  if (kind_ == Kind::File) job_.reserve(kJobReserve);
+  if (kind_ == Kind::File) job_.setUp(kJobReserve);
   if (kind_ == Kind::Command) {
     null_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_ < 0) {

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/encoding.hpp"
+#include "platform/job_buffer.hpp"
 #include "platform/job_environment.hpp"
 #include "platform/platform.hpp"
 #include "platform/sjis_stream.hpp"
@@ -209,9 +210,9 @@ class Printer {
   // A command's bytes on their way, written whenever the buffer is full.
   std::uint8_t buffer_[4096] = {};
   std::size_t used_ = 0;
-  // A file's or device's whole job. Room for any printed record is reserved when the printer is
-  // set up; only a job of several records (a whole list) can need more.
-  std::vector<std::uint8_t> job_;
+  // A file's or device's whole job (memory for any printed record set aside at set-up; a whole
+  // list goes on in a scratch file).
+  JobBuffer job_;
 };
 
 }  // namespace mokuji

@@ -30,6 +30,15 @@ bool ScratchFile::open(std::string& error) {
   return true;
 }
 
+void ScratchFile::clear() {
+  used_ = 0;
+  error_ = 0;
+  if (fd_ < 0) return;
+  while (ftruncate(fd_, 0) != 0 && errno == EINTR) {
+  }
+  lseek(fd_, 0, SEEK_SET);
+}
+
 void ScratchFile::drain() {
   std::size_t done = 0;
   while (done < used_ && error_ == 0) {

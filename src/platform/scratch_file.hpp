@@ -18,6 +18,11 @@ class ScratchFile {
 
   // Makes the file ($TMPDIR, else /tmp); false with a reason when it cannot.
   [[nodiscard]] bool open(std::string& error);
+  bool isOpen() const { return fd_ >= 0; }
+  // Empties the file for its next use.
+  void clear();
+  // errno of the first write that failed, or 0.
+  int error() const { return error_; }
   void write(const std::uint8_t* bytes, std::size_t count);
   // Back to the start for reading; false with a reason when a write failed.
   [[nodiscard]] bool rewind(std::string& error);

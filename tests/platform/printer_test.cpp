@@ -78,6 +78,41 @@ TEST_F(PrinterTest, ALargeJobToACommandThatTalksGoesThroughWithItsWordsAndTitle)
   EXPECT_EQ(dir.read("title"), "ミケ 1990");
 }
 
+// A job larger than the memory a file printer sets aside (a whole reading list) goes on in a
+// scratch file and still reaches the file whole, after what was there; without a place for the
+// scratch file it fails with the reason and leaves the file as it was.
+TEST_F(PrinterTest, AJobLargerThanItsMemoryReachesAFileWhole) {
+  const std::string block(64 * 1024, 'y');
+  const std::string out = dir.file("list");
+  dir.write("list", "before\r\n");
+  const char* oldTmp = getenv("TMPDIR");
+  const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+  for (const bool scratchPossible : {true, false}) {
+    SCOPED_TRACE(scratchPossible ? "a scratch file" : "no place for it");
+    setenv("TMPDIR", scratchPossible ? dir.path().c_str() : dir.file("no/such").c_str(), 1);
+    auto printer = makePrinter(out);
+    printer->beginJob(nullptr, 0);
+    for (int i = 0; i < 20; ++i) (void)print(*printer, block);
+    const PrintResult result = printer->endJob();
+    if (scratchPossible) {
+      EXPECT_TRUE(result.ok()) << detailOf(result);
+      std::string expected = "before\r\n";
+      for (int i = 0; i < 20; ++i) expected += block;
+      EXPECT_EQ(dir.read("list"), expected);
+      dir.write("list", "before\r\n");
+    } else {
+      EXPECT_EQ(result.failure, PrintFailure::NotWritten);
+      EXPECT_EQ(detailOf(result), "No such file or directory");
+      EXPECT_EQ(dir.read("list"), "before\r\n");
+    }
+  }
+  if (oldTmp != nullptr) {
+    setenv("TMPDIR", savedTmp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
 // A file or device gets the terminal's encoding and CR LF; a command UTF-8 and LF; the options
 // override both. A lead byte at the end of one write meets its trail in the next.
 TEST_F(PrinterTest, EachKindGetsItsOwnTextUnlessTold) {
