@@ -68,6 +68,9 @@ fuzz:
 bench: build
 	BUILD=$(BUILD) bench/run.sh
 	bench/instructions.sh $(BUILD)
+	bench/list_paging.py --build $(BUILD)
+	bench/query.sh $(BUILD)
+	bench/formats.sh $(BUILD)
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)

@@ -1,5 +1,5 @@
-// The batch search: keywords converted and prepared once, then one pass over each file with all
-// of them, each hit pushed into the printer of the chosen format.
+// The batch search: keywords converted and read into one query once, then one pass over each file
+// with all of them, each hit pushed into the printer of the chosen format.
 #include "batch/batch.hpp"
 
 #include <cerrno>
@@ -8,7 +8,6 @@
 
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
-#include "match/keyword_set.hpp"
 #include "match/match_marks.hpp"
 #include "platform/batch_io.hpp"
 #include "platform/data_file.hpp"
@@ -16,6 +15,9 @@
 #include "platform/signals.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
+#include "search/query.hpp"
+#include "search/query_filter.hpp"
+#include "search/query_marks.hpp"
 #include "text/limits.hpp"
 
 namespace mokuji {
@@ -28,9 +30,9 @@ const std::uint8_t* bytesOf(const std::string& s) {
 
 // Everything a batch run holds, set up once before the first file.
 struct BatchState {
-  LineInput lines[kMaxKeywords];
-  Matcher matchers[kMaxKeywords];
-  KeywordSet set;
+  QueryKeyword parsed;  // the keyword being read
+  Query query;
+  QueryFilter filter;
   KeywordList keywords;
   ReadWindow window;
   DataFile files;
@@ -74,7 +76,8 @@ bool endsInHalfCharacter(const IndexText& text, const std::string& bytes) {
   return false;
 }
 
-// Converts and prepares every keyword; false after reporting the first that cannot be used.
+// Converts and reads every keyword into the query; false after reporting the first that cannot be
+// used, or a search without a keyword that is not a NOT.
 bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState& state) {
   if (request.keywords.size() > kMaxKeywords) {
     reportError("at most " + std::to_string(kMaxKeywords) +
@@ -82,20 +85,15 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
     return false;
   }
   std::string converted;
-  for (std::size_t i = 0; i < request.keywords.size(); ++i) {
-    const BatchKeyword& keyword = request.keywords[i];
-    const std::string shown = "keyword '" + withoutControls(keyword.text, encoding) + "': ";
+  for (const BatchKeyword& keyword : request.keywords) {
+    const std::string shown =
+        "keyword '" + std::string(keyword.option) + withoutControls(keyword.text, encoding) + "': ";
     if (keyword.text.empty()) {
       reportError(shown, "empty");
       return false;
     }
     if (!keywordToShiftJis(encoding, keyword.text, converted)) {
       reportError(shown, "has a character that Shift-JIS cannot hold");
-      return false;
-    }
-    if (converted.size() > kKeywordBytes) {
-      reportError(shown, "longer than " + std::to_string(kKeywordBytes) +
-                             " bytes of Shift-JIS (the dialogue's limit)");
       return false;
     }
     if (converted.find_first_of("\r\n") != std::string::npos) {
@@ -108,16 +106,32 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
       reportError(shown, "ends in half a character");
       return false;
     }
-    LineInput& line = state.lines[i];
-    line = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(converted.size()), {}};
-    std::memcpy(line.text, converted.data(), converted.size());
-    line.text[converted.size()] = kCR;
-    state.keywords.add(line, keyword.mode);
-    if (!state.matchers[i].prepareKeyword(line, keyword.mode)) {
-      reportError(shown, "ends in half a character");
+    // A long option's -e form: the NOT mark, or the field's name and a colon, then the text.
+    std::string typed;
+    if (keyword.negated) typed += '!';
+    if (keyword.field != kAnyField) typed += std::string(fieldName(keyword.field)) + ':';
+    typed += converted;
+    const KeywordParse parse =
+        parseKeyword(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size(),
+                     keyword.mode, request.syntax, state.parsed);
+    if (parse == KeywordParse::TooLong) {
+      // The text counts, its alternatives together (a field name, ! and | not counted).
+      reportError(shown, "longer than " + std::to_string(kKeywordBytes) +
+                             " bytes of Shift-JIS (the dialogue's limit)");
       return false;
     }
-    state.set.add(state.matchers[i]);
+    if (parse == KeywordParse::Empty) {
+      reportError(shown,
+                  "has an empty part (the text after a field name or !, or an alternative "
+                  "between bars)");
+      return false;
+    }
+    (void)state.query.add(state.parsed);  // never full: the count is checked above
+    state.keywords.add(state.parsed);
+  }
+  if (!state.query.hasPositive()) {
+    reportError("every keyword is a NOT (!): a search needs one that is not");
+    return false;
   }
   return true;
 }
@@ -135,18 +149,21 @@ int runBatch(const BatchRequest& request) {
     return kBatchError;
   }
   if (!prepareKeywords(request, encoding, *state)) return kBatchError;
+  state->filter.set(state->query);
 
-  const BatchFormat* format =
-      findBatchFormat(request.countOnly ? kCountBatchFormat : request.format);
+  const BatchFormat* format = findBatchFormat(request.print.wanted() ? kListBatchFormat
+                                              : request.countOnly    ? kCountBatchFormat
+                                                                     : request.format);
   if (format == nullptr) {
     reportError("no output format '", withoutControls(request.format, encoding), "'");
     return kBatchError;
   }
   const bool colour = coloursWantedOnStandardOutput(request.colour);
-  if (colour) setMarkerKeywords(state->keywords, state->marker);
+  if (colour) setMarkerQuery(state->query, state->marker);
   const IndexText& text = shiftJisText();
   const std::unique_ptr<HitPrinter> printer = format->make(
-      PrinterContext{state->out, text, state->keywords, colour, colour ? &state->marker : nullptr});
+      PrinterContext{state->out, text, state->keywords, colour, colour ? &state->marker : nullptr,
+                     request.byteOrderMark, &request.print, encoding});
   if (!printer->setUp(error)) {
     reportError(error);
     return kBatchError;
@@ -154,6 +171,7 @@ int runBatch(const BatchRequest& request) {
   signals::installBatchHandlers();
   state->files.setStop([] { return signals::interrupted() != 0; });
 
+  printer->beginRun();
   const bool withNames = request.withFileName.value_or(request.files.size() > 1);
   bool anyHit = false;
   bool anyError = false;
@@ -176,7 +194,7 @@ int runBatch(const BatchRequest& request) {
     const bool stamped = state->files.stampFile(handle, before);
     printer->beginFile(file);
     HitWriter writer(*state, *printer, text, file);
-    const ScanEnd end = scanRecords(state->files, handle, state->window, state->set, writer);
+    const ScanEnd end = scanRecords(state->files, handle, state->window, state->filter, writer);
     FileStamp after;
     const bool shrank =
         stamped && state->files.stampFile(handle, after) && after.size < before.size;
@@ -200,6 +218,11 @@ int runBatch(const BatchRequest& request) {
       anyError = true;
     }
     if (state->out.failed()) break;
+  }
+  if (!state->out.failed() && !printer->endRun(error)) {
+    (void)state->out.flush();
+    reportError(error);
+    return kBatchError;
   }
   // A reader that has gone away (`| head -1`) wanted no more: that ends the run quietly.
   if (!state->out.flush() && state->out.error() != EPIPE) {

@@ -1,9 +1,14 @@
-// The JSON format: one object a line, always UTF-8, with the file, the line and offset as grep -n
-// and -b give them, and the fields by name ("summary" only when the record has a ninth field).
+// The JSON format: one object a line, always UTF-8, with the file, its periodical (code and name,
+// null when the file's name gives none), the line and offset as grep -n and -b give them, the
+// fields by name ("summary" only when the record has a ninth field), and the numbers of the year,
+// first-page and pages fields (null where a field reads as no number).
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "batch/formats.hpp"
+#include "batch/utf8_text.hpp"
+#include "search/record_numbers.hpp"
 
 namespace mokuji {
 
@@ -14,7 +19,7 @@ constexpr std::string_view kJsonKeys[kRecordFields] = {
     ",\"year\":\"",       ",\"issue\":\"", ",\"title\":\"",  ",\"subtitle\":\"", ",\"kind\":\"",
     ",\"first_page\":\"", ",\"pages\":\"", ",\"author\":\"", ",\"summary\":\""};
 
-// Bytes kept in a string (a file's name as a JSON string, made once a file).
+// Bytes kept in a string (the file's part of each object, made once a file).
 class StringBytes final : public ByteSink {
  public:
   explicit StringBytes(std::string& text) : text_(text) {}
@@ -42,18 +47,32 @@ class JsonStrings final : public ByteSink {
     out_.raw("\"");
   }
 
+  // The same string, quotes and all, kept in `json`.
+  void shiftJis(std::string_view text, std::string& json) {
+    StringBytes kept(json);
+    to_ = &kept;
+    raw("\"");
+    std::string translated(SjisOutputStream::kMostBytesPerByte * text.size() + 1, '\0');
+    translated.resize(utf8_.translate(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size(), DataUse::JsonString,
+                                      reinterpret_cast<std::uint8_t*>(translated.data())));
+    json += translated;
+    utf8_.endCharacter(*this);
+    raw("\"");
+    to_ = &out_;
+  }
+
   // Bytes from outside the program (a file name) as a JSON string, quotes and all, kept in
   // `json`: valid UTF-8 is kept, any other byte becomes U+FFFD. The C1 controls are escaped like
   // the others, so that the line holds no control character and the name still reads back
   // exactly.
   void utf8(std::string_view text, std::string& json) {
-    json.clear();
     StringBytes kept(json);
     to_ = &kept;
     raw("\"");
     std::size_t i = 0;
     while (i < text.size()) {
-      const std::size_t n = validSequence(text, i);
+      const std::size_t n = utf8SequenceAt(text, i);
       if (n == 0) {
         raw("\xEF\xBF\xBD");
         ++i;
@@ -100,36 +119,8 @@ class JsonStrings final : public ByteSink {
     raw(escaped);
   }
 
-  static std::size_t validSequence(std::string_view s, std::size_t i) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (b < 0x80) return 1;
-    std::size_t n = 0;
-    std::uint32_t min = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      n = 2;
-      min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 3;
-      min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 4;
-      min = 0x10000;
-    } else {
-      return 0;
-    }
-    if (i + n > s.size()) return 0;
-    std::uint32_t c = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto t = static_cast<std::uint8_t>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return 0;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return n;
-  }
-
   TextOutput& out_;
-  ByteSink* to_;  // where put() writes: the output, or a name's string
+  ByteSink* to_;  // where put() writes: the output, or a string kept for the file
   SjisOutputStream utf8_;
 };
 
@@ -140,12 +131,23 @@ class JsonPrinter final : public HitPrinter {
   bool setUp(std::string& error) override { return json_.setUp(error); }
   bool wantsLineNumbers() const override { return true; }
 
-  void beginFile(const BatchFile& file) override { json_.utf8(file.name, name_); }
+  // What every object of the file begins with, made once.
+  void beginFile(const BatchFile& file) override {
+    head_ = "{\"file\":";
+    json_.utf8(file.name, head_);
+    if (file.periodical != nullptr) {
+      head_ += ",\"periodical\":\"";
+      head_.append(file.periodical->nameCode, 2);
+      head_ += "\",\"periodical_title\":";
+      json_.shiftJis(periodicalName(*file.periodical), head_);
+    } else {
+      head_ += ",\"periodical\":null,\"periodical_title\":null";
+    }
+    head_ += ",\"line\":";
+  }
 
   void hit(const BatchFile&, const BatchHit& hit) override {
-    out_.raw("{\"file\":");
-    out_.raw(name_);
-    out_.raw(",\"line\":");
+    out_.raw(head_);
     number(hit.line());
     out_.raw(",\"offset\":");
     number(hit.lineOffset());
@@ -155,6 +157,9 @@ class JsonPrinter final : public HitPrinter {
       out_.raw(kJsonKeys[i]);
       json_.shiftJis(record.field(i));
     }
+    writeNumber(",\"year_number\":", yearNumber(record));
+    writeNumber(",\"first_page_number\":", firstPageNumber(record));
+    writeNumber(",\"pages_number\":", pagesNumber(record));
     out_.raw("}");
     out_.endLine();
   }
@@ -166,9 +171,19 @@ class JsonPrinter final : public HitPrinter {
     out_.raw(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
   }
 
+  // A number field's number, or null when the field does not read as one.
+  void writeNumber(std::string_view name, std::optional<std::uint64_t> value) {
+    out_.raw(name);
+    if (!value) {
+      out_.raw("null");
+      return;
+    }
+    number(*value);
+  }
+
   TextOutput& out_;
   JsonStrings json_;
-  std::string name_;  // the file's name as a JSON string
+  std::string head_;  // the file's part of each object, through "line":
 };
 
 }  // namespace

@@ -60,14 +60,14 @@ std::size_t Console::cursorSequence(ScreenCell cell, std::uint8_t* sequence) {
 }
 
 bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t count) {
-  if (handle == kPrinterHandle) return platform_.writePrinter(bytes, count);
+  if (handle == kPrinterHandle) return platform_.writePrinter(bytes, count, OutputKind::Data);
   if (handle != kConsoleHandle) return false;
   platform_.writeConsole(bytes, count, OutputKind::Data);
   return true;
 }
 
 bool Console::printToPrinter(std::string_view message) {
-  return platform_.writePrinter(bytesOf(message), message.size());
+  return platform_.writePrinter(bytesOf(message), message.size(), OutputKind::Message);
 }
 
 KeyEvent Console::nextKey() {

@@ -106,10 +106,14 @@ class Console {
 
   // The messages shown while a slow job keeps the program waiting: a print command's, and a file's
   // or device's that takes no more.
-  void beginPrintJob(std::string_view commandNote, std::string_view printerNote) {
-    platform_.beginPrintJob(PrintWaitNotes{
-        reinterpret_cast<const std::uint8_t*>(commandNote.data()), commandNote.size(),
-        reinterpret_cast<const std::uint8_t*>(printerNote.data()), printerNote.size()});
+  // `title` (Shift-JIS) names the job in the print system's queue.
+  void beginPrintJob(std::string_view commandNote, std::string_view printerNote,
+                     std::string_view title = {}) {
+    platform_.beginPrintJob(
+        PrintWaitNotes{
+            reinterpret_cast<const std::uint8_t*>(commandNote.data()), commandNote.size(),
+            reinterpret_cast<const std::uint8_t*>(printerNote.data()), printerNote.size()},
+        reinterpret_cast<const std::uint8_t*>(title.data()), title.size());
   }
   [[nodiscard]] PrintResult endPrintJob() { return platform_.endPrintJob(); }
 

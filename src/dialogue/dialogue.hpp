@@ -9,34 +9,43 @@
 #include "index/hit_table.hpp"
 #include "index/index_watch.hpp"
 #include "index/read_window.hpp"
-#include "match/matcher.hpp"
 #include "present/browse.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
+#include "search/query.hpp"
+#include "search/query_filter.hpp"
 
 namespace mokuji {
 
-// What start-up hands over: the open data file and what the parameter text chose.
+// What start-up hands over: the open data file and what the parameter text and the command line
+// chose.
 struct SearchSetup {
   int dataFile = -1;
   SwitchLetter switchLetter = SwitchLetter::None;
   const Periodical* periodical = nullptr;
+  // Literal (--literal-keywords): every keyword is text, as typed.
+  KeywordSyntax syntax = KeywordSyntax::Query;
 };
 
 // The dialogue's fixed storage, set up once at start.
 struct DialogueState {
   LineInput keywordLine{kKeywordLineCapacity, 0, {}};
+  QueryKeyword typed;  // the keyword being entered, read from the line
+  Query query;         // the keywords of the search
   KeywordList keywords;
-  Matcher matcher;
+  QueryFilter filter;
   HitTable hits;
+  // The last scan stopped at the table's capacity: an added keyword scans the file again.
+  bool tableFull = false;
   IndexWatch watch;  // the data file as the last scan found it
   ReadWindow window;
   RecordHighlight highlight;
 };
 
-// Keyword entry: reads a keyword (asking again for an empty one), adds it to the KeywordList,
-// settles its mode and prepares the WorkingKeyword. False when the input ended first.
-[[nodiscard]] bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter);
+// Keyword entry: reads a keyword (asking again for an empty one, or one with an empty part),
+// refuses a NOT as the first keyword of a search with a notice, settles its mode and adds it to
+// the query and the KeywordList. False when the input ended first.
+[[nodiscard]] bool enterKeyword(Console& console, DialogueState& state, const SearchSetup& setup);
 
 // Runs searches until the user declines a new one or the input ends, and says which.
 [[nodiscard]] Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& setup);

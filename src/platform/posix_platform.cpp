@@ -100,9 +100,10 @@ bool PosixPlatform::mapFile(int handle, std::uint64_t offset, MappedBytes& bytes
   return file_.mapFile(handle, offset, bytes);
 }
 
-void PosixPlatform::beginPrintJob(const PrintWaitNotes& notes) {
+void PosixPlatform::beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
+                                  std::size_t titleLength) {
   waitNotes_ = notes;
-  printer_.beginJob();
+  printer_.beginJob(title, titleLength);
 }
 
 void PosixPlatform::showWaitNote(bool printer) {

@@ -64,9 +64,10 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
   bool readMapped(void (*read)(void* context), void* context) override {
     return file_.readMapped(read, context);
   }
-  void beginPrintJob(const PrintWaitNotes& notes) override;
-  bool writePrinter(const std::uint8_t* bytes, std::size_t count) override {
-    return printer_.write(bytes, count);
+  void beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
+                     std::size_t titleLength) override;
+  bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override {
+    return printer_.write(bytes, count, kind);
   }
   PrintResult endPrintJob() override { return printer_.endJob(); }
 

@@ -396,7 +396,7 @@ class HitList {
       changed_ = true;
       return;
     }
-    if (printed.ok() && !printed.job.converterMissing) {
+    if (printed.ok() && !printed.job.converterMissing && !console_.screenTraits().terminal) {
       drawFooter();
       return;
     }
@@ -410,10 +410,12 @@ class HitList {
         writePrintReason(console_, printed.job, left - 1);
       }
       console_.putChar(kBEL);
-    } else {
+    } else if (printed.job.converterMissing) {
       std::string_view note = msg::kConverterMissingPieces[0].text;
       if (note.starts_with(msg::kEraseLine)) note.remove_prefix(msg::kEraseLine.size());
       printWithin(console_, note, left);
+    } else {
+      writePrintNote(console_, printed.job, left);
     }
     noteShown_ = true;
   }

@@ -22,7 +22,8 @@ void writeKeywordLine(TextSink& sink, const KeywordList& keywords) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
     const KeywordEntry& entry = keywords.slots[i];
-    const std::size_t length = entry.count <= kKeywordBytes ? entry.count : kKeywordBytes;
+    const std::size_t length =
+        entry.count <= KeywordEntry::kCapacity ? entry.count : KeywordEntry::kCapacity;
     // The width counts the keyword about to be written: its bytes, two quotation marks, a space.
     width += length + 3;
     if (width >= kKeywordLineWrap) {
@@ -63,11 +64,16 @@ void writePrintedRecord(TextSink& sink, const IndexText& text, const KeywordList
   writeKeywordLine(sink, keywords);
   sink.piece(msg::kCrLf);
   sink.piece(msg::kCrLf);
+  writePrintedFields(sink, text, showSummary, record);
+  sink.piece(msg::kCrLfCrLf);
+}
+
+void writePrintedFields(TextSink& sink, const IndexText& text, bool showSummary,
+                        const RecordFields& record) {
   for (std::size_t field = 0; field < fieldsShown(showSummary); ++field) {
     sink.piece(kFieldLabels[field]);
     printField(sink, text, record, field);
   }
-  sink.piece(msg::kCrLfCrLf);
 }
 
 }  // namespace mokuji

@@ -54,6 +54,10 @@ void writeKeywordLine(TextSink& sink, const KeywordList& keywords);
 // take the line end as its second half).
 void printField(TextSink& sink, const IndexText& text, const RecordFields& record, std::size_t i);
 
+// The labelled fields alone (the summary only when `showSummary`), each ending in CR LF.
+void writePrintedFields(TextSink& sink, const IndexText& text, bool showSummary,
+                        const RecordFields& record);
+
 // The whole printed record: the keyword heading and line, an empty line, the labelled fields (the
 // summary only when `showSummary`), two empty lines.
 void writePrintedRecord(TextSink& sink, const IndexText& text, const KeywordList& keywords,

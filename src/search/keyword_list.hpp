@@ -1,21 +1,25 @@
 // The KeywordList: the keywords of the current search as typed, each with the mode it was matched
-// in, for the record screen and the printed record. Matching uses the WorkingKeyword instead.
+// in, for the record screen and the printed record. Matching uses the parsed query instead.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "match/match_marks.hpp"
 #include "match/matcher.hpp"
+#include "search/query.hpp"
 #include "text/limits.hpp"
 #include "text/sjis.hpp"
 
 namespace mokuji {
 
 struct KeywordEntry {
+  // The dialogue's keyword line holds kKeywordBytes; a batch keyword as typed may hold its NOT
+  // mark, its field name and its bars besides the text (`筆者:林` for --author=林).
+  static constexpr std::size_t kCapacity = kMaxKeywordInput;
+
   std::uint8_t count = 0;  // only this many bytes of text are ever shown or printed
-  std::uint8_t text[kKeywordBytes] = {};
+  std::uint8_t text[kCapacity] = {};
   MatchMode mode = MatchMode::Folded;
 };
 
@@ -30,23 +34,21 @@ struct KeywordList {
   }
   // Copies the keyword line's count and text (as typed) into the next free slot.
   void add(const LineInput& keywordLine, MatchMode mode) {
+    add(keywordLine.text, keywordLine.count <= kKeywordBytes ? keywordLine.count : kKeywordBytes,
+        mode);
+  }
+  // The parsed keyword as it was typed, marks and field name included.
+  void add(const QueryKeyword& keyword) { add(keyword.typed, keyword.typedLength, keyword.mode); }
+
+ private:
+  void add(const std::uint8_t* typed, std::size_t count, MatchMode mode) {
     if (full()) return;
     KeywordEntry& slot = slots[filled++];
-    slot.count = keywordLine.count <= kKeywordBytes ? keywordLine.count
-                                                    : static_cast<std::uint8_t>(kKeywordBytes);
-    std::memcpy(slot.text, keywordLine.text, kKeywordBytes);
+    slot.count = static_cast<std::uint8_t>(
+        count <= KeywordEntry::kCapacity ? count : KeywordEntry::kCapacity);
+    std::memcpy(slot.text, typed, slot.count);
     slot.mode = mode;
   }
 };
-
-// Gives the marker the list's keywords, each in its own mode (a keyword that prepares to nothing
-// is left out, as the search left it out).
-inline void setMarkerKeywords(const KeywordList& keywords, KeywordMarker& marker) {
-  marker.clear();
-  for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
-    const KeywordEntry& entry = keywords.slots[i];
-    (void)marker.add(entry.text, entry.count, entry.mode);
-  }
-}
 
 }  // namespace mokuji

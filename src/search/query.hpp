@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "index/record.hpp"
 #include "match/keyword_attempt.hpp"
@@ -41,6 +42,10 @@ inline constexpr std::size_t kAnyField = kRecordFields;
 constexpr bool isNumberField(std::size_t field) {
   return field == kYearField || field == kFirstPageField || field == kPagesField;
 }
+
+// The field's Japanese name as a keyword writes it (Shift-JIS: 筆者 for the author), or nothing
+// for kAnyField: what a long option of one field puts before its text.
+std::string_view fieldName(std::size_t field);
 
 // Every alternative holds at least one byte of text.
 inline constexpr std::size_t kMaxAlternatives = kKeywordBytes;

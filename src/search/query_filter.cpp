@@ -27,6 +27,12 @@ constexpr std::size_t kYearCost = 1;
 constexpr std::size_t kNumberCost = 3;
 constexpr std::size_t kFieldTextCost = 4;
 constexpr std::size_t kRecordTextCost = 6;
+// What a field's text costs as the lead, for each record the fast matcher finds it in anywhere
+// (the matcher's search, the field found, the field searched), or for each record when the field
+// of every record is searched instead: the second wins for a keyword found in more than about two
+// records of five (kana text, the main title: 400 and 200 nanoseconds, a year 45).
+constexpr std::size_t kFieldFoundCost = 10;
+constexpr std::size_t kFieldWalkCost = 4;
 
 const std::uint8_t* recordEnd(const std::uint8_t* record, const std::uint8_t* end) {
   return static_cast<const std::uint8_t*>(std::memchr(record, kCR, end - record)) + 1;
@@ -72,6 +78,7 @@ void QueryFilter::set(const Query& query) {
       a.low = from.low;
       a.high = from.high;
       a.prepared = false;
+      a.walksFields = false;
       if (a.kind == QueryAlternative::Kind::Number) {
         keyword.hasNumber = true;
         keyword.cost += a.field == kYearField ? kYearCost : kNumberCost;
@@ -131,7 +138,8 @@ const std::uint8_t* QueryFilter::nextForAlternative(const Alternative& a, const 
     }
     return nullptr;
   }
-  if (a.kind == QueryAlternative::Kind::Number) {
+  // A number in another field, or text common enough: the field of every record.
+  if (a.kind == QueryAlternative::Kind::Number || a.walksFields) {
     for (const std::uint8_t* r = begin; r < bound; r += record.length) {
       record.resetUpTo(r, bound);
       if (alternativeHolds(a, record)) return r;
@@ -203,9 +211,12 @@ void QueryFilter::tune(const std::uint8_t* begin, const std::uint8_t* end) const
       } else if (a.field == kAnyField || !a.prepared) {
         keyword.leadCost += a.sampleHits;
       } else {
-        keyword.leadCost += kFieldTextCost * countRecords([&](const std::uint8_t* p) {
-                              return a.matcher.findMatchingRecord(p, sampleEnd);
-                            });
+        const std::size_t found = kFieldFoundCost * countRecords([&](const std::uint8_t* p) {
+                                    return a.matcher.findMatchingRecord(p, sampleEnd);
+                                  });
+        const std::size_t walked = kFieldWalkCost * records;
+        a.walksFields = walked < found;
+        keyword.leadCost += std::min(found, walked);
       }
     }
     keyword.sampleHits = std::min(sum, records);
@@ -284,7 +295,7 @@ const std::uint8_t* QueryFilter::findMatchingRecord(const std::uint8_t* begin,
     sinceTuned_ += static_cast<std::size_t>(r - p);
     if (checkCount_ == 0) return r;
     if (candidate.bytes != r) {
-      candidate.reset(r, static_cast<std::size_t>(recordEnd(r, end) - r));
+      candidate.resetWhole(r, static_cast<std::size_t>(recordEnd(r, end) - r));
     }
     bool hit = true;
     for (std::size_t i = 0; i < checkCount_ && hit; ++i) {

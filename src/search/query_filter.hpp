@@ -6,8 +6,9 @@
 // The filter answers the scan over runs of whole records in one pass. One keyword that is not a
 // NOT leads, the one that holds for fewest records of a sample at low cost: text leads through
 // the fast matchers over the whole record (a field keyword's candidates are then looked at in
-// their field), a number by reading each record's field where it stands (the year straight
-// after the record's start). Only the records it finds are tried with the other keywords, the one
+// their field, or, for text common in the sample, the field of every record is searched), a
+// number by reading each record's field where it stands (the year straight after the record's
+// start). Only the records it finds are tried with the other keywords, the one
 // likeliest to turn a record down for what it costs first, and only the fields they name are
 // found. The order is decided on the first run and again every few megabytes, since an index in
 // the order of its issues may hold a year or a word only in places.
@@ -63,6 +64,9 @@ class QueryFilter final : public RecordFilter {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     mutable std::size_t sampleHits = 0;
+    // Text in a field as the lead: the field of every record is searched, not the records the
+    // fast matcher finds (so many of them hold the text that the matcher's search costs more).
+    mutable bool walksFields = false;
   };
   struct Keyword {
     bool negated = false;
@@ -87,6 +91,13 @@ class QueryFilter final : public RecordFilter {
       bytes = record;
       length = recordLength;
       located = false;
+      whole = false;
+    }
+    // A record whose last byte is its CR and no other byte is one: its fields are found without
+    // looking for its end again.
+    void resetWhole(const std::uint8_t* record, std::size_t recordLength) {
+      reset(record, recordLength);
+      whole = true;
     }
     // The record that starts at `record` and ends at the first CR before `bound`, its end found
     // by the field finder itself.
@@ -98,11 +109,18 @@ class QueryFilter final : public RecordFilter {
     }
     bool field(std::size_t i, RecordView& view) {
       if (!located) {
-        fields.reset(shiftJisText(), RecordView{bytes, length});
+        if (whole) {
+          fields.resetWhole(shiftJisText(), RecordView{bytes, length});
+        } else {
+          fields.reset(shiftJisText(), RecordView{bytes, length});
+        }
         located = true;
       }
       return fields.field(i, view);
     }
+
+   private:
+    bool whole = false;
   };
 
   bool alternativeHolds(const Alternative& a, Candidate& record) const;

@@ -27,13 +27,16 @@ void setMarkerQuery(const Query& query, KeywordMarker& marker) {
 
 void markRecord(const KeywordMarker& marker, const std::uint8_t* record, std::size_t length,
                 MatchMarks& marks) {
-  const RecordFields split = splitRecord(shiftJisText(), RecordView{record, length});
+  markRecord(marker, splitRecord(shiftJisText(), RecordView{record, length}), marks);
+}
+
+void markRecord(const KeywordMarker& marker, const RecordFields& record, MatchMarks& marks) {
   MarkFields fields;
-  fields.count = split.count;
-  for (std::size_t i = 0; i < split.count; ++i) {
-    fields.spans[i] = MarkFields::Span{split.fields[i].begin, split.fields[i].end};
+  fields.count = record.count;
+  for (std::size_t i = 0; i < record.count; ++i) {
+    fields.spans[i] = MarkFields::Span{record.fields[i].begin, record.fields[i].end};
   }
-  marker.mark(record, length, fields, marks);
+  marker.mark(record.bytes, record.length, fields, marks);
 }
 
 }  // namespace mokuji

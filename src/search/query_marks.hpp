@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "index/record.hpp"
 #include "match/match_marks.hpp"
 #include "search/query.hpp"
 
@@ -19,5 +20,7 @@ void setMarkerQuery(const Query& query, KeywordMarker& marker);
 // is given it: through its closing CR), its fields found by the splitter.
 void markRecord(const KeywordMarker& marker, const std::uint8_t* record, std::size_t length,
                 MatchMarks& marks);
+// The same for a record already split (by the splitter, with its own index text).
+void markRecord(const KeywordMarker& marker, const RecordFields& record, MatchMarks& marks);
 
 }  // namespace mokuji

@@ -139,7 +139,8 @@ bool Startup::run(SearchSetup& setup) {
   return true;
 }
 
-Outcome runProgram(Platform& platform, const std::uint8_t* commandTail, std::size_t tailLength) {
+Outcome runProgram(Platform& platform, const std::uint8_t* commandTail, std::size_t tailLength,
+                   KeywordSyntax syntax) {
   struct ProgramState {
     explicit ProgramState(Platform& p) : console(p) {}
     Console console;
@@ -153,6 +154,7 @@ Outcome runProgram(Platform& platform, const std::uint8_t* commandTail, std::siz
   Startup startup(state->console, commandTail, tailLength);
   SearchSetup setup;
   if (!startup.run(setup)) return state->console.endOutcome();
+  setup.syntax = syntax;
   return runDialogue(state->console, state->dialogue, setup);
 }
 

@@ -59,7 +59,9 @@ class Startup {
 
 // The whole program over a platform: start-up, then the dialogue, until the user declines a new
 // search or the input ends. State is set up here once; nothing is allocated after start-up.
+// `syntax` is how typed keywords are read (Literal for --literal-keywords).
 [[nodiscard]] Outcome runProgram(Platform& platform, const std::uint8_t* commandTail,
-                                 std::size_t tailLength);
+                                 std::size_t tailLength,
+                                 KeywordSyntax syntax = KeywordSyntax::Query);
 
 }  // namespace mokuji

@@ -40,7 +40,8 @@ TEST(RecordEnd, LastCharacterAndLoneLeadAsTheWalkFromTheStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string record = "\n1985,5," + c.field + "\r";
-    const RecordFields split = splitRecord(shiftJisText(), RecordView{bytesOf(record), record.size()});
+    const RecordFields split =
+        splitRecord(shiftJisText(), RecordView{bytesOf(record), record.size()});
     ASSERT_EQ(split.count, 3u);
     EXPECT_EQ(split.fields[2].loneLead, c.loneLead);
   }
@@ -49,7 +50,8 @@ TEST(RecordEnd, LastCharacterAndLoneLeadAsTheWalkFromTheStart) {
     std::string text(1 + random() % 12, ' ');
     for (char& b : text) {
       const unsigned kind = random() % 3;
-      b = static_cast<char>(kind == 0 ? 0x81 + random() % 0x1F : (kind == 1 ? 0x40 + random() % 0x40 : random()));
+      b = static_cast<char>(kind == 0 ? 0x81 + random() % 0x1F
+                                      : (kind == 1 ? 0x40 + random() % 0x40 : random()));
     }
     const std::uint8_t* p = bytesOf(text);
     ASSERT_EQ(shiftJisText().lastCharacter(p, p + text.size()), walkedLast(p, p + text.size()))
@@ -58,8 +60,8 @@ TEST(RecordEnd, LastCharacterAndLoneLeadAsTheWalkFromTheStart) {
 }
 
 TEST(RecordEnd, TheLineAloneIsTheSplitsLine) {
-  for (const std::string record : {"\nabc,def\r", "abc\r", "\n\r", "\r", "", "\nno line end",
-                                   "\n\n\r", "a\rb\r"}) {
+  for (const std::string record :
+       {"\nabc,def\r", "abc\r", "\n\r", "\r", "", "\nno line end", "\n\n\r", "a\rb\r"}) {
     SCOPED_TRACE(::testing::PrintToString(record));
     const RecordView view{bytesOf(record), record.size()};
     const RecordFields split = splitRecord(shiftJisText(), view);

@@ -178,15 +178,17 @@ bool ScriptedPlatform::stampFile(int handle, FileStamp& stamp) {
   return true;
 }
 
-void ScriptedPlatform::beginPrintJob(const PrintWaitNotes& notes) {
+void ScriptedPlatform::beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
+                                     std::size_t titleLength) {
   ++printJobs_;
+  jobTitle_.assign(reinterpret_cast<const char*>(title), titleLength);
   jobFailed_ = false;
   printerRule_.reset();
   waitNote_.assign(reinterpret_cast<const char*>(notes.command), notes.commandLength);
   printerWaitNote_.assign(reinterpret_cast<const char*>(notes.printer), notes.printerLength);
 }
 
-bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count) {
+bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
   if (failingPrinterWrites_ > 0) {
     --failingPrinterWrites_;
     jobFailed_ = true;
@@ -196,7 +198,7 @@ bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count
     jobFailed_ = true;
     return false;
   }
-  printerRule_.write(bytes, count, OutputKind::Data,
+  printerRule_.write(bytes, count, kind,
                      [&](const ShownCharacter& shown) { append(printer_, shown); });
   return true;
 }
