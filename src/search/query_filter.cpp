@@ -56,6 +56,10 @@ void sortInPlace(std::uint8_t* begin, std::uint8_t* end, Before before) {
 
 }  // namespace
 
+QueryFilter::~QueryFilter() {
+  for (std::size_t i = 0; i < alternativesMade_; ++i) alternatives()[i].~Alternative();
+}
+
 void QueryFilter::set(const Query& query) {
   alternativeCount_ = 0;
   keywordCount_ = 0;
@@ -71,7 +75,11 @@ void QueryFilter::set(const Query& query) {
     keyword.first = alternativeCount_;
     for (std::size_t i = 0; i < typed.alternativeCount && i < kMaxAlternatives; ++i) {
       const QueryAlternative& from = typed.alternatives[i];
-      Alternative& a = alternatives_[alternativeCount_++];
+      if (alternativeCount_ == alternativesMade_) {
+        new (alternativeRoom_ + alternativesMade_ * sizeof(Alternative)) Alternative();
+        ++alternativesMade_;
+      }
+      Alternative& a = alternatives()[alternativeCount_++];
       a.kind = from.kind;
       a.field = typed.field;
       a.mode = typed.mode;
@@ -120,7 +128,7 @@ bool QueryFilter::alternativeHolds(const Alternative& a, Candidate& record) cons
 
 bool QueryFilter::keywordHolds(const Keyword& k, Candidate& record) const {
   for (std::size_t i = 0; i < k.count; ++i) {
-    if (alternativeHolds(alternatives_[k.first + k.order[i]], record)) return true;
+    if (alternativeHolds(alternatives()[k.first + k.order[i]], record)) return true;
   }
   return false;
 }
@@ -165,7 +173,7 @@ const std::uint8_t* QueryFilter::nextForKeyword(const Keyword& k, const std::uin
   const std::uint8_t* first = nullptr;
   for (std::size_t i = 0; i < k.count && begin < bound; ++i) {
     const std::uint8_t* r =
-        nextForAlternative(alternatives_[k.first + k.order[i]], begin, bound, record);
+        nextForAlternative(alternatives()[k.first + k.order[i]], begin, bound, record);
     if (r != nullptr) first = bound = r;
   }
   return first;
@@ -202,7 +210,7 @@ void QueryFilter::tune(const std::uint8_t* begin, const std::uint8_t* end) const
     std::size_t sum = 0;
     keyword.leadCost = 0;
     for (std::size_t i = 0; i < keyword.count; ++i) {
-      const Alternative& a = alternatives_[keyword.first + i];
+      const Alternative& a = alternatives()[keyword.first + i];
       a.sampleHits = countRecords(
           [&](const std::uint8_t* p) { return nextForAlternative(a, p, sampleEnd, record); });
       sum += a.sampleHits;
@@ -223,8 +231,8 @@ void QueryFilter::tune(const std::uint8_t* begin, const std::uint8_t* end) const
     // Every record the lead finds is tried with the other keywords.
     keyword.leadCost += keyword.sampleHits * kRecordTextCost;
     sortInPlace(keyword.order, keyword.order + keyword.count, [&](std::uint8_t x, std::uint8_t y) {
-      return alternatives_[keyword.first + x].sampleHits >
-             alternatives_[keyword.first + y].sampleHits;
+      return alternatives()[keyword.first + x].sampleHits >
+             alternatives()[keyword.first + y].sampleHits;
     });
   }
 

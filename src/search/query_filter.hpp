@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "index/record.hpp"
 #include "match/matcher.hpp"
@@ -31,6 +32,7 @@ namespace mokuji {
 class QueryFilter final : public RecordFilter {
  public:
   QueryFilter() = default;
+  ~QueryFilter();
   // The matchers point into the filter's own keyword lines: it stays where it was made.
   QueryFilter(const QueryFilter&) = delete;
   QueryFilter& operator=(const QueryFilter&) = delete;
@@ -71,7 +73,7 @@ class QueryFilter final : public RecordFilter {
   struct Keyword {
     bool negated = false;
     bool hasNumber = false;
-    std::size_t first = 0;  // alternatives_[first, first + count)
+    std::size_t first = 0;  // alternatives()[first, first + count)
     std::size_t count = 0;
     std::size_t cost = 0;  // of trying it on one record, roughly
     // The alternatives in the order they are tried: the most common first, so that the first
@@ -135,7 +137,19 @@ class QueryFilter final : public RecordFilter {
   // the run, and by what they cost.
   void tune(const std::uint8_t* begin, const std::uint8_t* end) const;
 
-  Alternative alternatives_[kMaxKeywords * kMaxAlternatives];
+  // The alternatives live in room for the longest query's, over a megabyte, and each is made
+  // there when a query first needs it: the pages of the others are never touched, so that a
+  // filter costs the memory of the queries it is set to (a worker of the batch search has one of
+  // its own).
+  static constexpr std::size_t kMostAlternatives = kMaxKeywords * kMaxAlternatives;
+  alignas(Alternative) unsigned char alternativeRoom_[kMostAlternatives * sizeof(Alternative)];
+  std::size_t alternativesMade_ = 0;
+  Alternative* alternatives() {
+    return std::launder(reinterpret_cast<Alternative*>(alternativeRoom_));
+  }
+  const Alternative* alternatives() const {
+    return std::launder(reinterpret_cast<const Alternative*>(alternativeRoom_));
+  }
   std::size_t alternativeCount_ = 0;
   Keyword keywords_[kMaxKeywords];
   std::size_t keywordCount_ = 0;
