@@ -2,9 +2,14 @@
 // with all of them, each hit pushed into the printer of the chosen format.
 #include "batch/batch.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
@@ -12,6 +17,8 @@
 #include "platform/batch_io.hpp"
 #include "platform/data_file.hpp"
 #include "platform/encoding.hpp"
+#include "platform/ordered_output.hpp"
+#include "platform/processors.hpp"
 #include "platform/signals.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
@@ -28,37 +35,53 @@ const std::uint8_t* bytesOf(const std::string& s) {
   return reinterpret_cast<const std::uint8_t*>(s.data());
 }
 
-// Everything a batch run holds, set up once before the first file.
-struct BatchState {
+// What the run reads into, once, before the first file.
+struct Keywords {
   QueryKeyword parsed;  // the keyword being read
   Query query;
-  QueryFilter filter;
   KeywordList keywords;
+};
+
+// What a search of one file needs of its own: the whole run's with one worker, each worker's of a
+// search of several files at once. The filter and the matchers tune themselves on the first run
+// they see, so none of this is shared between workers.
+struct Searcher {
+  QueryFilter filter;
+  KeywordMarker marker;  // for the formats that mark matches
   ReadWindow window;
   DataFile files;
   TextOutput out;
-  KeywordMarker marker;  // for the formats that mark matches
+  std::unique_ptr<HitPrinter> printer;
+};
+
+// What the run is, the same for every file.
+struct Run {
+  const BatchRequest& request;
+  Encoding encoding;
+  const BatchFormat* format;
+  const Keywords& keywords;
+  bool colour;
+  bool withNames;
 };
 
 // Takes the scan's hits for one file into the printer.
 class HitWriter final : public ScanSink {
  public:
-  HitWriter(BatchState& state, HitPrinter& printer, const IndexText& text, const BatchFile& file)
-      : state_(state), printer_(printer), text_(text), file_(file) {}
+  HitWriter(Searcher& searcher, const IndexText& text, const BatchFile& file)
+      : searcher_(searcher), text_(text), file_(file) {}
 
   std::uint64_t hits() const { return hits_; }
 
   bool takeHit(const ScanHit& hit) override {
     ++hits_;
-    printer_.hit(file_,
-                 BatchHit(text_, hit.line, hit.lineOffset, RecordView{hit.record, hit.length}));
-    return signals::interrupted() == 0 && !state_.out.failed();
+    searcher_.printer->hit(
+        file_, BatchHit(text_, hit.line, hit.lineOffset, RecordView{hit.record, hit.length}));
+    return signals::interrupted() == 0 && !searcher_.out.failed();
   }
-  bool wantsLineNumbers() const override { return printer_.wantsLineNumbers(); }
+  bool wantsLineNumbers() const override { return searcher_.printer->wantsLineNumbers(); }
 
  private:
-  BatchState& state_;
-  HitPrinter& printer_;
+  Searcher& searcher_;
   const IndexText& text_;
   const BatchFile& file_;
   std::uint64_t hits_ = 0;
@@ -78,7 +101,7 @@ bool endsInHalfCharacter(const IndexText& text, const std::string& bytes) {
 
 // Converts and reads every keyword into the query; false after reporting the first that cannot be
 // used, or a search without a keyword that is not a NOT.
-bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState& state) {
+bool prepareKeywords(const BatchRequest& request, Encoding encoding, Keywords& state) {
   if (request.keywords.size() > kMaxKeywords) {
     reportError("at most " + std::to_string(kMaxKeywords) +
                 " keywords can be given (the dialogue's limit)");
@@ -136,20 +159,170 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
   return true;
 }
 
+// Sets a searcher's output up for the encoding; false after reporting why it cannot be.
+bool setUpOutput(Encoding encoding, Searcher& s) {
+  std::string error;
+  if (s.out.setUp(encoding, error)) return true;
+  reportError(error);
+  return false;
+}
+
+// Sets the rest of a searcher up for the run (its output set up); false after reporting what
+// failed.
+bool setUpSearcher(const Run& run, Searcher& s) {
+  std::string error;
+  s.filter.set(run.keywords.query);
+  if (run.colour) setMarkerQuery(run.keywords.query, s.marker);
+  s.printer = run.format->make(PrinterContext{
+      s.out, shiftJisText(), run.keywords.keywords, run.colour, run.colour ? &s.marker : nullptr,
+      run.request.byteOrderMark, &run.request.print, run.encoding});
+  if (!s.printer->setUp(error)) {
+    reportError(error);
+    return false;
+  }
+  s.files.setStop([] { return signals::interrupted() != 0; });
+  return true;
+}
+
+// What became of one file's search.
+struct FileResult {
+  std::uint64_t hits = 0;
+  bool error = false;
+  bool interrupted = false;         // a signal ended it: nothing more of the run is to go out
+  std::vector<std::string> errors;  // its error lines, to follow its output
+};
+
+// Searches one file into the searcher's printer. Its output ends flushed, whole lines only, so
+// that the run's output is the same in pieces however many files are searched at once.
+FileResult searchFile(const Run& run, Searcher& s, const std::string& name) {
+  FileResult result;
+  const std::string shownName = withoutControls(name, run.encoding);
+  const char* reason = nullptr;
+  const int handle = s.files.open(bytesOf(name), name.size(), FilePolicy::Streams, reason);
+  if (handle < 0) {
+    result.errors.push_back(errorLine(shownName, ": ", reason));
+    result.error = true;
+    return result;
+  }
+  BatchFile file;
+  file.name = name;
+  file.shownName = shownName;
+  file.periodical = name == "-" ? nullptr : periodicalOfFileName(bytesOf(name), name.size());
+  file.showName = run.withNames;
+  FileStamp before;
+  const bool stamped = s.files.stampFile(handle, before);
+  s.printer->beginFile(file);
+  const IndexText& text = shiftJisText();
+  HitWriter writer(s, text, file);
+  const ScanEnd end = scanRecords(s.files, handle, s.window, s.filter, writer);
+  FileStamp after;
+  const bool shrank = stamped && s.files.stampFile(handle, after) && after.size < before.size;
+  s.files.close();
+  result.hits = writer.hits();
+  if (signals::interrupted() != 0) {
+    // What the output still takes without waiting: main ends the program by the signal.
+    (void)s.out.flush();
+    result.interrupted = true;
+    return result;
+  }
+  s.printer->endFile(file, writer.hits());
+  (void)s.out.flush();
+  if (end == ScanEnd::ReadFailed) {
+    result.errors.push_back(errorLine(shownName, ": cannot be read to the end"));
+    result.error = true;
+  } else if (shrank) {
+    // Records the pass met may have moved, or gone, under it: its hits are reported, the file
+    // is not taken as searched.
+    result.errors.push_back(errorLine(shownName, ": shrank while it was searched"));
+    result.error = true;
+  }
+  return result;
+}
+
+// How many workers search the files: one a file at most, and one when the format carries
+// something from file to file or standard input is given more than once (it is read once, by
+// whoever comes first).
+std::size_t workersFor(const BatchRequest& request, const HitPrinter& printer) {
+  std::size_t workers =
+      request.workers.value_or(std::min<std::size_t>(usableProcessors(), kDefaultMostWorkers));
+  workers = std::min(workers, request.files.size());
+  if (!printer.filesStandAlone()) workers = 1;
+  if (std::count(request.files.begin(), request.files.end(), "-") > 1) workers = 1;
+  return workers < 1 ? 1 : workers;
+}
+
+// The output of each worker's files that may wait for its turn, in memory.
+constexpr std::size_t kWaitingBytesPerWorker = 256 * 1024;
+
+// The files searched by `workers` workers at once (this thread one of them), their output in
+// order. `first` is the searcher the run was set up with.
+struct Tally {
+  bool anyHit = false;
+  bool anyError = false;
+  bool interrupted = false;
+};
+
+bool searchInParallel(const Run& run, Searcher& first, std::size_t workers, Tally& tally,
+                      OrderedOutput& ordered) {
+  const std::vector<std::string>& files = run.request.files;
+  std::vector<std::unique_ptr<Searcher>> searchers;
+  searchers.push_back(nullptr);  // the first worker's is `first`
+  first.files.allowMapping(false);
+  for (std::size_t w = 1; w < workers; ++w) {
+    searchers.push_back(std::make_unique_for_overwrite<Searcher>());
+    searchers.back()->files.allowMapping(false);
+    if (!setUpOutput(run.encoding, *searchers.back()) || !setUpSearcher(run, *searchers.back())) {
+      return false;
+    }
+  }
+  std::vector<FileResult> results(files.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  auto work = [&](Searcher& s) {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= files.size() || stop.load() || ordered.failed()) return;
+      s.out.setTarget(&ordered.target(i));
+      results[i] = searchFile(run, s, files[i]);
+      s.out.setTarget(nullptr);
+      if (results[i].interrupted) {
+        stop.store(true);
+        return;
+      }
+      for (std::string& line : results[i].errors) ordered.error(i, std::move(line));
+      ordered.finish(i);
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work, std::ref(*searchers[w]));
+  } catch (const std::system_error&) {
+    // The system would start no more threads: the workers there are share the files.
+  }
+  work(first);
+  for (std::thread& t : threads) t.join();
+
+  // The files that went out, as far as a search of one after the other would have come.
+  const std::size_t reported = ordered.failed() ? ordered.failedIn() + 1 : files.size();
+  for (std::size_t i = 0; i < reported && i < files.size(); ++i) {
+    if (results[i].interrupted) tally.interrupted = true;
+    tally.anyHit = tally.anyHit || results[i].hits > 0;
+    tally.anyError = tally.anyError || results[i].error;
+  }
+  if (signals::interrupted() != 0) tally.interrupted = true;
+  return true;
+}
+
 }  // namespace
 
 int runBatch(const BatchRequest& request) {
   const Encoding encoding = setUpLocale(request.encoding);
   // Set up once: the window, the tables of the translation and the output buffer.
   // Default-initialised: the buffers are not zeroed, so their untouched pages stay unmapped.
-  const auto state = std::make_unique_for_overwrite<BatchState>();
-  std::string error;
-  if (!state->out.setUp(encoding, error)) {
-    reportError(error);
-    return kBatchError;
-  }
-  if (!prepareKeywords(request, encoding, *state)) return kBatchError;
-  state->filter.set(state->query);
+  const auto searcher = std::make_unique_for_overwrite<Searcher>();
+  if (!setUpOutput(encoding, *searcher)) return kBatchError;
+  const auto keywords = std::make_unique_for_overwrite<Keywords>();
+  if (!prepareKeywords(request, encoding, *keywords)) return kBatchError;
 
   const BatchFormat* format = findBatchFormat(request.print.wanted() ? kListBatchFormat
                                               : request.countOnly    ? kCountBatchFormat
@@ -158,79 +331,61 @@ int runBatch(const BatchRequest& request) {
     reportError("no output format '", withoutControls(request.format, encoding), "'");
     return kBatchError;
   }
-  const bool colour = coloursWantedOnStandardOutput(request.colour);
-  if (colour) setMarkerQuery(state->query, state->marker);
-  const IndexText& text = shiftJisText();
-  const std::unique_ptr<HitPrinter> printer = format->make(
-      PrinterContext{state->out, text, state->keywords, colour, colour ? &state->marker : nullptr,
-                     request.byteOrderMark, &request.print, encoding});
-  if (!printer->setUp(error)) {
-    reportError(error);
-    return kBatchError;
-  }
+  const Run run{request,
+                encoding,
+                format,
+                *keywords,
+                coloursWantedOnStandardOutput(request.colour),
+                request.withFileName.value_or(request.files.size() > 1)};
+  if (!setUpSearcher(run, *searcher)) return kBatchError;
+  TextOutput& out = searcher->out;
+  HitPrinter& printer = *searcher->printer;
   signals::installBatchHandlers();
-  state->files.setStop([] { return signals::interrupted() != 0; });
 
-  printer->beginRun();
-  const bool withNames = request.withFileName.value_or(request.files.size() > 1);
-  bool anyHit = false;
-  bool anyError = false;
-  for (const std::string& name : request.files) {
-    const std::string shownName = withoutControls(name, encoding);
-    const char* reason = nullptr;
-    const int handle = state->files.open(bytesOf(name), name.size(), FilePolicy::Streams, reason);
-    if (handle < 0) {
-      (void)state->out.flush();
-      reportError(shownName, ": ", reason);
-      anyError = true;
-      continue;
+  printer.beginRun();
+  (void)out.flush();
+  const std::size_t workers = workersFor(request, printer);
+  Tally tally;
+  bool outputFailed = false;
+  int outputError = 0;
+  if (workers > 1) {
+    OrderedOutput ordered(request.files.size(), workers * kWaitingBytesPerWorker);
+    if (!searchInParallel(run, *searcher, workers, tally, ordered)) return kBatchError;
+    outputFailed = ordered.failed();
+    outputError = ordered.error();
+  } else {
+    for (const std::string& name : request.files) {
+      FileResult result = searchFile(run, *searcher, name);
+      if (result.interrupted) {
+        tally.interrupted = true;
+        break;
+      }
+      for (const std::string& line : result.errors) writeErrorLine(line);
+      tally.anyHit = tally.anyHit || result.hits > 0;
+      tally.anyError = tally.anyError || result.error;
+      if (out.failed()) break;
     }
-    BatchFile file;
-    file.name = name;
-    file.shownName = shownName;
-    file.periodical = name == "-" ? nullptr : periodicalOfFileName(bytesOf(name), name.size());
-    file.showName = withNames;
-    FileStamp before;
-    const bool stamped = state->files.stampFile(handle, before);
-    printer->beginFile(file);
-    HitWriter writer(*state, *printer, text, file);
-    const ScanEnd end = scanRecords(state->files, handle, state->window, state->filter, writer);
-    FileStamp after;
-    const bool shrank =
-        stamped && state->files.stampFile(handle, after) && after.size < before.size;
-    state->files.close();
-    if (signals::interrupted() != 0) {
-      // What the output still takes without waiting: main ends the program by the signal.
-      (void)state->out.flush();
-      return kBatchError;
-    }
-    printer->endFile(file, writer.hits());
-    anyHit = anyHit || writer.hits() > 0;
-    if (end == ScanEnd::ReadFailed) {
-      (void)state->out.flush();
-      reportError(shownName, ": cannot be read to the end");
-      anyError = true;
-    } else if (shrank) {
-      // Records the pass met may have moved, or gone, under it: its hits are reported, the file
-      // is not taken as searched.
-      (void)state->out.flush();
-      reportError(shownName, ": shrank while it was searched");
-      anyError = true;
-    }
-    if (state->out.failed()) break;
+    outputFailed = out.failed();
+    outputError = out.error();
   }
-  if (!state->out.failed() && !printer->endRun(error)) {
-    (void)state->out.flush();
+  if (tally.interrupted) return kBatchError;  // main ends the program by the signal
+  std::string error;
+  if (!outputFailed && !printer.endRun(error)) {
+    (void)out.flush();
     reportError(error);
     return kBatchError;
+  }
+  if (!outputFailed && !out.flush()) {
+    outputFailed = true;
+    outputError = out.error();
   }
   // A reader that has gone away (`| head -1`) wanted no more: that ends the run quietly.
-  if (!state->out.flush() && state->out.error() != EPIPE) {
-    reportError("standard output: ", std::strerror(state->out.error()));
+  if (outputFailed && outputError != EPIPE) {
+    reportError("standard output: ", std::strerror(outputError));
     return kBatchError;
   }
-  if (anyError) return kBatchError;
-  return anyHit ? kBatchMatched : kBatchNoMatch;
+  if (tally.anyError) return kBatchError;
+  return tally.anyHit ? kBatchMatched : kBatchNoMatch;
 }
 
 }  // namespace mokuji

@@ -44,7 +44,14 @@ struct BatchRequest {
   std::optional<Encoding> encoding;  // none: the locale's
   // The line format marks matches in reverse video (auto: when standard output is a terminal).
   ColourChoice colour = ColourChoice::Auto;
+  // -j, --threads: how many files are searched at once (none: as many as there are processors
+  // the program may use, at most kDefaultMostWorkers).
+  std::optional<std::size_t> workers;
 };
+
+// The most workers a search takes by itself, and the most it can be given.
+inline constexpr std::size_t kDefaultMostWorkers = 8;
+inline constexpr std::size_t kMostWorkers = 64;
 
 // Exit statuses of a batch search, as grep's.
 inline constexpr int kBatchMatched = 0;
@@ -54,6 +61,11 @@ inline constexpr int kBatchError = 2;
 // Runs the search and returns the exit status. Errors are reported on standard error as
 // "mokuji: FILE: reason"; the other files are still searched. A signal that ends the run stops it
 // at a line boundary; main then ends the program by it (signals::interrupted()).
+//
+// Several files are searched at once, each by one worker, when the format prints each file on its
+// own (HitPrinter::filesStandAlone) and standard input is read at most once: standard output,
+// standard error and the status are byte for byte what a search of one file after the other
+// gives (ordered_output.hpp).
 int runBatch(const BatchRequest& request);
 
 }  // namespace mokuji

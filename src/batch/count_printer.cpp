@@ -11,6 +11,8 @@ class CountPrinter final : public HitPrinter {
  public:
   explicit CountPrinter(const PrinterContext& context) : out_(context.out) {}
 
+  bool filesStandAlone() const override { return true; }
+
   void hit(const BatchFile&, const BatchHit&) override {}
 
   void endFile(const BatchFile& file, std::uint64_t hits) override {

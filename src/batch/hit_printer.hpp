@@ -98,6 +98,12 @@ class HitPrinter {
   }
   // Line numbers cost a look at every byte of the file; the scan counts them only when asked.
   virtual bool wantsLineNumbers() const { return false; }
+  // Whether what the printer writes for a file depends on that file alone (beside what beginRun
+  // and endRun write), so that several files may be printed at once, each by a printer of its
+  // own, their outputs put in order afterwards. A printer that carries something from one file to
+  // the next (a key kept unique over the run, one job of all the hits) says no, and its run
+  // searches one file at a time.
+  virtual bool filesStandAlone() const { return false; }
 
   // Before the first file, whether or not any file can be read.
   virtual void beginRun() {}

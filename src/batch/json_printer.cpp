@@ -128,6 +128,8 @@ class JsonPrinter final : public HitPrinter {
  public:
   explicit JsonPrinter(const PrinterContext& context) : out_(context.out), json_(context.out) {}
 
+  bool filesStandAlone() const override { return true; }
+
   bool setUp(std::string& error) override { return json_.setUp(error); }
   bool wantsLineNumbers() const override { return true; }
 

@@ -11,6 +11,8 @@ class LinePrinter final : public HitPrinter {
  public:
   explicit LinePrinter(const PrinterContext& context) : c_(context) {}
 
+  bool filesStandAlone() const override { return true; }
+
   void hit(const BatchFile& file, const BatchHit& hit) override {
     TextOutput& out = c_.out;
     if (file.showName) {

@@ -39,6 +39,8 @@ class RecordPrinter final : public HitPrinter {
  public:
   explicit RecordPrinter(const PrinterContext& context) : c_(context) {}
 
+  bool filesStandAlone() const override { return true; }
+
   void beginFile(const BatchFile&) override { firstOfFile_ = true; }
 
   void hit(const BatchFile& file, const BatchHit& hit) override {

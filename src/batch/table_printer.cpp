@@ -27,6 +27,8 @@ class TablePrinter final : public HitPrinter {
   TablePrinter(const PrinterContext& context, Dialect dialect)
       : out_(context.out), dialect_(dialect), bom_(context.byteOrderMark) {}
 
+  bool filesStandAlone() const override { return true; }
+
   bool setUp(std::string& error) override { return utf8_.setUp(error); }
   bool wantsLineNumbers() const override { return true; }
 

@@ -51,7 +51,8 @@ void TextOutput::endLine() {
 }
 
 bool TextOutput::flush() {
-  const bool written = writer_.write(buffer_, used_);
+  const bool written =
+      target_ != nullptr ? target_->write(buffer_, used_) : writer_.write(buffer_, used_);
   used_ = 0;
   return written;
 }
@@ -116,19 +117,25 @@ std::string withoutControls(std::string_view text, Encoding encoding) {
   return shown;
 }
 
-void reportError(std::string_view first, std::string_view second, std::string_view third) {
-  // One write, so that the lines of runs sharing standard error do not interleave.
-  char line[2048];
-  std::size_t used = 0;
+std::string errorLine(std::string_view first, std::string_view second, std::string_view third) {
+  // At most a line of kErrorLineBytes with its line end, as reportError has always written.
+  constexpr std::size_t kErrorLineBytes = 2048;
+  std::string line;
   for (const std::string_view part : {std::string_view("mokuji: "), first, second, third}) {
-    const std::size_t n =
-        part.size() < sizeof line - 1 - used ? part.size() : sizeof line - 1 - used;
-    if (n == 0) continue;  // an empty part may have no bytes at all to point at
-    std::memcpy(line + used, part.data(), n);
-    used += n;
+    line.append(part.substr(0, kErrorLineBytes - 1 - line.size()));
   }
-  line[used++] = '\n';
-  OutputWriter(STDERR_FILENO).write(reinterpret_cast<const std::uint8_t*>(line), used);
+  line += '\n';
+  return line;
+}
+
+void writeErrorLine(std::string_view line) {
+  // One write, so that the lines of runs sharing standard error do not interleave.
+  OutputWriter(STDERR_FILENO)
+      .write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+}
+
+void reportError(std::string_view first, std::string_view second, std::string_view third) {
+  writeErrorLine(errorLine(first, second, third));
 }
 
 }  // namespace mokuji

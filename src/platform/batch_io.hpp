@@ -18,9 +18,23 @@
 
 namespace mokuji {
 
+// Where a TextOutput's buffer goes when it is written: one piece a flush.
+class OutputTarget {
+ public:
+  // Writes the piece whole; false once the output has failed.
+  virtual bool write(const std::uint8_t* bytes, std::size_t count) = 0;
+  virtual bool failed() const = 0;
+  virtual int error() const = 0;  // errno of the write that failed
+
+ protected:
+  ~OutputTarget() = default;
+};
+
 // Standard output: Shift-JIS text translated to the output encoding by the display's rules
 // (stand-ins included), the program's own ASCII as it is. Output is buffered and written only in
-// whole lines, so that an interrupted run or a full disk leaves no partial line.
+// whole lines, so that an interrupted run or a full disk leaves no partial line. It goes to
+// standard output itself, or to another target (a file's place in the output of a search of
+// several files at once).
 class TextOutput final : public ByteSink {
  public:
   TextOutput() = default;
@@ -58,8 +72,12 @@ class TextOutput final : public ByteSink {
   }
   // Writes what is buffered; false once a write has failed (the output is gone).
   [[nodiscard]] bool flush();
-  bool failed() const { return writer_.failed(); }
-  int error() const { return writer_.error(); }  // errno of the write that failed
+  bool failed() const { return target_ != nullptr ? target_->failed() : writer_.failed(); }
+  int error() const {  // errno of the write that failed
+    return target_ != nullptr ? target_->error() : writer_.error();
+  }
+  // From the next flush on, the buffer goes to `target` (nullptr: standard output).
+  void setTarget(OutputTarget* target) { target_ = target; }
 
   void put(const std::uint8_t* bytes, std::size_t count) override;
 
@@ -80,6 +98,7 @@ class TextOutput final : public ByteSink {
   std::uint8_t buffer_[kCapacity];
   std::size_t used_ = 0;
   OutputWriter writer_{1};
+  OutputTarget* target_ = nullptr;
 };
 
 // Converts a keyword given on the command line from the encoding to Shift-JIS (CP932), strictly:
@@ -101,5 +120,10 @@ std::string withoutControls(std::string_view text, Encoding encoding);
 // outside has been through withoutControls. A standard error that takes no more at once, once a
 // signal is ending the program, drops the line.
 void reportError(std::string_view first, std::string_view second = {}, std::string_view third = {});
+// The same line, made now and written later (by writeErrorLine), for a worker whose file's turn
+// to be reported has not come.
+std::string errorLine(std::string_view first, std::string_view second = {},
+                      std::string_view third = {});
+void writeErrorLine(std::string_view line);
 
 }  // namespace mokuji

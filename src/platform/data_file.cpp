@@ -130,7 +130,9 @@ void DataFile::unmap() {
 
 bool DataFile::mapFile(int handle, std::uint64_t offset, MappedBytes& bytes) {
   unmap();
-  if (handle < 0 || handle != fd_ || stream_ || (stop_ != nullptr && stop_())) return false;
+  if (!mapping_ || handle < 0 || handle != fd_ || stream_ || (stop_ != nullptr && stop_())) {
+    return false;
+  }
   struct stat info;
   if (fstat(fd_, &info) != 0 || info.st_size < 0) return false;
   const auto size = static_cast<std::uint64_t>(info.st_size);

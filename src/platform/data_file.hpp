@@ -46,6 +46,10 @@ class DataFile final : public FileReader {
 
   // `stop`, when given, says the run is ending: a read it interrupts fails.
   void setStop(bool (*stop)()) { stop_ = stop; }
+  // Whether files are mapped (by default they are). Several workers of one process that map and
+  // unmap files hold each other up: every unmapping stops the other threads to flush their views
+  // of memory, so workers read.
+  void allowMapping(bool allow) { mapping_ = allow; }
 
   [[nodiscard]] long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   [[nodiscard]] bool seekFile(int handle, std::uint64_t offset) override;
@@ -71,6 +75,7 @@ class DataFile final : public FileReader {
   std::size_t keptCount_ = 0;   // stream: bytes kept from the last read
   bool streamEnded_ = false;
   bool (*stop_)() = nullptr;
+  bool mapping_ = true;
   void* map_ = nullptr;  // the last mapping, from a page boundary
   std::size_t mapLength_ = 0;
   // Written before it is read, and left uninitialised so that its pages cost nothing until used.

@@ -13,21 +13,24 @@ ScratchFile::~ScratchFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool ScratchFile::open(std::string& error) {
+int openUnnamedFile(std::string& error) {
   const char* folder = getenv("TMPDIR");
   if (folder == nullptr || *folder == '\0') folder = "/tmp";
-  fd_ = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
+  int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
     // A file system without unnamed files: a named one, removed at once.
     std::string name = std::string(folder) + "/mokuji-XXXXXX";
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ >= 0) unlink(name.c_str());
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
   }
-  if (fd_ < 0) {
+  if (fd < 0)
     error = std::string("cannot make a scratch file in ") + folder + ": " + strerror(errno);
-    return false;
-  }
-  return true;
+  return fd;
+}
+
+bool ScratchFile::open(std::string& error) {
+  fd_ = openUnnamedFile(error);
+  return fd_ >= 0;
 }
 
 void ScratchFile::clear() {

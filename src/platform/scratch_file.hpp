@@ -9,6 +9,10 @@
 
 namespace mokuji {
 
+// An unnamed file made for reading and writing in $TMPDIR (else /tmp): its descriptor, or -1 with
+// a reason.
+[[nodiscard]] int openUnnamedFile(std::string& error);
+
 class ScratchFile {
  public:
   ScratchFile() = default;

@@ -2,6 +2,7 @@
 #include "platform/signals.hpp"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <string.h>
@@ -87,9 +88,18 @@ void raiseDefault(int signal) {
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
+// Written to when a signal is noted, never read: every thread that waits in
+// pollLettingSignalsIn, whichever thread the signal came to, sees it readable and stops waiting.
+int wakeRead = -1;
+int wakeWrite = -1;
+
 void note(int signal) {
   int none = 0;
   pending.compare_exchange_strong(none, signal);
+  if (wakeWrite >= 0) {
+    const char byte = 1;
+    (void)!write(wakeWrite, &byte, 1);
+  }
 }
 
 void endPrintJob() {
@@ -265,7 +275,15 @@ void installDialogueHandlers(bool rawTerminal) {
   }
 }
 
-void installBatchHandlers() { installEnding(onBatchSignal, true); }
+void installBatchHandlers() {
+  // The batch search may wait in several threads at once.
+  int wake[2];
+  if (wakeWrite < 0 && pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wakeRead = wake[0];
+    wakeWrite = wake[1];
+  }
+  installEnding(onBatchSignal, true);
+}
 
 int interrupted() { return pending.load(std::memory_order_relaxed); }
 
@@ -284,6 +302,7 @@ void resetForCommand() {
 }
 
 int pollLettingSignalsIn(pollfd* fds, nfds_t count, int timeoutMs) {
+  constexpr nfds_t kMostPolled = 8;
   sigset_t open;
   sigprocmask(SIG_BLOCK, &caught, &open);
   if (interrupted() != 0) {
@@ -292,8 +311,24 @@ int pollLettingSignalsIn(pollfd* fds, nfds_t count, int timeoutMs) {
     return -1;
   }
   timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-  const int polled = ppoll(fds, count, timeoutMs < 0 ? nullptr : &wait, &open);
-  const int pollError = errno;
+  int polled = 0;
+  int pollError = 0;
+  if (wakeRead < 0 || count >= kMostPolled) {
+    polled = ppoll(fds, count, timeoutMs < 0 ? nullptr : &wait, &open);
+    pollError = errno;
+  } else {
+    // The descriptors and, last, the wake pipe: readable once a signal came to another thread.
+    pollfd all[kMostPolled + 1];
+    for (nfds_t i = 0; i < count; ++i) all[i] = fds[i];
+    all[count] = pollfd{wakeRead, POLLIN, 0};
+    polled = ppoll(all, count + 1, timeoutMs < 0 ? nullptr : &wait, &open);
+    pollError = errno;
+    for (nfds_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
+    if (polled > 0 && all[count].revents != 0) {
+      polled = -1;
+      pollError = EINTR;
+    }
+  }
   sigprocmask(SIG_SETMASK, &open, nullptr);
   errno = pollError;
   return polled;

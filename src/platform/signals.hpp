@@ -56,7 +56,8 @@ void resetForCommand();
 
 // poll() with the signals that end the program let in for the wait alone, so that one arriving
 // at any moment before or during the wait ends it: returns -1 with errno EINTR at once when one has
-// arrived (interrupted() says which). timeoutMs -1 waits without a limit.
+// arrived (interrupted() says which). timeoutMs -1 waits without a limit. In the batch search a
+// signal taken by one thread ends the waits of the others too.
 int pollLettingSignalsIn(pollfd* fds, nfds_t count, int timeoutMs);
 
 // Whether the program was continued since the last call: the caller re-enters raw mode and

@@ -90,10 +90,25 @@ struct NamedLimit {
 };
 constexpr NamedLimit kNamedLimits[] = {
     {"{keywords}", static_cast<int>(kMaxKeywords)},
+    {"{most workers}", static_cast<int>(kMostWorkers)},
+    {"{default workers}", static_cast<int>(kDefaultMostWorkers)},
     {"{keyword bytes}", static_cast<int>(kKeywordBytes)},
     {"{default timeout}", kDefaultPrinterTimeout},
     {"{max timeout}", kMaxPrinterTimeout},
 };
+
+// A number of workers, 1 to kMostWorkers, in at most three decimal digits.
+bool parseWorkers(std::string_view value, std::size_t& out) {
+  if (value.empty() || value.size() > 3) return false;
+  std::size_t workers = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+    workers = workers * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (workers < 1 || workers > kMostWorkers) return false;
+  out = workers;
+  return true;
+}
 
 // A whole number of seconds, 1 to kMaxPrinterTimeout, in at most five decimal digits (leading
 // zeros included), which also keeps the sum from overflowing.
@@ -289,6 +304,21 @@ constexpr OptionRow kOptions[] = {
            return true;
          },
      .help = "never put the file name before a line"},
+    {.shortName = "-j",
+     .longName = "--threads",
+     .value = "N",
+     .takes = "a number of workers from 1 to {most workers}",
+     .frontEnd = FrontEnd::Batch,
+     .apply =
+         [](Request& r, Value v) {
+           std::size_t workers = 0;
+           if (!parseWorkers(v, workers)) return false;
+           r.batch.workers = workers;
+           return true;
+         },
+     .help = "search N files at once, each by a worker of its own, the output still that of one "
+             "file after the other (default: as many as the processors the program may run on, "
+             "at most {default workers}; 1: one file after the other)"},
 
     // Both front ends.
     {.longName = "--literal-keywords",

@@ -1,0 +1,16 @@
+// The processors of the affinity mask.
+#include "platform/processors.hpp"
+
+#include <sched.h>
+
+namespace mokuji {
+
+std::size_t usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<std::size_t>(count) : 1;
+}
+
+}  // namespace mokuji
