@@ -82,4 +82,4 @@ deb: build
 # Every folder that a build, a sanitizer run or the fuzzers write, and the fuzzers' findings; all
 # of them are ignored by git, and nothing tracked lies in them.
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) build-asan build-fuzz fuzz/out
+	rm -rf $(BUILD) $(TEST_BUILD) build-asan build-tsan build-fuzz fuzz/out

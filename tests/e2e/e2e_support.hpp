@@ -102,6 +102,14 @@ inline void writeAllTo(int fd, std::string_view bytes) {
 // changed by an option (see literal_keywords_test.cpp).
 inline constexpr const char* kExtraOptionsVariable = "MOKUJI_TEST_EXTRA_OPTIONS";
 
+// The program the tests run: their own build's, or another build of it named by this variable
+// (CI runs the batch search's tests against a ThreadSanitizer build so).
+inline constexpr const char* kProgramVariable = "MOKUJI_TEST_PROGRAM";
+inline const char* programPath() {
+  const char* other = getenv(kProgramVariable);
+  return other != nullptr && *other != '\0' ? other : MOKUJI_BINARY;
+}
+
 // In the child: the directory, no core files, then the program.
 [[noreturn]] inline void execProgram(const Invocation& run) {
   if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
@@ -122,14 +130,15 @@ inline constexpr const char* kExtraOptionsVariable = "MOKUJI_TEST_EXTRA_OPTIONS"
     }
   }
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(MOKUJI_BINARY));
+  const char* program = programPath();
+  argv.push_back(const_cast<char*>(program));
   for (const std::string& a : extra) argv.push_back(const_cast<char*>(a.c_str()));
   for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const std::string& e : run.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  execve(MOKUJI_BINARY, argv.data(), envp.data());
+  execve(program, argv.data(), envp.data());
   _exit(127);
 }
 

@@ -37,8 +37,8 @@ Ran runToFiles(const TempDir& dir, std::vector<std::string> args,
   const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
   Ran ran;
   if (out < 0 || err < 0 || in < 0) return ran;
-  const pid_t pid = testing::spawn(Invocation{std::move(args), std::move(env), dir.path()}, in,
-                                   out, err);
+  const pid_t pid =
+      testing::spawn(Invocation{std::move(args), std::move(env), dir.path()}, in, out, err);
   close(out);
   close(err);
   close(in);
@@ -71,8 +71,8 @@ class ParallelBatch : public ::testing::Test {
         const unsigned records = i < 3 ? 20000 : static_cast<unsigned>(random() % 3000);
         const unsigned planted = i % 4 == 1 ? 0 : records / (1 + random() % 20);
         contents = testing::generateIndex(
-            "--periodical=ZV --records=" + std::to_string(records) + " --seed=" +
-            std::to_string(i + 1) +
+            "--periodical=ZV --records=" + std::to_string(records) +
+            " --seed=" + std::to_string(i + 1) +
             (planted > 0 ? " --plant-hex=835B8393837D8343:" + std::to_string(planted) : ""));
       }
       dir_->write(name, contents);
@@ -166,8 +166,8 @@ TEST_F(ParallelBatch, ASignalOrAReaderThatGoesAwayEndsTheWorkers) {
     SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE by default");
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    const int err = open(dir_->file("err.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                         0600);
+    const int err =
+        open(dir_->file("err.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -175,9 +175,8 @@ TEST_F(ParallelBatch, ASignalOrAReaderThatGoesAwayEndsTheWorkers) {
       dup2(in, STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
-      testing::execProgram(
-          Invocation{args(4, {"--encoding=shift_jis", "-e", kKeyword}), {"LC_ALL=C"},
-                     dir_->path()});
+      testing::execProgram(Invocation{
+          args(4, {"--encoding=shift_jis", "-e", kKeyword}), {"LC_ALL=C"}, dir_->path()});
     }
     close(out[1]);
     close(err);
@@ -198,8 +197,7 @@ TEST_F(ParallelBatch, ASignalOrAReaderThatGoesAwayEndsTheWorkers) {
     const std::string outName = dir_->file("out.bin");
     const int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t pid =
-        testing::spawn(Invocation{options, {"LC_ALL=C"}, dir_->path()}, in, out, out);
+    const pid_t pid = testing::spawn(Invocation{options, {"LC_ALL=C"}, dir_->path()}, in, out, out);
     close(out);
     close(in);
     const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);

@@ -194,13 +194,13 @@ begin "make clean"
 clone=$work/clone
 git clone --quiet --shared "$root" "$clone"
 cp Makefile "$clone/Makefile"
-for folder in build build-test build-asan build-fuzz fuzz/out/match; do
+for folder in build build-test build-asan build-tsan build-fuzz fuzz/out/match; do
   mkdir -p "$clone/$folder"
   touch "$clone/$folder/made"
 done
 before=$(cd "$clone" && git status --porcelain)
 make --no-print-directory -C "$clone" clean > /dev/null
-for folder in build build-test build-asan build-fuzz fuzz/out; do
+for folder in build build-test build-asan build-tsan build-fuzz fuzz/out; do
   [[ ! -e $clone/$folder ]] || fail "it left $folder"
 done
 after=$(cd "$clone" && git status --porcelain)
