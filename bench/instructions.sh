@@ -6,7 +6,7 @@
 #    index (a batch search and its session do the same work, so their wall-clock ratio sits at
 #    1.00 and a "no slower" check on it flips with the noise);
 #  - the runs of the goals that hold the program to itself (three keywords and the first alone,
-#    JSON and lines, JSON and -c), on the large index.
+#    JSON and CSV beside lines, JSON and CSV beside -c), on the large index.
 # Writes bench/out/instructions.tsv and renders bench/out/results.md again with them.
 #   bench/instructions.sh [BUILD_DIR]   (run by make bench after bench/run.sh)
 set -euo pipefail
@@ -83,6 +83,8 @@ run count-exact-rare -c --exact="$RARE"
 run json-rare --format=json --exact="$RARE"
 run lines-synth --exact="$SYNTH"
 run json-synth --format=json --exact="$SYNTH"
+run csv-rare --format=csv --exact="$RARE"
+run csv-synth --format=csv --exact="$SYNTH"
 mv "$TSV.new" "$TSV"
 
 [[ -f $OUT/times.tsv ]] || die "no timings yet: run bench/run.sh first"

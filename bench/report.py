@@ -52,8 +52,13 @@ COMMANDS = {
     "session-fold-rare": "mokuji dialogue `/N`, ケルビムサーガ",
     "cat-files": "`cat FILE...`",
     "rg-files": "`rg -j1 -c '(?-u)\\x83\\x50…' FILE...`",
-    "files-exact": "mokuji `-c --exact=ケルビムサーガ FILE...`",
-    "files-fold": "mokuji `-c -e ケルビムサーガ FILE...`",
+    "files-exact": "mokuji `-j 1 -c --exact=ケルビムサーガ FILE...`",
+    "files-fold": "mokuji `-j 1 -c -e ケルビムサーガ FILE...`",
+    "csv-synth": "mokuji `--format=csv --exact=シンセサイザー`",
+    "csv-rare": "mokuji `--format=csv --exact=ケルビムサーガ`",
+    "rg-eight": "`rg -j 8 -c '(?-u)\\x83\\x50…'` (8 files of 200 MiB)",
+    "eight": "mokuji `-j 8 -c --exact=ケルビムサーガ` (8 files of 200 MiB)",
+    "eight-fold": "mokuji `-j 8 -c -e ケルビムサーガ` (8 files of 200 MiB)",
     "nkf-rare": "`nkf -S -w -Z1 -h2 FILE | sed 's/ー/-/g' | grep -c -i -F ケルビムサーガ`",
 }
 
@@ -74,21 +79,23 @@ GOALS = [
      "the output writers"),
     ("JSON out, same hits", "large", "json-synth", "lines-synth", 2.0, "against the line format"),
     ("JSON, few hits", "large", "json-rare", "count-exact-rare", 1.1, "against `-c`"),
+    ("CSV out, same hits", "large", "csv-synth", "lines-synth", 2.0,
+     "as JSON: against the line format"),
+    ("CSV, few hits", "large", "csv-rare", "count-exact-rare", 1.1, "as JSON: against `-c`"),
     ("2,000 small files, one worker", "files", "files-exact", "rg-files", 1.0, "`rg -j1`"),
-]
-# Rows whose feature does not exist yet.
-NOT_YET = [
-    ("CSV out", "as JSON", "no CSV format yet"),
-    ("8 files of 200 MB, `-j 8`", "within 1.2× `rg -j 8` on the same 8 cores",
-     "no parallel search yet"),
-    ("Memory per extra worker", "at most 1 MiB more than with one", "no parallel search yet"),
+    ("8 files of 200 MiB, `-j 8`", "eight", "eight", "rg-eight", 1.2,
+     "`rg -j 8`, both on the same 8 processors"),
 ]
 # Pairs of runs of the program whose instructions settle a wall clock within noise.
 INSTRUCTION_PAIRS = {
     ("count-fold-three", "count-fold15"),
     ("json-synth", "lines-synth"),
     ("json-rare", "count-exact-rare"),
+    ("csv-synth", "lines-synth"),
+    ("csv-rare", "count-exact-rare"),
 }
+# Anonymous memory of eight workers beside one, for each extra worker.
+WORKER_MEMORY_KIB = 1024
 
 
 def cut(path, directory, limit, count):
@@ -175,7 +182,14 @@ def answer_checks(a):
          files("files-exact")),
         ("the program's folded and exact counts over the small files", files("files-fold"),
          files("files-exact")),
-    ]
+        ("the CSV rows of ケルビムサーガ (and the header) and its count",
+         large("csv-rare"), (large("count-exact-rare") or 0) + 1),
+    ] + ([
+        ("rg's counts over the eight files and the program's", a.get(("eight", "rg-eight")),
+         a.get(("eight", "eight"))),
+        ("the planted count over the eight files, exact and folded",
+         (a.get(("eight", "eight")), a.get(("eight", "eight-fold"))), (8 * PLANTED_RARE,) * 2),
+    ] if ("eight", "eight") in a else [])
 
 
 def check(out):
@@ -241,10 +255,11 @@ def report(out):
         f"alternating within each round; whole bench {meta.get('seconds', '?')} s.")
     lines.append("")
     for key, what in (("large", "the index"), ("utf8", "its UTF-8 copy"),
-                      ("files", "the small files"), ("all", "the all-hits index")):
+                      ("files", "the small files"), ("all", "the all-hits index"),
+                      ("eight", "the eight indexes")):
         if key in files:
             path, size, count_ = files[key]
-            unit = "files" if key == "files" else "lines"
+            unit = "files" if key in ("files", "eight") else "lines"
             lines.append(f"- {what}: `{path}`, {size:,} bytes, {count_:,} {unit}")
     lines.append("")
 
@@ -274,9 +289,10 @@ def report(out):
                      f"{against_text} | {med:.2f} ({low:.2f}–{high:.2f}) | {insn} | "
                      f"≤ {limit} | {verdict} | {note} |")
         goals_out.append(f"{verdict}: {row}: {med:.2f}× {against_text} (at most {limit})")
-    for row, goal, why in NOT_YET:
-        lines.append(f"| {row} | | | | | {goal} | not yet | {why} |")
-        goals_out.append(f"not yet: {row}: {why}")
+    if ("eight", "eight") not in times:
+        lines.append("| 8 files of 200 MiB, `-j 8` | | | | | ≤ 1.2 | not run | fewer than 8 "
+                     "processors |")
+        goals_out.append("not run: 8 files of 200 MiB: fewer than 8 processors")
     lines.append("")
 
     # Earlier goals, kept.
@@ -288,12 +304,22 @@ def report(out):
 
     base = memory.get("baseline")
     if base:
-        worst = max((n for n in memory if n != "baseline"), key=lambda n: memory[n][0])
+        # The workers' runs are held to the worker goal below, not to the one-worker floor.
+        worst = max((n for n in memory if n != "baseline" and not n.startswith("workers8")),
+                    key=lambda n: memory[n][0])
         over = memory[worst][0] - base[0]
         goal(over <= MEMORY_MARGIN_KIB,
              f"anonymous memory: the most of any run ({worst}) {memory[worst][0]} KiB, "
              f"{over:+d} KiB beside the minimal C++ program's {base[0]} (at most "
              f"+{MEMORY_MARGIN_KIB}, whatever the hits)")
+        for fmt in ("line", "json"):
+            one, eight = memory.get(f"workers1-{fmt}"), memory.get(f"workers8-{fmt}")
+            if one and eight:
+                each = (eight[0] - one[0]) / 7
+                goal(each <= WORKER_MEMORY_KIB,
+                     f"anonymous memory per extra worker, {fmt} format, every record of 8 files a "
+                     f"hit: {eight[0]} KiB with 8 workers, {one[0]} with 1, {each:+.0f} KiB each "
+                     f"(at most +{WORKER_MEMORY_KIB})")
         for fmt in ("line", "json"):
             ten, every = memory[f"ten-{fmt}"][0], memory[f"all-{fmt}"][0]
             goal(every - ten <= SAME_MEMORY_KIB,
@@ -318,8 +344,9 @@ def report(out):
     lines.append("")
     lines.append("| Command | answer | median ms | ÷ cat | MB/s |")
     lines.append("|---|---:|---:|---:|---:|")
-    sizes = {"large": files.get("large", (0, 0, 0))[1], "files": files.get("files", (0, 0, 0))[1]}
-    for group in ("large", "files", "nkf"):
+    sizes = {"large": files.get("large", (0, 0, 0))[1], "files": files.get("files", (0, 0, 0))[1],
+             "eight": files.get("eight", (0, 0, 0))[1]}
+    for group in ("large", "files", "eight", "nkf"):
         for (g, name), _ in times.items():
             if g != group:
                 continue
@@ -327,7 +354,7 @@ def report(out):
             cat_name = "cat-files" if group == "files" else "cat"
             rel = "" if name.startswith("cat") or (group, cat_name) not in times else \
                 f"{statistics.median(ratios(group, name, cat_name)):.2f}"
-            size = sizes.get("files" if group == "files" else "large", 0)
+            size = sizes.get(group if group in sizes else "large", 0)
             answer = a.get((group if group != "nkf" else "large", name), "")
             what = COMMANDS.get(name, name) + (" (in the pipeline's rounds)"
                                                if group == "nkf" and name != "nkf-rare" else "")

@@ -53,6 +53,10 @@ CPU=${BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}
 [[ $CPU =~ ^[0-9]+$ ]] || die "BENCH_CPU must be a processor number"
 PIN=(taskset -c "$CPU")
 "${PIN[@]}" true 2> /dev/null || die "cannot run on processor $CPU (BENCH_CPU)"
+# The eight processors of the parallel rows: the last eight this process may use, ending with CPU
+# when it is one of them. With fewer than eight the rows are left out.
+CPUS8=$(python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print(",".join(map(str, c[-8:])) if len(c) >= 8 else "")')
+PIN8=(taskset -c "$CPUS8")
 
 mkdir -p "$OUT"
 STARTED=$EPOCHREALTIME
@@ -122,6 +126,24 @@ index all-s$SEED --records=1000000 --seed=$SEED --plant-hex=$RARE_HEX:1000000 \
   --plant-hex=$TEN_HEX:10
 F=$OUT/200M-s$SEED/$PERIODICAL.TXT
 ALL=$OUT/all-s$SEED/$PERIODICAL.TXT
+
+# Eight more indexes of 200 MiB, other seeds, the rare word planted in 40 records of each, for the
+# parallel search; and eight names of one smaller index whose every record is a hit, for the
+# memory that waiting output takes with eight workers.
+EIGHT=()
+if [[ -n $CPUS8 ]]; then
+  for k in 1 2 3 4 5 6 7 8; do
+    index "eight-s$SEED/$k" --bytes=200M --seed=$((SEED + k)) --kana-heavy \
+      --plant-hex=$RARE_HEX:40
+    EIGHT+=("$OUT/eight-s$SEED/$k/$PERIODICAL.TXT")
+  done
+fi
+index allsmall-s$SEED --records=100000 --seed=$SEED --plant-hex=$RARE_HEX:100000
+ALL8=()
+for k in 1 2 3 4 5 6 7 8; do
+  ln -f "$OUT/allsmall-s$SEED/$PERIODICAL.TXT" "$OUT/allsmall-s$SEED/$k.TXT"
+  ALL8+=("$OUT/allsmall-s$SEED/$k.TXT")
+done
 
 # The UTF-8 copy of the large index for ripgrep's UTF-8 search, written a MiB at a time.
 U=$OUT/200M-s$SEED/utf8.txt
@@ -196,7 +218,16 @@ to_file() {
   accept "$status" "$@"
 }
 
+# to_file8 COMMAND...: as to_file, on the eight processors.
+to_file8() {
+  local status=0
+  "${PIN8[@]}" "$@" > "$(small_sink)" || status=$?
+  accept "$status" "$@"
+}
+
 c_cat() { "${PIN[@]}" cat "$1" > "$SINK"; }
+c_mokuji8_small() { to_file8 "$MOKUJI" "$@"; }
+c_rg8_small() { to_file8 rg "$@"; }
 c_cat_files() { "${PIN[@]}" cat "${FILES[@]}" > "$SINK"; }
 c_mokuji() { piped "$MOKUJI" "$@"; }
 c_rg() { piped rg "$@"; }
@@ -231,15 +262,26 @@ PLAN=(
   "lines-utf8|c_mokuji --encoding=utf-8 --exact=\$SYNTH_UTF8 \$F"
   "json-synth|c_mokuji ${SJIS[*]} --format=json --exact=\$SYNTH \$F"
   "json-rare|c_mokuji_small ${SJIS[*]} --format=json --exact=\$RARE \$F"
+  "csv-synth|c_mokuji ${SJIS[*]} --format=csv --exact=\$SYNTH \$F"
+  "csv-rare|c_mokuji_small ${SJIS[*]} --format=csv --exact=\$RARE \$F"
   "session-exact-rare|c_session /C \$KEYS_RARE"
   "session-fold-rare|c_session /N \$KEYS_RARE"
 )
 FILES_PLAN=(
   "cat-files|c_cat_files"
   "rg-files|c_rg_small -j1 -c \$RARE_RG @FILES"
-  "files-exact|c_mokuji_small ${SJIS[*]} -c --exact=\$RARE @FILES"
-  "files-fold|c_mokuji_small ${SJIS[*]} -c -e \$RARE @FILES"
+  "files-exact|c_mokuji_small ${SJIS[*]} -j 1 -c --exact=\$RARE @FILES"
+  "files-fold|c_mokuji_small ${SJIS[*]} -j 1 -c -e \$RARE @FILES"
 )
+# The eight large indexes on eight processors, each tool with eight threads.
+EIGHT_PLAN=()
+if [[ -n $CPUS8 ]]; then
+  EIGHT_PLAN=(
+    "rg-eight|c_rg8_small -j 8 -c \$RARE_RG @EIGHT"
+    "eight|c_mokuji8_small ${SJIS[*]} -j 8 -c --exact=\$RARE @EIGHT"
+    "eight-fold|c_mokuji8_small ${SJIS[*]} -j 8 -c -e \$RARE @EIGHT"
+  )
+fi
 
 # run_entry "NAME|FUNCTION ARG..." [GROUP ROUND]: with a ROUND the run is timed (microseconds)
 # into times.tsv.
@@ -250,6 +292,8 @@ run_entry() {
   for word in "${words[@]:1}"; do
     if [[ $word == @FILES ]]; then
       args+=("${FILES[@]}")
+    elif [[ $word == @EIGHT ]]; then
+      args+=("${EIGHT[@]}")
     elif [[ $word == *\$* ]]; then
       local variable=${word#*\$}
       args+=("${word%%\$*}${!variable}")  # PREFIX$NAME: the prefix and the variable's value
@@ -290,7 +334,7 @@ answer() {  # answer GROUP ENTRY: runs it once, output kept, and records its ans
   case $name in
     cat | cat-files) value=$(wc -c < "$SINK") ;;
     session-*) value=$(python3 bench/report.py count "$SINK") || die "$name: no count on its screen" ;;
-    rg-files | files-*) value=$(awk -F: '{ n += $NF } END { print n + 0 }' "$SINK") ;;
+    rg-files | files-* | rg-eight | eight*) value=$(awk -F: '{ n += $NF } END { print n + 0 }' "$SINK") ;;
     count-* | rg-count-*) value=$(< "$SINK") ;;
     *) value=$(wc -l < "$SINK") ;;
   esac
@@ -302,6 +346,7 @@ echo "bench: checking every answer" >&2
 checking=true
 for entry in "${PLAN[@]}"; do answer large "$entry"; done
 for entry in "${FILES_PLAN[@]}"; do answer files "$entry"; done
+for entry in "${EIGHT_PLAN[@]}"; do answer eight "$entry"; done
 # The counts behind the lines, and the planted numbers.
 answer large "count-exact-synth|c_mokuji_small ${SJIS[*]} -c --exact=\$SYNTH \$F"
 answer large "rg-count-utf8|c_rg_small -c \$SYNTH_UTF8 \$U"
@@ -328,6 +373,11 @@ python3 bench/report.py check "$OUT" || die "the answers differ (above): nothing
   printf 'file\tfiles\t%s\t%s\t%s\n' "$FILES_DIR/part*" "$(cat "${FILES[@]}" | wc -c)" \
     "${#FILES[@]}"
   printf 'file\tall\t%s\t%s\t%s\n' "$ALL" "$(stat -c %s "$ALL")" "$(wc -l < "$ALL")"
+  if [[ -n $CPUS8 ]]; then
+    printf 'file\teight\t%s\t%s\t%s\n' "$OUT/eight-s$SEED/*/ZV.TXT" "$(cat "${EIGHT[@]}" | wc -c)" \
+      "${#EIGHT[@]}"
+    printf 'cpus8\t%s\n' "$CPUS8"
+  fi
 } >> "$META"
 
 # ---------------------------------------------------------------------------------------------
@@ -337,6 +387,7 @@ for ((round = 1; round <= RUNS; ++round)); do
   echo "bench: round $round of $RUNS" >&2
   for entry in "${PLAN[@]}"; do run_entry "$entry" large "$round"; done
   for entry in "${FILES_PLAN[@]}"; do run_entry "$entry" files "$round"; done
+  for entry in "${EIGHT_PLAN[@]}"; do run_entry "$entry" eight "$round"; done
 done
 # The folding pipeline takes seconds a run: three rounds of it beside the folded search.
 for ((round = 1; round <= 3; ++round)); do
@@ -365,6 +416,12 @@ memory all-line "$MOKUJI" "${SJIS[@]}" -e "$RARE" "$ALL"
 memory ten-json "$MOKUJI" "${SJIS[@]}" --format=json -e "$TEN" "$ALL"
 memory all-json "$MOKUJI" "${SJIS[@]}" --format=json -e "$RARE" "$ALL"
 memory three-count "$MOKUJI" "${SJIS[@]}" -c -e "$FOLD15" -e "$MIDI" -e "$COMMON" "$F"
+# Eight workers beside one over eight files whose every record is a hit, lines and JSON: the
+# output that waits for its turn is bounded.
+for fmt in line json; do
+  memory "workers1-$fmt" "$MOKUJI" "${SJIS[@]}" -j 1 "--format=$fmt" -e "$RARE" "${ALL8[@]}"
+  memory "workers8-$fmt" "$MOKUJI" "${SJIS[@]}" -j 8 "--format=$fmt" -e "$RARE" "${ALL8[@]}"
+done
 printf '%s' "$KEYS_RARE" > "$OUT/keys"
 memory session "$MOKUJI" "${SJIS[@]}" "$F" /N < "$OUT/keys"
 rm -f "$OUT/keys"

@@ -2,7 +2,8 @@
 // a hit, always UTF-8 and never marked. CSV is quoted as RFC 4180 has it, rows ending in CR LF, a
 // line feed in a field kept inside the quotes; TSV has no quoting and LF row ends, so a tab, CR
 // or LF in a field becomes the stand-in. Control bytes a row cannot carry are stand-ins in both.
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "batch/field_numbers.hpp"
@@ -53,11 +54,21 @@ class TablePrinter final : public HitPrinter {
       }
     }
     periodical_.set(file.periodical, utf8_);
+    // A name may hold any byte but NUL: the row keeps it as it is only without a control byte.
+    nameUnchanged_ = unchanged(fileName_);
+    for (const char c : fileName_) {
+      const auto b = static_cast<std::uint8_t>(c);
+      if (b < 0x20 || b == 0x7F) nameUnchanged_ = false;
+    }
   }
 
   void hit(const BatchFile&, const BatchHit& hit) override {
     const RecordFields& record = hit.fields();
-    cell(fileName_);
+    if (nameUnchanged_) {
+      out_.raw(fileName_);
+    } else {
+      cell(fileName_);
+    }
     separator();
     cell(periodical_.code);
     separator();
@@ -67,7 +78,7 @@ class TablePrinter final : public HitPrinter {
       text_.clear();
       // A record without a ninth field has an empty summary, as one with an empty ninth field.
       if (record.has(i)) utf8_.append(record.field(i), text_);
-      cell(text_);
+      textCell(text_);
     }
     const FieldNumbers numbers = fieldNumbers(record);
     for (const std::optional<std::uint64_t> value :
@@ -86,8 +97,8 @@ class TablePrinter final : public HitPrinter {
   }
   void number(std::uint64_t value) {
     char digits[24];
-    std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
-    out_.raw(digits);
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out_.raw(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
   }
 
   // A byte the row keeps as it is: for CSV everything but the control bytes other than CR and
@@ -95,6 +106,23 @@ class TablePrinter final : public HitPrinter {
   bool kept(std::uint8_t b) const {
     if (b >= 0x20 && b != 0x7F) return true;
     return dialect_ == Dialect::Csv && (b == '\r' || b == '\n');
+  }
+
+  // Whether the row keeps the text as it is, as far as the bytes a translated field can hold
+  // go: those of the translation's control bytes (CR, LF and BEL; the others are '?' already) and
+  // the quoting's. (A NUL, where the search stops, the translation never leaves.)
+  bool unchanged(const std::string& text) const {
+    const char* const changed = dialect_ == Dialect::Csv ? ",\"\r\n\a" : "\t\r\n\a";
+    return std::strcspn(text.c_str(), changed) == text.size();
+  }
+
+  // A translated field: most hold nothing the row changes, and are written whole.
+  void textCell(const std::string& text) {
+    if (unchanged(text)) {
+      out_.raw(text);
+    } else {
+      cell(text);
+    }
   }
 
   void cell(std::string_view text) {
@@ -131,6 +159,7 @@ class TablePrinter final : public HitPrinter {
   Utf8Text utf8_;
   PeriodicalText periodical_;
   std::string fileName_;
+  bool nameUnchanged_ = false;
   std::string text_;
 };
 

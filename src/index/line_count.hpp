@@ -4,9 +4,15 @@
 
 #include <cstdint>
 
+#include "match/candidate_filter.hpp"
+
 namespace mokuji {
 
 // The LFs in [begin, end).
 std::uint64_t countLineFeeds(const std::uint8_t* begin, const std::uint8_t* end);
+// The same by the widest of the processor's ways that the choice allows (the tests compare them;
+// the counts are the same with every choice).
+std::uint64_t countLineFeeds(const std::uint8_t* begin, const std::uint8_t* end,
+                             KernelChoice choice);
 
 }  // namespace mokuji

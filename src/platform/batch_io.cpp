@@ -16,27 +16,24 @@ bool TextOutput::setUp(Encoding encoding, std::string& error) {
   return stream_.setUp(encoding, error);
 }
 
-void TextOutput::put(const std::uint8_t* bytes, std::size_t count) {
-  if (count > kCapacity - used_) {
-    // Only a line longer than any record can take: write what there is, partial or not.
-    (void)flush();
-    if (count > kCapacity) count = kCapacity;
-  }
+void TextOutput::putPast(const std::uint8_t* bytes, std::size_t count) {
+  // Only a line longer than any record comes here: what there is goes out, partial or not.
+  (void)flush();
+  if (count > kCapacity) count = kCapacity;
   std::memcpy(buffer_ + used_, bytes, count);
   used_ += count;
 }
 
-void TextOutput::translated(SjisOutputStream& stream, const std::uint8_t* bytes, std::size_t count,
-                            DataUse use) {
+void TextOutput::translatedInPieces(SjisOutputStream& stream, const std::uint8_t* bytes,
+                                    std::size_t count, DataUse use) {
   // In pieces of at most a window, which always fit behind a buffer filled up to its flush mark.
   constexpr std::size_t kPiece = kWindowCapacity;
   static_assert(kFlushAt + SjisOutputStream::kMostBytesPerByte * kPiece + 1 <= kCapacity);
   while (count > 0) {
     const std::size_t piece = count < kPiece ? count : kPiece;
-    const std::size_t room = SjisOutputStream::kMostBytesPerByte * piece + 1;
     // Only a line longer than any record comes here with so much in the buffer: what there is
     // goes out, partial or not.
-    if (room > kCapacity - used_) (void)flush();
+    if (SjisOutputStream::kMostBytesPerByte * piece + 1 > kCapacity - used_) (void)flush();
     used_ += stream.translate(bytes, piece, use, buffer_ + used_);
     bytes += piece;
     count -= piece;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +58,13 @@ class TextOutput final : public ByteSink {
   // Shift-JIS data translated by `stream` (a translation of its own, such as JSON's UTF-8) with
   // `use`, straight into the buffer.
   void translated(SjisOutputStream& stream, const std::uint8_t* bytes, std::size_t count,
-                  DataUse use);
+                  DataUse use) {
+    if (SjisOutputStream::kMostBytesPerByte * count + 1 <= kCapacity - used_) {
+      used_ += stream.translate(bytes, count, use, buffer_ + used_);
+      return;
+    }
+    translatedInPieces(stream, bytes, count, use);
+  }
   // The program's own bytes, as they are (ASCII, a file name as given, UTF-8 of JSON, SGR marks).
   void raw(std::string_view bytes) {
     put(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -79,9 +86,22 @@ class TextOutput final : public ByteSink {
   // From the next flush on, the buffer goes to `target` (nullptr: standard output).
   void setTarget(OutputTarget* target) { target_ = target; }
 
-  void put(const std::uint8_t* bytes, std::size_t count) override;
+  void put(const std::uint8_t* bytes, std::size_t count) override {
+    if (count <= kCapacity - used_) {
+      std::memcpy(buffer_ + used_, bytes, count);
+      used_ += count;
+      return;
+    }
+    putPast(bytes, count);
+  }
 
  private:
+  // What put does when the bytes do not fit behind the buffer's contents, and translated when
+  // what they may become does not.
+  void putPast(const std::uint8_t* bytes, std::size_t count);
+  void translatedInPieces(SjisOutputStream& stream, const std::uint8_t* bytes, std::size_t count,
+                          DataUse use);
+
   void translated(const std::uint8_t* bytes, std::size_t count, DataUse use) {
     translated(stream_, bytes, count, use);
   }
