@@ -6,17 +6,22 @@
 #include <cstring>
 #include <memory>
 
+#include "index/index_format.hpp"
+#include "index/keyword_filters.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
-#include "match/keyword_set.hpp"
 #include "match/match_marks.hpp"
+#include "match/twin_keyword.hpp"
 #include "platform/batch_io.hpp"
 #include "platform/data_file.hpp"
 #include "platform/encoding.hpp"
 #include "platform/signals.hpp"
+#include "platform/utf8_text.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
+#include "text/cp932.hpp"
 #include "text/limits.hpp"
+#include "text/utf8.hpp"
 
 namespace mokuji {
 
@@ -29,38 +34,67 @@ const std::uint8_t* bytesOf(const std::string& s) {
 // Everything a batch run holds, set up once before the first file.
 struct BatchState {
   LineInput lines[kMaxKeywords];
-  Matcher matchers[kMaxKeywords];
-  KeywordSet set;
+  TwinKeyword twins[kMaxKeywords];  // each keyword for Shift-JIS and for UTF-8 files
   KeywordList keywords;
   ReadWindow window;
   DataFile files;
   TextOutput out;
   KeywordMarker marker;  // for the formats that mark matches
+  bool marking = false;
+  IndexFormat format;  // the file being searched
 };
 
 // Takes the scan's hits for one file into the printer.
 class HitWriter final : public ScanSink {
  public:
-  HitWriter(BatchState& state, HitPrinter& printer, const IndexText& text, const BatchFile& file)
-      : state_(state), printer_(printer), text_(text), file_(file) {}
+  HitWriter(BatchState& state, HitPrinter& printer, const BatchFile& file)
+      : state_(state), printer_(printer), file_(file) {}
 
   std::uint64_t hits() const { return hits_; }
 
   bool takeHit(const ScanHit& hit) override {
     ++hits_;
-    printer_.hit(file_,
-                 BatchHit(text_, hit.line, hit.lineOffset, RecordView{hit.record, hit.length}));
+    const IndexText& text = state_.format.text();
+    // The marks are made by the keywords in the file's encoding.
+    if (state_.marking && &state_.marker.text() != &text) {
+      state_.marker.setText(text);
+      setMarkerKeywords(state_.keywords, state_.marker);
+    }
+    printer_.hit(file_, BatchHit(text, state_.format.lineEnd(), hit.line, hit.lineOffset,
+                                 RecordView{hit.record, hit.length}));
     return signals::interrupted() == 0 && !state_.out.failed();
   }
   bool wantsLineNumbers() const override { return printer_.wantsLineNumbers(); }
+  bool refusesBinary() const override { return true; }
 
  private:
   BatchState& state_;
   HitPrinter& printer_;
-  const IndexText& text_;
   const BatchFile& file_;
   std::uint64_t hits_ = 0;
 };
+
+// The Shift-JIS form of a UTF-8 keyword, as the keyword line of a Shift-JIS file would show it: a
+// character CP932 cannot hold as the geta mark.
+std::string shownInShiftJis(const std::string& utf8) {
+  std::string shown;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const std::uint8_t* const end = p + utf8.size();
+  while (p < end) {
+    const DecodedCharacter c = decodeUtf8(p, end);
+    const std::uint16_t code = c.valid ? cp932Code(c.value) : kNoCp932;
+    if (code == kNoCp932) {
+      shown += "\x81\xac";
+    } else if (code < 0x100) {
+      shown += static_cast<char>(code);
+    } else {
+      shown += static_cast<char>(code >> 8);
+      shown += static_cast<char>(code & 0xFF);
+    }
+    p += c.length;
+  }
+  return shown;
+}
 
 // Converts and prepares every keyword; false after reporting the first that cannot be used.
 bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState& state) {
@@ -70,6 +104,7 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
     return false;
   }
   std::string converted;
+  std::string utf8;
   for (std::size_t i = 0; i < request.keywords.size(); ++i) {
     const BatchKeyword& keyword = request.keywords[i];
     const std::string shown = "keyword '" + keyword.text + "': ";
@@ -77,16 +112,21 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
       reportError(shown, "empty");
       return false;
     }
-    if (!keywordToShiftJis(encoding, keyword.text, converted)) {
-      reportError(shown, "has a character that Shift-JIS cannot hold");
+    // The UTF-8 form searches UTF-8 files; a keyword that Shift-JIS cannot hold has no other and
+    // finds nothing in a Shift-JIS file.
+    if (!textToUtf8(encoding, keyword.text, utf8)) {
+      reportError(shown, encoding == Encoding::ShiftJis ? "ends in half a character"
+                                                        : "is not text in the terminal's encoding");
       return false;
     }
+    const bool inShiftJis = keywordToShiftJis(encoding, keyword.text, converted);
+    if (!inShiftJis) converted = shownInShiftJis(utf8);
     if (converted.size() > kKeywordBytes) {
       reportError(shown, "longer than " + std::to_string(kKeywordBytes) +
                              " bytes of Shift-JIS (the dialogue's limit)");
       return false;
     }
-    if (converted.find_first_of("\r\n") != std::string::npos) {
+    if (utf8.find_first_of("\r\n") != std::string::npos) {
       reportError(shown, "holds a line end");
       return false;
     }
@@ -94,12 +134,14 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
     line = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(converted.size()), {}};
     std::memcpy(line.text, converted.data(), converted.size());
     line.text[converted.size()] = kCR;
-    state.keywords.add(line, keyword.mode);
-    if (!state.matchers[i].prepareKeyword(line, keyword.mode)) {
+    state.keywords.add(line, keyword.mode, bytesOf(utf8), utf8.size(), inShiftJis);
+    TwinKeyword& twin = state.twins[i];
+    twin.inUtf8 = twin.utf8.prepare(bytesOf(utf8), utf8.size(), keyword.mode);
+    twin.inShiftJis = inShiftJis && twin.shiftJis.prepareKeyword(line, keyword.mode);
+    if (!twin.inUtf8 || (inShiftJis && !twin.inShiftJis)) {
       reportError(shown, "ends in half a character");
       return false;
     }
-    state.set.add(state.matchers[i]);
   }
   return true;
 }
@@ -125,10 +167,10 @@ int runBatch(const BatchRequest& request) {
     return kBatchError;
   }
   const bool colour = coloursWantedOnStandardOutput(request.colour);
+  state->marking = colour;
   if (colour) setMarkerKeywords(state->keywords, state->marker);
-  const IndexText& text = shiftJisText();
   const std::unique_ptr<HitPrinter> printer = format->make(
-      PrinterContext{state->out, text, state->keywords, colour, colour ? &state->marker : nullptr});
+      PrinterContext{state->out, state->keywords, colour, colour ? &state->marker : nullptr});
   if (!printer->setUp(error)) {
     reportError(error);
     return kBatchError;
@@ -150,16 +192,30 @@ int runBatch(const BatchRequest& request) {
     }
     BatchFile file;
     file.name = name;
-    file.periodical = name == "-" ? nullptr : periodicalOfFileName(bytesOf(name), name.size());
+    file.periodical = request.search.periodical;
+    if (file.periodical == nullptr && name != "-") {
+      file.periodical = periodicalOfFileName(bytesOf(name), name.size());
+    }
     file.showName = withNames;
     printer->beginFile(file);
-    HitWriter writer(*state, *printer, text, file);
-    const ScanEnd end = scanRecords(state->files, handle, state->window, state->set, writer);
+    state->format.reset(request.search.indexEncoding);
+    KeywordFilters filters;
+    for (std::size_t i = 0; i < request.keywords.size(); ++i) filters.add(state->twins[i]);
+    HitWriter writer(*state, *printer, file);
+    const ScanEnd end =
+        scanRecords(state->files, handle, state->window, filters, writer, state->format);
     state->files.close();
     if (signals::interrupted() != 0) {
       // Whole lines only: main ends the program by the signal.
       (void)state->out.flush();
       return kBatchError;
+    }
+    if (end == ScanEnd::NotAnIndex) {
+      // Nothing of it was searched or written, in any format.
+      (void)state->out.flush();
+      reportError(name, ": binary file, not an index");
+      anyError = true;
+      continue;
     }
     printer->endFile(file, writer.hits());
     anyHit = anyHit || writer.hits() > 0;

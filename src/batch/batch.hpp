@@ -12,6 +12,7 @@
 #include "match/matcher.hpp"
 #include "platform/colour.hpp"
 #include "platform/encoding.hpp"
+#include "search/search_options.hpp"
 
 namespace mokuji {
 
@@ -29,6 +30,8 @@ struct BatchRequest {
   bool countOnly = false;
   std::optional<bool> withFileName;  // none: names when there is more than one file
   std::optional<Encoding> encoding;  // none: the locale's
+  // How the files are read, and the periodical the record format takes every file as.
+  SearchOptions search;
   // The line format marks matches in reverse video (auto: when standard output is a terminal).
   ColourChoice colour = ColourChoice::Auto;
 };

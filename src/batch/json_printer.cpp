@@ -12,17 +12,19 @@ namespace {
 constexpr const char* kJsonFields[kRecordFields] = {
     "year", "issue", "title", "subtitle", "kind", "first_page", "pages", "author", "summary"};
 
-// JSON strings: Shift-JIS text converted to UTF-8 by the display's rules, then escaped.
+// JSON strings: Shift-JIS text (or a UTF-8 index's text) converted to UTF-8 by the display's rules,
+// then escaped.
 class JsonStrings final : public ByteSink {
  public:
   explicit JsonStrings(TextOutput& out) : out_(out) {}
 
   [[nodiscard]] bool setUp(std::string& error) { return utf8_.setUp(Encoding::Utf8, error); }
 
-  // A lead byte without its second half ends the text as the stand-in.
-  void shiftJis(RecordView text) {
+  // A lead byte without its second half (the start of a UTF-8 character without its rest) ends
+  // the text as the stand-in.
+  void indexText(RecordView text, OutputKind kind) {
     out_.raw("\"");
-    utf8_.write(text.bytes, text.length, OutputKind::Data, *this);
+    utf8_.write(text.bytes, text.length, kind, *this);
     utf8_.endCharacter(*this);
     out_.raw("\"");
   }
@@ -115,7 +117,7 @@ class JsonPrinter final : public HitPrinter {
       out_.raw(",\"");
       out_.raw(kJsonFields[i]);
       out_.raw("\":");
-      json_.shiftJis(record.field(i));
+      json_.indexText(record.field(i), hit.kind());
     }
     out_.raw("}");
     out_.endLine();

@@ -2,6 +2,7 @@
 #include "dialogue/dialogue.hpp"
 
 #include "console/messages.hpp"
+#include "index/keyword_filters.hpp"
 #include "index/scan.hpp"
 #include "present/browse.hpp"
 
@@ -75,9 +76,11 @@ Answer askAgain(Console& console) {
 
 bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter) {
   LineInput& line = state.keywordLine;
+  const IndexFormat& format = state.format;
+  Utf8Line* utf8 = format.takesAnyCharacter() ? &state.utf8Line : nullptr;
   for (;;) {
     console.printMessage(msg::kKeywordPrompt);
-    if (!console.readLine(line, &msg::kKeywordPromptCursor)) return false;
+    if (!console.readLine(line, &msg::kKeywordPromptCursor, nullptr, utf8)) return false;
     if (line.count == 0) continue;
 
     MatchMode mode = MatchMode::Folded;
@@ -87,19 +90,36 @@ bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLet
       return false;
     }
     // The list keeps the keyword as typed; preparation then rewrites the line in place.
-    state.keywords.add(line, mode);
-    if (state.matcher.prepareKeyword(line, mode)) return true;
-    state.keywords.dropLast();  // nothing to match: as if the line had been empty
+    const bool inShiftJis = utf8 == nullptr || !utf8->beyondShiftJis;
+    state.keywords.add(line, mode, utf8 != nullptr ? utf8->bytes : nullptr,
+                       utf8 != nullptr ? utf8->used : 0, inShiftJis);
+    TwinKeyword& keyword = state.keyword;
+    keyword.inUtf8 = utf8 != nullptr && keyword.utf8.prepare(utf8->bytes, utf8->used, mode);
+    keyword.inShiftJis = inShiftJis && keyword.shiftJis.prepareKeyword(line, mode);
+    // Nothing to match in the encoding the file is read in: as if the line had been empty.
+    if (utf8 != nullptr ? keyword.inUtf8 : keyword.inShiftJis) return true;
+    state.keywords.dropLast();
   }
 }
 
 Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& setup) {
+  // The first window settles the line end, and most often the encoding, before any keyword.
+  state.format.reset(setup.indexEncoding);
+  const long first =
+      readIntoWindow(console.platform(), setup.dataFile, 0, state.window, kWindowReadBytes);
+  if (first >= 0) {
+    const auto read = static_cast<std::size_t>(first);
+    state.format.observe(state.window.bytes, read, 0, read < kWindowReadBytes);
+  }
+
   for (;;) {
     state.keywords.clear();
     if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
     console.printMessage(msg::kSearching);
+    KeywordFilters filters;
+    filters.add(state.keyword);
     if (!showScanNotice(console, scanFile(console.platform(), setup.dataFile, state.window,
-                                          state.hits, state.matcher))) {
+                                          state.hits, filters, state.format))) {
       return console.endOutcome();
     }
 
@@ -115,13 +135,14 @@ Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& s
         if (add == Answer::Yes) {
           if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
           console.printMessage(msg::kSearching);
-          narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.matcher);
+          narrowHits(console.platform(), setup.dataFile, state.hits, state.window,
+                     state.keyword.forEncoding(state.format.encoding()), state.format.lineEnd());
           continue;
         }
       }
-      if (!browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits,
+      if (!browseHits(BrowseContext{console, state.format.text(), setup.dataFile, state.hits,
                                     state.window, state.keywords, setup.periodical->showsSummary,
-                                    &state.highlight})) {
+                                    &state.highlight, state.format.lineEnd()})) {
         return console.endOutcome();
       }
       break;

@@ -7,33 +7,41 @@
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_format.hpp"
 #include "index/read_window.hpp"
-#include "match/matcher.hpp"
+#include "match/twin_keyword.hpp"
 #include "present/browse.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
+#include "search/search_options.hpp"
 
 namespace mokuji {
 
-// What start-up hands over: the open data file and what the parameter text chose.
+// What start-up hands over: the open data file and what the parameter text chose, and how the
+// file's encoding is to be settled.
 struct SearchSetup {
   int dataFile = -1;
   SwitchLetter switchLetter = SwitchLetter::None;
   const Periodical* periodical = nullptr;
+  IndexEncodingChoice indexEncoding = IndexEncodingChoice::Auto;
 };
 
 // The dialogue's fixed storage, set up once at start.
 struct DialogueState {
   LineInput keywordLine{kKeywordLineCapacity, 0, {}};
+  Utf8Line utf8Line;  // the keyword line's UTF-8 form, for a file that takes any character
   KeywordList keywords;
-  Matcher matcher;
+  TwinKeyword keyword;  // the keyword of the current pass
+  IndexFormat format;   // how the data file is read, settled by its first windows
   HitTable hits;
   ReadWindow window;
   RecordHighlight highlight;
 };
 
 // Keyword entry: reads a keyword (asking again for an empty one), adds it to the KeywordList,
-// settles its mode and prepares the WorkingKeyword. False when the input ended first.
+// settles its mode and prepares the WorkingKeyword for the encodings the file may be read in (a
+// file not known to be Shift-JIS takes characters Shift-JIS cannot hold). False when the input
+// ended first.
 [[nodiscard]] bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLetter);
 
 // Runs searches until the user declines a new one or the input ends, and says which.

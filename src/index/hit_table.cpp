@@ -21,16 +21,20 @@ bool HitTable::appendHit(std::uint64_t offset, std::uint16_t length) {
 void HitTable::endHits() { entries_[write_].length = kEndMarkerLength; }
 
 std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry,
-                          ReadWindow& window) {
+                          ReadWindow& window, std::uint8_t lineEnd) {
   const std::size_t count = std::min<std::size_t>(entry.length, kWindowCapacity);
   const long got = readIntoWindow(files, dataFile, entry.offset, window, count);
-  return got < 0 ? 0 : static_cast<std::size_t>(got);
+  if (got <= 0) return 0;
+  auto n = static_cast<std::size_t>(got);
+  // A record is at most kMaxRecordLength bytes, so the window has room for the LF.
+  if (lineEnd == kLF && n < count && window.bytes[n - 1] != kLF) window.bytes[n++] = kLF;
+  return n;
 }
 
 void narrowHits(FileReader& files, int dataFile, HitTable& hits, ReadWindow& window,
-                const Matcher& matcher) {
+                const KeywordMatcher& matcher, std::uint8_t lineEnd) {
   hits.narrow([&](const HitEntry& entry) {
-    const std::size_t got = readHitRecord(files, dataFile, entry, window);
+    const std::size_t got = readHitRecord(files, dataFile, entry, window, lineEnd);
     return got > 0 && matcher.matchRecord(window.bytes, got);
   });
 }

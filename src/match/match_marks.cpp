@@ -17,9 +17,13 @@ MatchMarks::Run MatchMarks::nextRun(std::size_t from, std::size_t limit) const {
 bool KeywordMarker::add(const std::uint8_t* typed, std::size_t count, MatchMode mode) {
   if (count_ == kCapacity) return false;
   Prepared& slot = keywords_[count_];
-  const std::size_t n = std::min(count, kKeywordBytes);
-  std::copy(typed, typed + n, slot.bytes);
-  slot.length = prepareWorkingKeyword(slot.bytes, n, mode);
+  if (text_->encoding() == IndexEncoding::Utf8) {
+    slot.length = prepareUtf8Keyword(typed, std::min(count, kKeywordUtf8Bytes), mode, slot.bytes);
+  } else {
+    const std::size_t n = std::min(count, kKeywordBytes);
+    std::copy(typed, typed + n, slot.bytes);
+    slot.length = prepareWorkingKeyword(slot.bytes, n, mode);
+  }
   slot.mode = mode;
   if (slot.length == 0) return false;
   ++count_;
@@ -31,11 +35,13 @@ void KeywordMarker::mark(const std::uint8_t* record, std::size_t length, MatchMa
   if (count_ == 0) return;
   length = std::min(length, kMaxMarkedRecord);
   const std::uint8_t* const end = record + length;
+  const bool utf8 = text_->encoding() == IndexEncoding::Utf8;
   for (const std::uint8_t* p = record; p < end;) {
     for (std::size_t i = 0; i < count_; ++i) {
       const Prepared& keyword = keywords_[i];
       const std::size_t covered =
-          matchedLength(keyword.bytes, keyword.length, keyword.mode, p, end);
+          utf8 ? utf8MatchedLength(keyword.bytes, keyword.length, keyword.mode, p, end)
+               : matchedLength(keyword.bytes, keyword.length, keyword.mode, p, end);
       const auto at = static_cast<std::size_t>(p - record);
       for (std::size_t j = 0; j < covered; ++j) marks.bits_.set(at + j);
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "match/keyword_attempt.hpp"
+#include "match/utf8_keyword.hpp"
 #include "text/index_text.hpp"
 #include "text/limits.hpp"
 
@@ -45,11 +46,13 @@ class KeywordMarker {
   static constexpr std::size_t kCapacity = kMaxKeywords;
 
   void clear() { count_ = 0; }
-  // The character rules of the text to be marked (Shift-JIS unless told).
+  // The character rules of the text to be marked (Shift-JIS unless told); the keywords added
+  // after are in its encoding (for a UTF-8 index, UTF-8).
   void setText(const IndexText& text) { text_ = &text; }
-  // Adds a keyword as typed (its first kKeywordBytes bytes at most), prepared in `mode` as the
-  // search prepares it. Returns false, leaving it out, when it has nothing to match or kCapacity
-  // keywords are in already.
+  const IndexText& text() const { return *text_; }
+  // Adds a keyword as typed (its first kKeywordBytes bytes at most; for a UTF-8 index its first
+  // kKeywordUtf8Bytes), prepared in `mode` as the search prepares it. Returns false, leaving it
+  // out, when it has nothing to match or kCapacity keywords are in already.
   bool add(const std::uint8_t* typed, std::size_t count, MatchMode mode);
   std::size_t size() const { return count_; }
 
@@ -61,7 +64,7 @@ class KeywordMarker {
 
  private:
   struct Prepared {
-    std::uint8_t bytes[kKeywordBytes] = {};
+    std::uint8_t bytes[kUtf8WorkingRoom] = {};
     std::size_t length = 0;
     MatchMode mode = MatchMode::Folded;
   };

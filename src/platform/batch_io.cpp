@@ -24,16 +24,17 @@ void TextOutput::put(const std::uint8_t* bytes, std::size_t count) {
   used_ += count;
 }
 
-void TextOutput::data(const std::uint8_t* bytes, std::size_t count) {
+void TextOutput::data(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
+  if (kind != OutputKind::Utf8Data) kind = OutputKind::Data;
   std::size_t from = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t b = bytes[i];
     if (!isFieldStandIn(b)) continue;
-    stream_.write(bytes + from, i - from, OutputKind::Data, *this);
-    stream_.write(&kStandIn, 1, OutputKind::Data, *this);
+    stream_.write(bytes + from, i - from, kind, *this);
+    stream_.write(&kStandIn, 1, kind, *this);
     from = i + 1;
   }
-  stream_.write(bytes + from, count - from, OutputKind::Data, *this);
+  stream_.write(bytes + from, count - from, kind, *this);
 }
 
 void TextOutput::endLine() {

@@ -30,10 +30,11 @@ class TextOutput final : public ByteSink {
   // Returns false with a reason when the encoding cannot be set up.
   [[nodiscard]] bool setUp(Encoding encoding, std::string& error);
 
-  // Shift-JIS data: records, keywords. Every control byte becomes a stand-in, a field's LF and BEL
-  // included (isFieldStandIn), so that a hit stays on its own line and rings no bell. (The lines
-  // written hold no CR: a record ends at its own.)
-  void data(const std::uint8_t* bytes, std::size_t count);
+  // Shift-JIS data (or, with Utf8Data, the UTF-8 text of a UTF-8 index): records, keywords.
+  // Every control byte becomes a stand-in, a field's LF and BEL included (isFieldStandIn), so that
+  // a hit stays on its own line and rings no bell. (The lines written hold no CR: a record ends
+  // at its own.)
+  void data(const std::uint8_t* bytes, std::size_t count, OutputKind kind = OutputKind::Data);
   // The program's own Shift-JIS texts (labels, indents), which hold no control byte.
   void text(const std::uint8_t* bytes, std::size_t count) {
     stream_.write(bytes, count, OutputKind::Data, *this);

@@ -53,14 +53,17 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
   std::size_t typedForm(std::uint8_t* out, std::size_t room) override {
     return keys_.typedForm(out, room);
   }
+  std::size_t typedUtf8(std::uint8_t* out, std::size_t room) override {
+    return keys_.typedUtf8(out, room);
+  }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override {
     return file_.seekFile(handle, offset);
   }
   void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
-  bool writePrinter(const std::uint8_t* bytes, std::size_t count) override {
-    return printer_.write(bytes, count);
+  bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override {
+    return printer_.write(bytes, count, kind);
   }
   PrintResult endPrintJob() override { return printer_.endJob(); }
 

@@ -371,7 +371,7 @@ void Printer::drain() {
   used_ = 0;
 }
 
-bool Printer::write(const std::uint8_t* bytes, std::size_t count) {
+bool Printer::write(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
   if (!started_) {
     started_ = true;
     ready_ = startJob();
@@ -383,7 +383,7 @@ bool Printer::write(const std::uint8_t* bytes, std::size_t count) {
   }
   writeFailed_ = false;
   Sink sink(*this);
-  stream_.write(bytes, count, OutputKind::Data, sink);
+  stream_.write(bytes, count, kind == OutputKind::Utf8Data ? kind : OutputKind::Data, sink);
   drain();
   return !writeFailed_;
 }

@@ -72,8 +72,10 @@ class Printer {
                            std::string& error);
 
   void beginJob();
-  // Whether these bytes went out; the first write of a job also says whether it could start.
-  [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count);
+  // Whether these bytes (Data, or Utf8Data) went out; the first write of a job also says whether
+  // it could start.
+  [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count,
+                           OutputKind kind = OutputKind::Data);
   // Whether the whole job went out (every write, and the command's exit status), and why not.
   [[nodiscard]] PrintResult endJob();
 

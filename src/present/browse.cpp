@@ -15,7 +15,8 @@ namespace {
 // The marks of the record's keywords, or none when the screen shows no colour.
 const MatchMarks* marksFor(const BrowseContext& context, const RecordFields& record) {
   if (context.highlight == nullptr || !context.console.screenTraits().colour) return nullptr;
-  markKeywords(context.keywords, record, context.highlight->marker, context.highlight->marks);
+  markKeywords(context.keywords, context.text, record, context.highlight->marker,
+               context.highlight->marks);
   return &context.highlight->marks;
 }
 
@@ -31,7 +32,8 @@ bool browseHits(const BrowseContext& context) {
     return true;  // nothing to show; the dialogue never browses this
   Console& console = context.console;
   HitTable::Position cursor = context.hits.first();
-  RecordFields record = splitRecord(context.text, RecordView{context.window.bytes, 0});
+  RecordFields record =
+      splitRecord(context.text, RecordView{context.window.bytes, 0}, context.lineEnd);
 
   for (;;) {
     // Only the test below ever sees the cursor outside the table, and it moves it back at once.
@@ -44,9 +46,10 @@ bool browseHits(const BrowseContext& context) {
       console.printMessage(msg::kLastRecordWarning);
       console.putChar(kBEL);
     } else {
-      const std::size_t got = readHitRecord(console.platform(), context.dataFile,
-                                            context.hits.entry(cursor), context.window);
-      record = splitRecord(context.text, RecordView{context.window.bytes, got});
+      const std::size_t got =
+          readHitRecord(console.platform(), context.dataFile, context.hits.entry(cursor),
+                        context.window, context.lineEnd);
+      record = splitRecord(context.text, RecordView{context.window.bytes, got}, context.lineEnd);
       show(context, record);
     }
     console.printMessage(msg::kBrowseMenu);
@@ -92,7 +95,7 @@ void printRecord(const BrowseContext& context, const RecordFields& record,
                  HitTable::Position shown) {
   Console& console = context.console;
   console.beginPrintJob(msg::kPrintWaiting);
-  PrinterSink printer(console);
+  PrinterSink printer(console, dataKind(context.text));
   writePrintedRecord(printer, context.text, context.keywords, context.showSummary, record);
   const PrintResult job = console.endPrintJob();
 

@@ -27,6 +27,7 @@ struct BrowseContext {
   bool showSummary;
   // When the screen has colour, the keywords are marked with this storage; none: never marked.
   RecordHighlight* highlight = nullptr;
+  std::uint8_t lineEnd = kCR;  // the byte that ends the file's records
 };
 
 // Runs until the key e (or q); false when the input ended first. The table holds at least one

@@ -22,14 +22,14 @@ void PrinterSink::piece(std::string_view text) {
 }
 
 void PrinterSink::data(const std::uint8_t* bytes, std::size_t count) {
-  if (admit()) note(console_.writeBytes(kPrinterHandle, bytes, count));
+  if (admit()) note(console_.writeBytes(kPrinterHandle, bytes, count, kind_));
 }
 
 void showRecord(Console& console, const ShownRecord& shown) {
   console.printMessage(msg::kClearScreen);
   console.printMessage(msg::kScreenKeywordHeading);
-  ScreenSink screen(console);
-  writeKeywordLine(screen, shown.keywords);
+  ScreenSink screen(console, dataKind(shown.text));
+  writeKeywordLine(screen, shown.keywords, shown.text);
   console.printMessage(msg::kFirstFieldPosition);
   for (std::size_t field = 0; field < fieldsShown(shown.showSummary); ++field) {
     console.printMessage(kFieldLabels[field]);
@@ -57,6 +57,7 @@ void writeField(Console& console, const IndexText& text, const RecordFields& rec
     onLine = 0;
   };
 
+  const OutputKind kind = dataKind(text);
   if (record.has(i)) {
     const Field& field = record.fields[i];
     const RecordView whole = record.wholeCharacters(i);
@@ -65,7 +66,7 @@ void writeField(Console& console, const IndexText& text, const RecordFields& rec
       const std::size_t length = text.characterLength(p, end);
       markAt(p);
       for (std::size_t k = 0; k < length; ++k) {
-        console.putChar(isFieldStandIn(p[k]) ? kStandIn : p[k]);
+        console.putChar(isFieldStandIn(p[k]) ? kStandIn : p[k], kind);
       }
       onLine += text.columns(p, length);
       p += length;
@@ -114,8 +115,9 @@ void showPlace(Console& console, std::size_t place, std::size_t count) {
   console.moveCursor(msg::kBrowseMenuCursor);
 }
 
-void markKeywords(const KeywordList& keywords, const RecordFields& record, KeywordMarker& marker,
-                  MatchMarks& marks) {
+void markKeywords(const KeywordList& keywords, const IndexText& text, const RecordFields& record,
+                  KeywordMarker& marker, MatchMarks& marks) {
+  marker.setText(text);
   setMarkerKeywords(keywords, marker);
   marker.mark(record.bytes, record.length, marks);
 }

@@ -221,6 +221,7 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     }
     request.batch.encoding = request.options.encoding;
     request.batch.colour = request.options.colour;
+    request.batch.search = request.search;
     request.action = LaunchRequest::Action::Batch;
     return request;
   }

@@ -5,6 +5,7 @@
 
 #include "batch/batch.hpp"
 #include "platform/posix_platform.hpp"
+#include "search/search_options.hpp"
 
 namespace mokuji {
 
@@ -12,6 +13,7 @@ struct LaunchRequest {
   // Run is the dialogue; Batch a search for scripts (at least one keyword option was given).
   enum class Action { Run, Batch, Help, Version, UsageError } action = Action::Run;
   PosixOptions options;
+  SearchOptions search;     // both front ends: the index encoding, --periodical
   std::string commandTail;  // the dialogue: the words after the options, joined by single spaces
   BatchRequest batch;       // a batch search: its keywords, files and output
   std::string error;        // for UsageError: one line, without the program name

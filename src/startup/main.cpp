@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     return mokuji::kExitCannotStart;
   }
   const auto* tail = reinterpret_cast<const std::uint8_t*>(request.commandTail.data());
-  const mokuji::Outcome outcome = mokuji::runProgram(*platform, tail, request.commandTail.size());
+  const mokuji::Outcome outcome =
+      mokuji::runProgram(*platform, tail, request.commandTail.size(), request.search);
   platform->finish();
   if (outcome.why == mokuji::Outcome::Why::Signal) mokuji::signals::endBy(outcome.signal);
   return outcome.status();

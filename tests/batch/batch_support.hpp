@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "index/hit_table.hpp"
+#include "index/index_format.hpp"
+#include "index/keyword_filters.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
-#include "match/keyword_set.hpp"
-#include "match/matcher.hpp"
+#include "match/twin_keyword.hpp"
 #include "platform/batch_io.hpp"
 #include "platform/data_file.hpp"
 #include "text/sjis.hpp"
@@ -100,7 +101,7 @@ struct Keyword {
 // Prepared matchers for up to six keywords; they point into their lines, so they stay together.
 struct PreparedKeywords {
   LineInput lines[kMaxKeywords];
-  Matcher matchers[kMaxKeywords];
+  TwinKeyword matchers[kMaxKeywords];
   std::size_t count = 0;
 
   explicit PreparedKeywords(const std::vector<Keyword>& keywords) {
@@ -109,7 +110,8 @@ struct PreparedKeywords {
       line = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(k.bytes.size()), {}};
       std::memcpy(line.text, k.bytes.data(), k.bytes.size());
       line.text[k.bytes.size()] = kCR;
-      EXPECT_TRUE(matchers[count].prepareKeyword(line, k.mode));
+      matchers[count].inShiftJis = matchers[count].shiftJis.prepareKeyword(line, k.mode);
+      EXPECT_TRUE(matchers[count].inShiftJis);
       ++count;
     }
   }
@@ -126,9 +128,12 @@ inline std::vector<Found> dialogueAnswer(const std::string& path,
   EXPECT_GE(handle, 0) << path;
   auto window = std::make_unique<ReadWindow>();
   auto hits = std::make_unique<HitTable>();
-  EXPECT_EQ(scanFile(files, handle, *window, *hits, prepared.matchers[0]), ScanOutcome::Finished);
+  IndexFormat format(IndexEncodingChoice::ShiftJis);
+  KeywordFilters first;
+  first.add(prepared.matchers[0]);
+  EXPECT_EQ(scanFile(files, handle, *window, *hits, first, format), ScanOutcome::Finished);
   for (std::size_t k = 1; k < prepared.count; ++k) {
-    narrowHits(files, handle, *hits, *window, prepared.matchers[k]);
+    narrowHits(files, handle, *hits, *window, prepared.matchers[k].shiftJis, format.lineEnd());
   }
   std::vector<Found> found;
   for (HitTable::Position p = hits->first(); !hits->isEnd(p); p = hits->next(p)) {
@@ -157,7 +162,7 @@ class Collector final : public ScanSink {
 inline std::vector<Found> batchAnswer(const std::string& path, const std::string& contents,
                                       const std::vector<Keyword>& keywords) {
   PreparedKeywords prepared(keywords);
-  KeywordSet set;
+  KeywordFilters set;
   for (std::size_t k = 0; k < prepared.count; ++k) set.add(prepared.matchers[k]);
   DataFile files;
   const char* reason = nullptr;
@@ -166,7 +171,8 @@ inline std::vector<Found> batchAnswer(const std::string& path, const std::string
   EXPECT_GE(handle, 0) << path;
   auto window = std::make_unique<ReadWindow>();
   Collector collector(contents);
-  EXPECT_EQ(scanRecords(files, handle, *window, set, collector), ScanEnd::Finished);
+  IndexFormat format(IndexEncodingChoice::ShiftJis);
+  EXPECT_EQ(scanRecords(files, handle, *window, set, collector, format), ScanEnd::Finished);
   return collector.found;
 }
 

@@ -16,9 +16,11 @@
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_format.hpp"
+#include "index/keyword_filters.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
-#include "match/matcher.hpp"
+#include "match/twin_keyword.hpp"
 #include "support/scripted_platform.hpp"
 
 namespace mokuji::testing {
@@ -113,22 +115,25 @@ class IndexRig {
   const std::string& contents() const { return contents_; }
 
   // Prepares an exact-mode keyword, as the dialogue does with a typed line.
-  void prepare(std::string_view keyword) {
-    line_ = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(keyword.size()), {}};
-    std::memcpy(line_.text, keyword.data(), keyword.size());
-    line_.text[keyword.size()] = kCR;
-    ASSERT_TRUE(matcher.prepareKeyword(line_, MatchMode::Exact));
+  void prepare(std::string_view text) {
+    line_ = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(text.size()), {}};
+    std::memcpy(line_.text, text.data(), text.size());
+    line_.text[text.size()] = kCR;
+    keyword.inShiftJis = keyword.shiftJis.prepareKeyword(line_, MatchMode::Exact);
+    ASSERT_TRUE(keyword.inShiftJis);
   }
 
-  ScanOutcome scan(std::string_view keyword = kKeyword) {
-    prepare(keyword);
-    outcome = scanFile(platform, file, *window, *hits, matcher);
+  ScanOutcome scan(std::string_view text = kKeyword) {
+    prepare(text);
+    KeywordFilters filters;
+    filters.add(keyword);
+    outcome = scanFile(platform, file, *window, *hits, filters, format);
     return outcome;
   }
 
-  void narrow(std::string_view keyword) {
-    prepare(keyword);
-    narrowHits(platform, file, *hits, *window, matcher);
+  void narrow(std::string_view text) {
+    prepare(text);
+    narrowHits(platform, file, *hits, *window, keyword.shiftJis, format.lineEnd());
   }
 
   // The table up to its EndMarker, which must stand right after hitCount() entries.
@@ -154,7 +159,9 @@ class IndexRig {
   Console console{platform};
   std::unique_ptr<HitTable> hits = std::make_unique<HitTable>();
   std::unique_ptr<ReadWindow> window = std::make_unique<ReadWindow>();
-  Matcher matcher;
+  TwinKeyword keyword;
+  // Shift-JIS, with the line end the first window settles.
+  IndexFormat format{IndexEncodingChoice::ShiftJis};
   int file = -1;
 
  private:

@@ -84,7 +84,8 @@ TEST(Scan, FileStartsAndEnds) {
       {"ends in CR without LF", "HIT a\r\nHIT b\r", {{0, 6}, {6, 7}}},
       {"end-of-file mark after the last CR", "HIT a\r\nHIT b\r\n\x1a", {{0, 6}, {6, 7}}},
       {"text after the last CR", "HIT a\r\nno CR HIT", {{0, 6}}},
-      {"no CR at all", "HIT but no CR", {}},
+      // No line end at all: no CR, so LF would end the records, and the last line is one.
+      {"no line end at all", "HIT but no CR", {{0, 14}}},
       {"records that do not match", "x\r\nHIT a\r\nplain\r\nHIT c\r\n", {{2, 7}, {16, 7}}},
       {"empty records", "\r\r\nHIT\r\r", {{2, 5}}},
   };

@@ -18,6 +18,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/stand_in.hpp"
+#include "platform/utf8_stand_in.hpp"
 
 namespace mokuji {
 
@@ -28,8 +29,8 @@ class ScriptedPlatform final : public Platform {
   // Keys, in order: each byte is one key. When they run out the input has ended, as when
   // standard input ends.
   void typeKeys(std::string_view bytes);
-  // A typed character that Shift-JIS cannot hold.
-  void typeUnrepresentable();
+  // A typed character that Shift-JIS cannot hold (0: a broken sequence, which is no character).
+  void typeUnrepresentable(char32_t character = 0);
   std::size_t keysLeft() const { return keys_.size(); }
 
   // Everything written to the screen so far, and forgetting it (to look at one screen at a time).
@@ -99,11 +100,13 @@ class ScriptedPlatform final : public Platform {
   void setSmallScreenNote(const std::uint8_t*, std::size_t) override {}
   KeyEvent readKey() override;
   std::size_t typedForm(std::uint8_t*, std::size_t) override { return 0; }
+  // As from a Shift-JIS terminal: the UTF-8 form is had from the Shift-JIS bytes.
+  std::size_t typedUtf8(std::uint8_t*, std::size_t) override { return 0; }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
   void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
-  bool writePrinter(const std::uint8_t* bytes, std::size_t count) override;
+  bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
   PrintResult endPrintJob() override;
 
  private:
@@ -124,6 +127,8 @@ class ScriptedPlatform final : public Platform {
   std::string screenKinds_;
   StandInRule screenRule_;
   StandInRule printerRule_;
+  Utf8StandInRule screenUtf8Rule_;
+  Utf8StandInRule printerUtf8Rule_;
   std::string printer_;
   int printJobs_ = 0;
   bool printerReady_ = true;

@@ -1,0 +1,278 @@
+// The UTF-8 matcher: the plan of its candidate filter, tuned to the text, and the attempts.
+//
+// Every record character that can stand where the anchor stands in a match has a unit that begins
+// K at the anchor; its forms are the UTF-8 characters with such a unit, found from the fold tables
+// and the CP932 tables. The record text a match covers before the anchor holds at most three
+// bytes for each byte of K before it (a character of three bytes folds to a unit of one), so the
+// attempts through an anchor start at most 3 * anchor bytes before it. Any byte may be tried as a
+// start: one inside a character is a bad byte there, and no unit of K equals a bad byte.
+#include "match/utf8_matcher.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "text/sjis.hpp"
+
+namespace mokuji {
+
+namespace {
+
+// How much of the first run a search sees is counted to choose the anchor.
+constexpr std::size_t kTuningSample = 32768;
+// Blocks one kernel call tests: at first, and at most.
+constexpr std::size_t kFirstScanBlocks = 8;
+constexpr std::size_t kMaxScanBlocks = 512;
+// UTF-8 bytes of the text for one byte of K, at most.
+constexpr std::size_t kBytesPerKeywordByte = 3;
+
+// Calls f(c) for every character whose unit (in `mode`) is the `size` bytes at `unit`.
+template <typename F>
+void forEachCharacterOfUnit(const std::uint8_t* unit, std::size_t size, MatchMode mode, F f) {
+  char32_t characters[kMaxCharactersOfCode];
+  auto ofCode = [&](std::uint16_t code) {
+    const std::size_t n = charactersOfCode(code, characters);
+    for (std::size_t i = 0; i < n; ++i) f(characters[i]);
+  };
+  if (size == 4) {
+    if (unit[0] == kEscape) {
+      f(static_cast<char32_t>(unit[1]) << 16 | static_cast<char32_t>(unit[2]) << 8 | unit[3]);
+    }
+    return;
+  }
+  const PackedUnit wanted =
+      size == 1 ? unit[0] : static_cast<PackedUnit>(unit[0] << 8 | unit[1]);
+  if (mode == MatchMode::Exact) {
+    ofCode(wanted);
+    return;
+  }
+  // Every code from kFoldIdentityFrom up folds to itself; below, the tables say. (A two-byte unit
+  // that begins with a half-width katakana is a voiced one, which only codes below fold to.)
+  if (size == 2 && isLeadByte(unit[0]) && wanted >= kFoldIdentityFrom) {
+    ofCode(wanted);
+    return;
+  }
+  for (unsigned b = 0; b < 0x100; ++b) {
+    if ((b < 0x80 || (b >= 0xA1 && b <= 0xDF)) && kFoldOneByte[b] == wanted) {
+      ofCode(static_cast<std::uint16_t>(b));
+    }
+  }
+  for (unsigned code = 0x8140; code < kFoldIdentityFrom; ++code) {
+    if (!isTrailByte(static_cast<std::uint8_t>(code & 0xFF))) continue;
+    if (kFoldLowCodes[code - kFoldTableFirstCode] == wanted) {
+      ofCode(static_cast<std::uint16_t>(code));
+    }
+  }
+}
+
+// Calls f(form, unitSize) for every character whose unit begins K at `at`.
+template <typename F>
+void forEachStart(const std::uint8_t* k, std::size_t n, std::size_t at, MatchMode mode, F f) {
+  for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+    if (at + size > n) break;
+    forEachCharacterOfUnit(k + at, size, mode, [&](char32_t c) { f(c, size); });
+  }
+}
+
+// Whether a record character can start at K's offset `at`: at a unit of K, but not at a mark
+// after a half-width katakana, which a record's two-byte unit may hold together with it.
+bool isAnchorable(const std::uint8_t* k, std::size_t n, std::size_t at) {
+  std::size_t i = 0;
+  std::size_t previous = n;  // the start of the unit before i, if any
+  while (i < at) {
+    previous = i;
+    i += k[i] == kEscape ? 4 : isLeadByte(k[i]) ? 2 : 1;
+  }
+  if (i != at || at >= n) return false;
+  const bool mark = k[at] == 0xDE || k[at] == 0xDF;
+  const bool afterKana = previous + 1 == at && k[previous] >= 0xA1 && k[previous] <= 0xDF;
+  return !(mark && afterKana);
+}
+
+}  // namespace
+
+bool Utf8Matcher::prepare(const std::uint8_t* utf8, std::size_t count, MatchMode mode) {
+  mode_ = mode;
+  length_ = prepareUtf8Keyword(utf8, count, mode, keyword_);
+  tuned_ = false;
+  if (length_ == 0) return false;
+  planAt(plan_, 0);
+  return true;
+}
+
+void Utf8Matcher::planAt(Plan& plan, std::size_t anchor) const {
+  plan = Plan{};
+  plan.anchor = anchor;
+  Utf8CandidatePlan& c = plan.candidates;
+  bool fits = true;
+  bool nextFits = true;
+  bool endsKeyword = false;
+  forEachStart(keyword_, length_, anchor, mode_, [&](char32_t character, std::size_t size) {
+    Form form{};
+    form.length = static_cast<std::uint8_t>(encodeUtf8(character, form.bytes));
+    if (plan.formCount == kMaxForms) {
+      fits = false;
+      return;
+    }
+    plan.forms[plan.formCount++] = form;
+    const std::uint8_t last = form.bytes[form.length - 1];
+    const bool any = form.length == 1;
+    const std::uint8_t before = any ? 0 : form.bytes[form.length - 2];
+    bool known = false;
+    for (std::size_t i = 0; i < c.anchorCount; ++i) {
+      known = known || (c.last[i] == last && c.any[i] == any && (any || c.before[i] == before));
+    }
+    if (!known) {
+      if (c.anchorCount == kUtf8AnchorEnds) {
+        fits = false;
+        return;
+      }
+      c.last[c.anchorCount] = last;
+      c.before[c.anchorCount] = before;
+      c.any[c.anchorCount] = any;
+      ++c.anchorCount;
+    }
+    // The character after this one in a match.
+    if (anchor + size == length_) {
+      endsKeyword = true;
+      return;
+    }
+    forEachStart(keyword_, length_, anchor + size, mode_, [&](char32_t following, std::size_t) {
+      std::uint8_t bytes[4];
+      const std::size_t n = encodeUtf8(following, bytes);
+      for (std::size_t j = 0; j < c.nextCount; ++j) {
+        if (c.offset[j] == n && c.next[j] == bytes[n - 1]) return;
+      }
+      if (c.nextCount == kUtf8NextEnds) {
+        nextFits = false;
+        return;
+      }
+      c.offset[c.nextCount] = static_cast<std::uint8_t>(n);
+      c.next[c.nextCount] = bytes[n - 1];
+      ++c.nextCount;
+    });
+  });
+  if (!fits) c.everyPosition = true;
+  if (!nextFits || endsKeyword) c.nextCount = 0;
+  plan.kernel = selectUtf8Kernel(c, choice_);
+}
+
+std::size_t Utf8Matcher::countCandidates(const Plan& plan, const std::uint8_t* sample,
+                                         std::size_t length) const {
+  if (plan.candidates.everyPosition) return length;
+  if (length < 2) return 0;
+  std::size_t candidates = 0;
+  Utf8CandidateBlock found[kMaxScanBlocks];
+  const std::uint8_t* p = sample + 1;
+  const std::uint8_t* const end = sample + length;
+  for (;;) {
+    std::size_t tested = 0;
+    const std::size_t count = plan.kernel.scan(plan.candidates, p, end, kMaxScanBlocks, found,
+                                               &tested);
+    for (std::size_t i = 0; i < count; ++i) candidates += std::popcount(found[i].mask);
+    p += tested;
+    if (tested < kMaxScanBlocks * plan.kernel.width) break;
+  }
+  return candidates;
+}
+
+void Utf8Matcher::tune(const std::uint8_t* sample, std::size_t length) const {
+  tuned_ = true;
+  // The work of a candidate grows with the attempts through it, three bytes before the anchor
+  // for each byte of K.
+  auto cost = [&](const Plan& plan) {
+    return (4.0 + static_cast<double>(plan.anchor)) *
+           static_cast<double>(countCandidates(plan, sample, length));
+  };
+  Plan trial;
+  double best = cost(plan_);
+  for (std::size_t at = 1; at < length_; ++at) {
+    if (!isAnchorable(keyword_, length_, at)) continue;
+    planAt(trial, at);
+    const double c = cost(trial);
+    if (c < best) {
+      best = c;
+      plan_ = trial;
+    }
+  }
+}
+
+const std::uint8_t* Utf8Matcher::findFirstMatch(const std::uint8_t* begin,
+                                                const std::uint8_t* end) const {
+  const Plan& plan = plan_;
+  const std::size_t reachBack = kBytesPerKeywordByte * plan.anchor;
+  const std::uint8_t* tried = begin;  // every start before this has been tried
+  // The lane e of a candidate: where an anchor form ends, the attempts through it.
+  auto atCandidate = [&](const std::uint8_t* e) -> const std::uint8_t* {
+    const std::uint8_t* start = nullptr;
+    for (std::size_t i = 0; i < plan.formCount && start == nullptr; ++i) {
+      const Form& form = plan.forms[i];
+      if (static_cast<std::size_t>(e - begin) + 1 < form.length) continue;
+      const std::uint8_t* s = e + 1 - form.length;
+      if (std::memcmp(s, form.bytes, form.length) == 0) start = s;
+    }
+    if (start == nullptr) return nullptr;
+    const std::uint8_t* x =
+        static_cast<std::size_t>(start - begin) > reachBack ? start - reachBack : begin;
+    if (x < tried) x = tried;
+    for (; x <= start; ++x) {
+      if (utf8MatchedLength(keyword_, length_, mode_, x, end) != 0) return x;
+    }
+    tried = start + 1;
+    return nullptr;
+  };
+
+  if (begin == end) return nullptr;
+  if (plan.candidates.everyPosition) {
+    for (const std::uint8_t* x = begin; x < end; ++x) {
+      if (utf8MatchedLength(keyword_, length_, mode_, x, end) != 0) return x;
+    }
+    return nullptr;
+  }
+  // The first lane has no byte before it in the run: one lane at a time.
+  if (utf8CandidateAt(plan.candidates, begin, begin, end)) {
+    if (const std::uint8_t* m = atCandidate(begin)) return m;
+  }
+  Utf8CandidateBlock found[kMaxScanBlocks];
+  std::size_t blocks = kFirstScanBlocks;
+  const std::uint8_t* p = begin + 1;
+  for (;;) {
+    std::size_t tested = 0;
+    const std::size_t count = plan.kernel.scan(plan.candidates, p, end, blocks, found, &tested);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::uint32_t mask = found[i].mask; mask != 0; mask &= mask - 1) {
+        const std::uint8_t* e = p + found[i].offset + std::countr_zero(mask);
+        if (const std::uint8_t* m = atCandidate(e)) return m;
+      }
+    }
+    p += tested;
+    if (tested < blocks * plan.kernel.width) break;
+    blocks = std::min(2 * blocks, kMaxScanBlocks);
+  }
+  for (; p < end; ++p) {
+    if (!utf8CandidateAt(plan.candidates, begin, p, end)) continue;
+    if (const std::uint8_t* m = atCandidate(p)) return m;
+  }
+  return nullptr;
+}
+
+bool Utf8Matcher::matchRecord(const std::uint8_t* record, std::size_t length) const {
+  if (length_ == 0 || length == 0) return false;
+  return findFirstMatch(record, record + length) != nullptr;
+}
+
+const std::uint8_t* Utf8Matcher::findMatchingRecord(const std::uint8_t* begin,
+                                                    const std::uint8_t* end,
+                                                    std::uint8_t lineEnd) const {
+  // Bytes after the last line end belong to no record.
+  const void* last = memrchr(begin, lineEnd, static_cast<std::size_t>(end - begin));
+  if (last == nullptr || length_ == 0) return nullptr;
+  end = static_cast<const std::uint8_t*>(last) + 1;
+  if (!tuned_) tune(begin, std::min<std::size_t>(static_cast<std::size_t>(end - begin), kTuningSample));
+  const std::uint8_t* match = findFirstMatch(begin, end);
+  if (match == nullptr) return nullptr;
+  const void* before = memrchr(begin, lineEnd, static_cast<std::size_t>(match - begin));
+  return before == nullptr ? begin : static_cast<const std::uint8_t*>(before) + 1;
+}
+
+}  // namespace mokuji
