@@ -52,13 +52,11 @@ using Portable = Bytewise;
 
 }  // namespace
 
-bool utf8CandidateAt(const Utf8CandidatePlan& plan, const std::uint8_t* begin,
-                     const std::uint8_t* e, const std::uint8_t* end) {
+bool utf8CandidateAt(const Utf8CandidatePlan& plan, const std::uint8_t* e,
+                     const std::uint8_t* end) {
   if (plan.everyPosition) return true;
   bool anchor = false;
-  for (std::size_t i = 0; i < plan.anchorCount && !anchor; ++i) {
-    anchor = e[0] == plan.last[i] && (plan.any[i] || (e > begin && e[-1] == plan.before[i]));
-  }
+  for (std::size_t i = 0; i < plan.anchorCount && !anchor; ++i) anchor = e[0] == plan.last[i];
   if (!anchor || plan.nextCount == 0) return anchor;
   for (std::size_t j = 0; j < plan.nextCount; ++j) {
     if (end - e > plan.offset[j] && e[plan.offset[j]] == plan.next[j]) return true;

@@ -4,9 +4,10 @@
 //
 // The anchor is a character of the keyword; its forms are the UTF-8 characters of the text that
 // count as it (in folded mode many: a katakana, its hiragana and its half-width form). A lane e
-// is a candidate when a form of the anchor may end at e (its last byte, and the byte before it
-// for a form longer than one byte) and, unless the plan says otherwise, a form of the character
-// after the anchor may end right behind it (its last byte, as many bytes on as that form is long).
+// is a candidate when the last byte of a form of the anchor stands at e and, unless the plan
+// says otherwise, the last byte of a form of the character after the anchor stands right behind
+// it (as many bytes on as that form is long). The matcher compares the forms whole at the few
+// lanes that pass.
 //
 // Plain data and declarations only: the kernels are compiled for SSE2 and for AVX2 (chosen at run
 // time), and nothing inline here may end up compiled for AVX2.
@@ -23,11 +24,9 @@ inline constexpr std::size_t kUtf8NextEnds = 8;
 inline constexpr std::size_t kUtf8NextReach = 4;
 
 struct Utf8CandidatePlan {
-  // Lane e may end the anchor: e[0] == last[i] and (any[i] or e[-1] == before[i]).
+  // Lane e may end the anchor: e[0] == last[i] for some i.
   std::uint8_t anchorCount = 0;
   std::uint8_t last[kUtf8AnchorEnds] = {};
-  std::uint8_t before[kUtf8AnchorEnds] = {};
-  bool any[kUtf8AnchorEnds] = {};
   // And some j has e[offset[j]] == next[j] (none: no test of the character after).
   std::uint8_t nextCount = 0;
   std::uint8_t offset[kUtf8NextEnds] = {};
@@ -42,7 +41,7 @@ struct Utf8CandidateBlock {
 };
 
 // Tests the lanes from `from` on, a block of `width` at a time, at most maxBlocks blocks and only
-// as long as the test reads nothing at or past end; from[-1] must be readable. Writes the blocks
+// as long as the test reads nothing at or past end. Writes the blocks
 // that hold candidates to found and returns how many; *tested is how many lanes were tested.
 using Utf8CandidateScan = std::size_t (*)(const Utf8CandidatePlan& plan, const std::uint8_t* from,
                                           const std::uint8_t* end, std::size_t maxBlocks,
@@ -61,9 +60,8 @@ Utf8CandidateKernel selectUtf8Kernel(const Utf8CandidatePlan& plan,
                                      Utf8KernelChoice choice = Utf8KernelChoice::Fastest);
 
 // Whether lane e passes the plan's test, one lane at a time (the same test as the kernels, for the
-// lanes too near either end of a run for them); e[-1] must be readable unless e is the run's
-// first byte (then only one-byte forms can end there), and bytes at or past end count as none.
-bool utf8CandidateAt(const Utf8CandidatePlan& plan, const std::uint8_t* begin,
-                     const std::uint8_t* e, const std::uint8_t* end);
+// lanes too near the end of a run for them); bytes at or past end count as none.
+bool utf8CandidateAt(const Utf8CandidatePlan& plan, const std::uint8_t* e,
+                     const std::uint8_t* end);
 
 }  // namespace mokuji

@@ -19,22 +19,17 @@ namespace {
 template <class V, std::size_t kAnchors, std::size_t kNexts>
 struct Utf8Regs {
   typename V::Reg last[kAnchors];
-  typename V::Reg before[kAnchors];
-  typename V::Reg any[kAnchors];
   typename V::Reg next[kNexts == 0 ? 1 : kNexts];
   std::size_t offset[kNexts == 0 ? 1 : kNexts];
 };
 
-// The plan's entries in registers; a set smaller than the registers repeats its first entry,
-// which changes nothing.
+// The plan's bytes in registers; a set smaller than the registers repeats its first byte, which
+// changes nothing.
 template <class V, std::size_t kAnchors, std::size_t kNexts>
 Utf8Regs<V, kAnchors, kNexts> splatUtf8(const Utf8CandidatePlan& plan) {
   Utf8Regs<V, kAnchors, kNexts> regs;
   for (std::size_t i = 0; i < kAnchors; ++i) {
-    const std::size_t k = i < plan.anchorCount ? i : 0;
-    regs.last[i] = V::splat(plan.last[k]);
-    regs.before[i] = V::splat(plan.before[k]);
-    regs.any[i] = plan.any[k] ? V::all() : V::zero();
+    regs.last[i] = V::splat(plan.last[i < plan.anchorCount ? i : 0]);
   }
   for (std::size_t j = 0; j < kNexts; ++j) {
     const std::size_t k = j < plan.nextCount ? j : 0;
@@ -47,17 +42,13 @@ Utf8Regs<V, kAnchors, kNexts> splatUtf8(const Utf8CandidatePlan& plan) {
 template <class V, std::size_t kAnchors, std::size_t kNexts>
 inline typename V::Reg testUtf8(const Utf8Regs<V, kAnchors, kNexts>& regs, const std::uint8_t* p) {
   const typename V::Reg at = V::load(p);
-  const typename V::Reg before = V::load(p - 1);
-  typename V::Reg r = V::zero();
+  typename V::Reg r = V::eq(at, regs.last[0]);
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < kAnchors; ++i) {
-    r = V::either(r, V::both(V::eq(at, regs.last[i]),
-                             V::either(V::eq(before, regs.before[i]), regs.any[i])));
-  }
+  for (std::size_t i = 1; i < kAnchors; ++i) r = V::either(r, V::eq(at, regs.last[i]));
   if constexpr (kNexts > 0) {
-    typename V::Reg n = V::zero();
+    typename V::Reg n = V::eq(V::load(p + regs.offset[0]), regs.next[0]);
 #pragma GCC unroll 8
-    for (std::size_t j = 0; j < kNexts; ++j) {
+    for (std::size_t j = 1; j < kNexts; ++j) {
       n = V::either(n, V::eq(V::load(p + regs.offset[j]), regs.next[j]));
     }
     r = V::both(r, n);
@@ -74,18 +65,23 @@ std::size_t scanUtf8(const Utf8CandidatePlan& plan, const std::uint8_t* from,
   const std::uint8_t* p = from;
   std::size_t blocks = 0;
   std::size_t count = 0;
-  // Two blocks a round: most rounds find nothing.
-  while (blocks + 2 <= maxBlocks && static_cast<std::size_t>(end - p) >= V::kWidth + reach) {
+  // Four blocks a round: most rounds find nothing.
+  while (blocks + 4 <= maxBlocks && static_cast<std::size_t>(end - p) >= 3 * V::kWidth + reach) {
     const typename V::Reg a = testUtf8<V>(regs, p);
     const typename V::Reg b = testUtf8<V>(regs, p + V::kWidth);
-    if (V::bits(V::either(a, b)) != 0) {
-      const std::uint32_t ma = V::bits(a);
-      const std::uint32_t mb = V::bits(b);
-      if (ma != 0) found[count++] = {static_cast<std::uint32_t>(p - from), ma};
-      if (mb != 0) found[count++] = {static_cast<std::uint32_t>(p - from + V::kWidth), mb};
+    const typename V::Reg c = testUtf8<V>(regs, p + 2 * V::kWidth);
+    const typename V::Reg d = testUtf8<V>(regs, p + 3 * V::kWidth);
+    if (V::bits(V::either(V::either(a, b), V::either(c, d))) != 0) {
+      const typename V::Reg round[4] = {a, b, c, d};
+      for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint32_t mask = V::bits(round[i]);
+        if (mask != 0) {
+          found[count++] = {static_cast<std::uint32_t>(p - from + i * V::kWidth), mask};
+        }
+      }
     }
-    p += 2 * V::kWidth;
-    blocks += 2;
+    p += 4 * V::kWidth;
+    blocks += 4;
   }
   while (blocks < maxBlocks && static_cast<std::size_t>(end - p) >= reach) {
     const std::uint32_t mask = V::bits(testUtf8<V>(regs, p));
@@ -111,8 +107,8 @@ std::size_t scanUtf8Everything(const Utf8CandidatePlan&, const std::uint8_t* fro
   return blocks;
 }
 
-inline constexpr std::size_t kUtf8AnchorSizes[] = {1, 2, 4, 8};
-inline constexpr std::size_t kUtf8NextSizes[] = {0, 1, 2, 4, 8};
+inline constexpr std::size_t kUtf8AnchorSizes[] = {1, 2, 3, 4, 5, 6, 8};
+inline constexpr std::size_t kUtf8NextSizes[] = {0, 1, 2, 3, 4, 5, 6, 8};
 inline constexpr std::size_t kUtf8AnchorClasses = std::size(kUtf8AnchorSizes);
 inline constexpr std::size_t kUtf8NextClasses = std::size(kUtf8NextSizes);
 

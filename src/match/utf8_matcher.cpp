@@ -2,10 +2,9 @@
 //
 // Every record character that can stand where the anchor stands in a match has a unit that begins
 // K at the anchor; its forms are the UTF-8 characters with such a unit, found from the fold tables
-// and the CP932 tables. The record text a match covers before the anchor holds at most three
-// bytes for each byte of K before it (a character of three bytes folds to a unit of one), so the
-// attempts through an anchor start at most 3 * anchor bytes before it. Any byte may be tried as a
-// start: one inside a character is a bad byte there, and no unit of K equals a bad byte.
+// and the CP932 tables. The characters of a match before the anchor make up K's units before it,
+// so the one attempt through an anchor starts where they, read backwards from it, have made them
+// up; a character that is not such a unit ends the candidate.
 #include "match/utf8_matcher.hpp"
 
 #include <algorithm>
@@ -23,8 +22,6 @@ constexpr std::size_t kTuningSample = 32768;
 // Blocks one kernel call tests: at first, and at most.
 constexpr std::size_t kFirstScanBlocks = 8;
 constexpr std::size_t kMaxScanBlocks = 512;
-// UTF-8 bytes of the text for one byte of K, at most.
-constexpr std::size_t kBytesPerKeywordByte = 3;
 
 // Calls f(c) for every character whose unit (in `mode`) is the `size` bytes at `unit`.
 template <typename F>
@@ -116,21 +113,14 @@ void Utf8Matcher::planAt(Plan& plan, std::size_t anchor) const {
     }
     plan.forms[plan.formCount++] = form;
     const std::uint8_t last = form.bytes[form.length - 1];
-    const bool any = form.length == 1;
-    const std::uint8_t before = any ? 0 : form.bytes[form.length - 2];
     bool known = false;
-    for (std::size_t i = 0; i < c.anchorCount; ++i) {
-      known = known || (c.last[i] == last && c.any[i] == any && (any || c.before[i] == before));
-    }
+    for (std::size_t i = 0; i < c.anchorCount; ++i) known = known || c.last[i] == last;
     if (!known) {
       if (c.anchorCount == kUtf8AnchorEnds) {
         fits = false;
         return;
       }
-      c.last[c.anchorCount] = last;
-      c.before[c.anchorCount] = before;
-      c.any[c.anchorCount] = any;
-      ++c.anchorCount;
+      c.last[c.anchorCount++] = last;
     }
     // The character after this one in a match.
     if (anchor + size == length_) {
@@ -160,10 +150,9 @@ void Utf8Matcher::planAt(Plan& plan, std::size_t anchor) const {
 std::size_t Utf8Matcher::countCandidates(const Plan& plan, const std::uint8_t* sample,
                                          std::size_t length) const {
   if (plan.candidates.everyPosition) return length;
-  if (length < 2) return 0;
   std::size_t candidates = 0;
   Utf8CandidateBlock found[kMaxScanBlocks];
-  const std::uint8_t* p = sample + 1;
+  const std::uint8_t* p = sample;
   const std::uint8_t* const end = sample + length;
   for (;;) {
     std::size_t tested = 0;
@@ -176,13 +165,42 @@ std::size_t Utf8Matcher::countCandidates(const Plan& plan, const std::uint8_t* s
   return candidates;
 }
 
+const std::uint8_t* Utf8Matcher::matchStartBefore(const std::uint8_t* begin,
+                                                  const std::uint8_t* anchor) const {
+  // The characters before the anchor make up K's units before it, each unit a character's: from
+  // the last one back, each character's unit must end where the one after it begins. A character
+  // that ends at x is the one well-formed sequence that does (no two do).
+  const std::uint8_t* x = anchor;
+  std::size_t left = plan_.anchor;
+  while (left > 0) {
+    DecodedCharacter c;
+    for (std::size_t n = 1; n <= 4 && !c.valid; ++n) {
+      if (static_cast<std::size_t>(x - begin) < n) break;
+      c = decodeUtf8(x - n, x);
+      c.valid = c.valid && c.length == n;
+    }
+    if (!c.valid) return nullptr;
+    const Utf8Unit unit = unitOf(c, mode_);
+    if (unit.size == 0 || unit.size > left ||
+        std::memcmp(keyword_ + left - unit.size, unit.bytes, unit.size) != 0) {
+      return nullptr;
+    }
+    left -= unit.size;
+    x -= c.length;
+  }
+  return x;
+}
+
 void Utf8Matcher::tune(const std::uint8_t* sample, std::size_t length) const {
   tuned_ = true;
-  // The work of a candidate grows with the attempts through it, three bytes before the anchor
-  // for each byte of K.
+  // The kernel's work on every lane grows with the bytes it compares (about a hundredth of a
+  // cycle each, 32 lanes at a time), a candidate's with the characters before the anchor.
   auto cost = [&](const Plan& plan) {
-    return (4.0 + static_cast<double>(plan.anchor)) *
-           static_cast<double>(countCandidates(plan, sample, length));
+    const Utf8CandidatePlan& c = plan.candidates;
+    const double compares = c.everyPosition ? 100.0 : c.anchorCount + 2.0 * c.nextCount + 2.0;
+    const double perCandidate = 100.0 + 10.0 * static_cast<double>(plan.anchor);
+    return 0.012 * compares * static_cast<double>(length) +
+           perCandidate * static_cast<double>(countCandidates(plan, sample, length));
   };
   Plan trial;
   double best = cost(plan_);
@@ -200,26 +218,21 @@ void Utf8Matcher::tune(const std::uint8_t* sample, std::size_t length) const {
 const std::uint8_t* Utf8Matcher::findFirstMatch(const std::uint8_t* begin,
                                                 const std::uint8_t* end) const {
   const Plan& plan = plan_;
-  const std::size_t reachBack = kBytesPerKeywordByte * plan.anchor;
-  const std::uint8_t* tried = begin;  // every start before this has been tried
-  // The lane e of a candidate: where an anchor form ends, the attempts through it.
+  // The lane e of a candidate: where an anchor form ends, the one attempt through it.
   auto atCandidate = [&](const std::uint8_t* e) -> const std::uint8_t* {
     const std::uint8_t* start = nullptr;
     for (std::size_t i = 0; i < plan.formCount && start == nullptr; ++i) {
       const Form& form = plan.forms[i];
       if (static_cast<std::size_t>(e - begin) + 1 < form.length) continue;
       const std::uint8_t* s = e + 1 - form.length;
-      if (std::memcmp(s, form.bytes, form.length) == 0) start = s;
+      bool same = true;
+      for (std::size_t k = 0; k < form.length && same; ++k) same = s[k] == form.bytes[k];
+      if (same) start = s;
     }
     if (start == nullptr) return nullptr;
-    const std::uint8_t* x =
-        static_cast<std::size_t>(start - begin) > reachBack ? start - reachBack : begin;
-    if (x < tried) x = tried;
-    for (; x <= start; ++x) {
-      if (utf8MatchedLength(keyword_, length_, mode_, x, end) != 0) return x;
-    }
-    tried = start + 1;
-    return nullptr;
+    const std::uint8_t* x = matchStartBefore(begin, start);
+    if (x == nullptr) return nullptr;
+    return utf8MatchedLength(keyword_, length_, mode_, x, end) != 0 ? x : nullptr;
   };
 
   if (begin == end) return nullptr;
@@ -229,13 +242,9 @@ const std::uint8_t* Utf8Matcher::findFirstMatch(const std::uint8_t* begin,
     }
     return nullptr;
   }
-  // The first lane has no byte before it in the run: one lane at a time.
-  if (utf8CandidateAt(plan.candidates, begin, begin, end)) {
-    if (const std::uint8_t* m = atCandidate(begin)) return m;
-  }
   Utf8CandidateBlock found[kMaxScanBlocks];
   std::size_t blocks = kFirstScanBlocks;
-  const std::uint8_t* p = begin + 1;
+  const std::uint8_t* p = begin;
   for (;;) {
     std::size_t tested = 0;
     const std::size_t count = plan.kernel.scan(plan.candidates, p, end, blocks, found, &tested);
@@ -250,7 +259,7 @@ const std::uint8_t* Utf8Matcher::findFirstMatch(const std::uint8_t* begin,
     blocks = std::min(2 * blocks, kMaxScanBlocks);
   }
   for (; p < end; ++p) {
-    if (!utf8CandidateAt(plan.candidates, begin, p, end)) continue;
+    if (!utf8CandidateAt(plan.candidates, p, end)) continue;
     if (const std::uint8_t* m = atCandidate(p)) return m;
   }
   return nullptr;

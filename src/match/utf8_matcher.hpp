@@ -3,8 +3,8 @@
 //
 // The candidate filter (utf8_candidates.hpp) names the lanes where a form of the anchor character
 // may end, with a form of the character after it; at each the anchor's forms are compared whole
-// and, where one stands, the attempts that may pass through it are made by the full rules. A match
-// never holds a line end, so it lies inside one record. Nothing is allocated.
+// and, where one stands, the one attempt that may pass through it is made by the full rules. A
+// match never holds a line end, so it lies inside one record. Nothing is allocated.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +47,10 @@ class Utf8Matcher final : public KeywordMatcher {
   };
 
   void planAt(Plan& plan, std::size_t anchor) const;
+  // Where a match through the anchor character starting at `anchor` would start, or nullptr
+  // when the text before it cannot be K's start.
+  const std::uint8_t* matchStartBefore(const std::uint8_t* begin,
+                                       const std::uint8_t* anchor) const;
   // The first character start in [begin, end) where an attempt succeeds, or nullptr.
   const std::uint8_t* findFirstMatch(const std::uint8_t* begin, const std::uint8_t* end) const;
   void tune(const std::uint8_t* sample, std::size_t length) const;

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The encodings benchmark behind `make bench`: the same index as Shift-JIS with CR LF (the bench's
+# 200 MiB file), as its UTF-8 twin (`iconv -f CP932 -t UTF-8`), and each with LF line ends alone
+# (`tr -d '\r'`), searched by the batch search and by a dialogue session, beside `cat` of the same
+# file. Every file is written by one large write, as a file written in small pieces reads slower
+# and would skew the ratios. Each command runs once to warm up (which checks its exit status and
+# collects its hit count), then BENCH_RUNS times (default 10) in alternation, A B C A B C ...;
+# bench/index_encodings.py turns the times into medians and medians of the per-round ratios, checks
+# the goals and writes bench/index_encodings.md.
+#
+# The exit status is 0 when the measurements were made, whether or not the goals hold.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+export LC_ALL=C
+
+RUNS=${BENCH_RUNS:-10}
+BUILD=${BUILD:-build}
+MOKUJI=$BUILD/mokuji
+GEN=$BUILD/mokuji-gen-index
+OUT=bench/out
+SEED=1987
+DIR=$OUT/encodings-s$SEED
+
+die() {
+  echo "bench: $*" >&2
+  exit 1
+}
+
+[[ -x $MOKUJI && -x $GEN ]] || die "$MOKUJI and $GEN are missing: run 'make build' first"
+[[ $RUNS =~ ^[0-9]+$ && $RUNS -ge 1 ]] || die "BENCH_RUNS must be a positive number"
+command -v python3 > /dev/null || die "python3 is missing"
+command -v iconv > /dev/null || die "iconv is missing"
+
+# The keywords of bench/run.sh, in Shift-JIS and in UTF-8.
+RARE_HEX=8350838b837283808354815b834b # ケルビムサーガ, planted once per 5 MiB
+ABSENT_HEX=837a838d834f83898380       # ホログラム, in no record
+KATA_HEX=8366815b835e8374838d815b     # データフロー: データ is everywhere, the word is rare
+utf8_of() { printf '%s' "$1" | xxd -r -p | iconv -f CP932 -t UTF-8; }
+RARE=$(utf8_of $RARE_HEX)
+ABSENT=$(utf8_of $ABSENT_HEX)
+KATA=$(utf8_of $KATA_HEX)
+
+# The four files, made again when the generator's source or the options change.
+mkdir -p "$DIR"
+options=(--periodical=ZV --bytes=200M "--seed=$SEED" --kana-heavy
+  "--plant-hex=$RARE_HEX:40" "--plant-hex=$ABSENT_HEX:0")
+source_hash=$(git hash-object tools/gen_index.cpp 2> /dev/null || sha1sum < tools/gen_index.cpp)
+stamp="${options[*]} $source_hash"
+if [[ ! -f $DIR/stamp || $(< "$DIR/stamp") != "$stamp" ]]; then
+  echo "bench: generating the twins in $DIR" >&2
+  rm -f "$DIR/stamp"
+  "$GEN" "${options[@]}" --output="$DIR/generated" || die "the generator failed"
+  iconv -f CP932 -t UTF-8 < "$DIR/generated" > "$DIR/generated.utf8" || die "iconv failed"
+  python3 - "$DIR" << 'EOF'
+import os, sys
+folder = sys.argv[1]
+sjis = open(os.path.join(folder, "generated"), "rb").read()
+utf8 = open(os.path.join(folder, "generated.utf8"), "rb").read()
+def write(name, data):
+    # One write of the whole file (os.write may write less: the rest in as few writes as it takes).
+    fd = os.open(os.path.join(folder, name), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    view = memoryview(data)
+    while view:
+        view = view[os.write(fd, view):]
+    os.close(fd)
+write("ZV.TXT", sjis)
+write("zv-utf8.csv", utf8)
+write("ZVLF.TXT", sjis.replace(b"\r", b""))
+write("zv-utf8-lf.csv", utf8.replace(b"\r", b""))
+EOF
+  rm -f "$DIR/generated" "$DIR/generated.utf8"
+  printf '%s' "$stamp" > "$DIR/stamp"
+fi
+
+declare -A FILES=([sjis]=$DIR/ZV.TXT [utf8]=$DIR/zv-utf8.csv [sjis-lf]=$DIR/ZVLF.TXT
+  [utf8-lf]=$DIR/zv-utf8-lf.csv)
+KINDS=(sjis utf8 sjis-lf utf8-lf)
+
+SINK=/dev/null
+c_cat() { cat "$F" > /dev/null; }
+# c_batch /C|/N KEYWORD: a batch search, every hit line to SINK.
+c_batch() {
+  local rc=0
+  if [[ $1 == /C ]]; then
+    "$MOKUJI" --encoding=utf-8 "--exact=$2" "$F" > "$SINK" || rc=$?
+  else
+    "$MOKUJI" --encoding=utf-8 -e "$2" "$F" > "$SINK" || rc=$?
+  fi
+  [[ $rc == 0 || $rc == 1 ]] || die "a batch search of $F ended with status $rc"
+}
+# c_session /C|/N KEYWORD: the dialogue from start to exit status 78 (keys from a pipe: the title,
+# the keyword, one record shown, the end), the screen to SINK.
+c_session() {
+  local rc=0
+  printf 't%s\rnen' "$2" | "$MOKUJI" --encoding=utf-8 --periodical=ZV "$F" "$1" > "$SINK" || rc=$?
+  [[ $rc == 78 ]] || die "a session on $F ended with status $rc"
+}
+
+PLAN=()
+for kind in "${KINDS[@]}"; do
+  PLAN+=("$kind|cat|c_cat")
+  for key in RARE ABSENT KATA; do
+    PLAN+=("$kind|batch-exact-${key,,}|c_batch /C $key" "$kind|batch-folded-${key,,}|c_batch /N $key")
+  done
+  PLAN+=("$kind|session-exact-rare|c_session /C RARE" "$kind|session-folded-rare|c_session /N RARE")
+done
+
+TIMES=$OUT/encodings-times.tsv
+HITS=$OUT/encodings-hits.tsv
+: > "$TIMES"
+: > "$HITS"
+
+run_entry() {
+  local entry=$1 round=${2:-}
+  local kind=${entry%%|*} rest=${entry#*|}
+  local name=${rest%%|*} words
+  read -r -a words <<< "${rest#*|}"
+  F=${FILES[$kind]}
+  local args=() word
+  for word in "${words[@]:1}"; do
+    if [[ $word == /* ]]; then args+=("$word"); else args+=("${!word}"); fi
+  done
+  if [[ -z $round ]]; then
+    "${words[0]}" "${args[@]}"
+    return
+  fi
+  local t0=$EPOCHREALTIME
+  "${words[0]}" "${args[@]}"
+  local t1=$EPOCHREALTIME
+  printf '%s\t%s\t%s\t%s\n' "$kind" "$name" "$round" "$((${t1/./} - ${t0/./}))" >> "$TIMES"
+}
+
+STARTED=$EPOCHREALTIME
+echo "bench: encodings: warm-up" >&2
+for entry in "${PLAN[@]}"; do
+  kind=${entry%%|*}
+  rest=${entry#*|}
+  name=${rest%%|*}
+  SINK=$OUT/encodings-warm
+  run_entry "$entry"
+  case $name in
+    batch-*) printf '%s\t%s\t%s\n' "$kind" "$name" "$(wc -l < "$SINK")" >> "$HITS" ;;
+    *) ;;
+  esac
+  rm -f "$SINK"
+done
+SINK=/dev/null
+
+for ((round = 1; round <= RUNS; ++round)); do
+  echo "bench: encodings: round $round of $RUNS" >&2
+  for entry in "${PLAN[@]}"; do run_entry "$entry" "$round"; done
+done
+
+sizes=()
+for kind in "${KINDS[@]}"; do sizes+=("$kind=$(stat -c %s "${FILES[$kind]}")"); done
+python3 bench/index_encodings.py --times "$TIMES" --hits "$HITS" --runs "$RUNS" \
+  --seconds "$(python3 -c "print(round($EPOCHREALTIME - $STARTED))")" \
+  --commit "$(git rev-parse --short HEAD 2> /dev/null || echo unknown)" \
+  --out bench/index_encodings.md "${sizes[@]}"
