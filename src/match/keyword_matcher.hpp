@@ -14,8 +14,7 @@ class KeywordMatcher {
   // [begin, end) holds zero or more whole records, each ending in `lineEnd` (CR, or LF for a file
   // whose records end so), and begin is a record start. Returns the start of the first record
   // there that matchRecord would accept, or nullptr.
-  virtual const std::uint8_t* findMatchingRecord(const std::uint8_t* begin,
-                                                 const std::uint8_t* end,
+  virtual const std::uint8_t* findMatchingRecord(const std::uint8_t* begin, const std::uint8_t* end,
                                                  std::uint8_t lineEnd) const = 0;
   // Whether the record (its bytes through its line end) contains the keyword. Reads no byte
   // outside it, whatever its bytes.

@@ -61,7 +61,6 @@ Utf8CandidateKernel selectUtf8Kernel(const Utf8CandidatePlan& plan,
 
 // Whether lane e passes the plan's test, one lane at a time (the same test as the kernels, for the
 // lanes too near the end of a run for them); bytes at or past end count as none.
-bool utf8CandidateAt(const Utf8CandidatePlan& plan, const std::uint8_t* e,
-                     const std::uint8_t* end);
+bool utf8CandidateAt(const Utf8CandidatePlan& plan, const std::uint8_t* e, const std::uint8_t* end);
 
 }  // namespace mokuji

@@ -36,8 +36,8 @@ struct Utf8Unit {
 inline Utf8Unit unitOf(const DecodedCharacter& c, MatchMode mode) {
   Utf8Unit unit;
   if (!c.valid) return unit;
-  const std::uint16_t code = c.value < 0x80 ? static_cast<std::uint16_t>(c.value)
-                                            : cp932Code(c.value);
+  const std::uint16_t code =
+      c.value < 0x80 ? static_cast<std::uint16_t>(c.value) : cp932Code(c.value);
   if (code == kNoCp932) {
     unit.bytes[0] = kEscape;
     unit.bytes[1] = static_cast<std::uint8_t>(c.value >> 16);

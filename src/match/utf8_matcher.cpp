@@ -37,8 +37,7 @@ void forEachCharacterOfUnit(const std::uint8_t* unit, std::size_t size, MatchMod
     }
     return;
   }
-  const PackedUnit wanted =
-      size == 1 ? unit[0] : static_cast<PackedUnit>(unit[0] << 8 | unit[1]);
+  const PackedUnit wanted = size == 1 ? unit[0] : static_cast<PackedUnit>(unit[0] << 8 | unit[1]);
   if (mode == MatchMode::Exact) {
     ofCode(wanted);
     return;
@@ -156,8 +155,8 @@ std::size_t Utf8Matcher::countCandidates(const Plan& plan, const std::uint8_t* s
   const std::uint8_t* const end = sample + length;
   for (;;) {
     std::size_t tested = 0;
-    const std::size_t count = plan.kernel.scan(plan.candidates, p, end, kMaxScanBlocks, found,
-                                               &tested);
+    const std::size_t count =
+        plan.kernel.scan(plan.candidates, p, end, kMaxScanBlocks, found, &tested);
     for (std::size_t i = 0; i < count; ++i) candidates += std::popcount(found[i].mask);
     p += tested;
     if (tested < kMaxScanBlocks * plan.kernel.width) break;
@@ -277,7 +276,8 @@ const std::uint8_t* Utf8Matcher::findMatchingRecord(const std::uint8_t* begin,
   const void* last = memrchr(begin, lineEnd, static_cast<std::size_t>(end - begin));
   if (last == nullptr || length_ == 0) return nullptr;
   end = static_cast<const std::uint8_t*>(last) + 1;
-  if (!tuned_) tune(begin, std::min<std::size_t>(static_cast<std::size_t>(end - begin), kTuningSample));
+  if (!tuned_)
+    tune(begin, std::min<std::size_t>(static_cast<std::size_t>(end - begin), kTuningSample));
   const std::uint8_t* match = findFirstMatch(begin, end);
   if (match == nullptr) return nullptr;
   const void* before = memrchr(begin, lineEnd, static_cast<std::size_t>(match - begin));

@@ -49,8 +49,7 @@ class Utf8Matcher final : public KeywordMatcher {
   void planAt(Plan& plan, std::size_t anchor) const;
   // Where a match through the anchor character starting at `anchor` would start, or nullptr
   // when the text before it cannot be K's start.
-  const std::uint8_t* matchStartBefore(const std::uint8_t* begin,
-                                       const std::uint8_t* anchor) const;
+  const std::uint8_t* matchStartBefore(const std::uint8_t* begin, const std::uint8_t* anchor) const;
   // The first character start in [begin, end) where an attempt succeeds, or nullptr.
   const std::uint8_t* findFirstMatch(const std::uint8_t* begin, const std::uint8_t* end) const;
   void tune(const std::uint8_t* sample, std::size_t length) const;

@@ -27,7 +27,9 @@ using cp932_detail::EncodeTable;
 constexpr std::size_t kTrails = 0xFC - 0x40;  // 0x40-0xFC without 0x7F
 
 constexpr unsigned trailAt(std::size_t i) { return 0x40 + static_cast<unsigned>(i) + (i >= 0x3F); }
-constexpr std::size_t rowOf(unsigned lead) { return lead < 0xE0 ? lead - 0x80u : lead - 0xE0u + 32u; }
+constexpr std::size_t rowOf(unsigned lead) {
+  return lead < 0xE0 ? lead - 0x80u : lead - 0xE0u + 32u;
+}
 
 // Calls f(code, character) for every two-byte code that has a character.
 template <typename F>
@@ -49,9 +51,8 @@ constexpr void forEachTwoByteCode(F f) {
 constexpr DecodeTable buildDecode() {
   DecodeTable t{};
   for (char16_t& c : t.of) c = kNoCharacter;
-  forEachTwoByteCode([&](std::uint16_t code, char16_t c) {
-    t.of[rowOf(code >> 8) * 256 + (code & 0xFF)] = c;
-  });
+  forEachTwoByteCode(
+      [&](std::uint16_t code, char16_t c) { t.of[rowOf(code >> 8) * 256 + (code & 0xFF)] = c; });
   return t;
 }
 
@@ -64,7 +65,6 @@ constexpr bool preferred(std::uint16_t code, std::uint16_t over) {
   if (necSelected != overNecSelected) return overNecSelected;
   return code < over;
 }
-
 
 constexpr EncodeTable buildEncode() {
   EncodeTable t{};

@@ -14,13 +14,13 @@ namespace mokuji {
 
 // A code is a one-byte code (below 0x100: ASCII, the half-width katakana 0xA1-0xDF) or a
 // two-byte one, lead byte << 8 | trail byte.
-inline constexpr std::uint16_t kNoCp932 = 0xFFFF;   // no code for the character
-inline constexpr char16_t kNoCharacter = 0xFFFF;    // no character for the code
+inline constexpr std::uint16_t kNoCp932 = 0xFFFF;  // no code for the character
+inline constexpr char16_t kNoCharacter = 0xFFFF;   // no character for the code
 
 namespace cp932_detail {
 struct EncodeTable {
   static constexpr std::size_t kMaxBlocks = 160;
-  std::uint8_t blockOf[256];                  // the block of a high byte; 0 is the empty block
+  std::uint8_t blockOf[256];  // the block of a high byte; 0 is the empty block
   std::uint16_t blocks[kMaxBlocks][256];
 };
 struct DecodeTable {

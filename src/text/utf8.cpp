@@ -39,9 +39,9 @@ bool isPrivateUse(char32_t c) {
 // Characters that are never shown as they are: they would move or reorder what follows, or
 // they stand for nothing.
 bool isStandIn(char32_t c) {
-  if (c >= 0x80 && c <= 0x9F) return true;                          // C1 controls
+  if (c >= 0x80 && c <= 0x9F) return true;                                  // C1 controls
   if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return true;  // noncharacters
-  if (c == 0x061C || c == 0x200E || c == 0x200F) return true;       // direction marks
+  if (c == 0x061C || c == 0x200E || c == 0x200F) return true;               // direction marks
   if (c >= 0x2028 && c <= 0x202E) return true;  // line and paragraph separators, embeddings
   if (c >= 0x2066 && c <= 0x2069) return true;  // isolates
   return false;

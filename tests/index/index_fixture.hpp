@@ -119,6 +119,8 @@ class IndexRig {
     line_ = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(text.size()), {}};
     std::memcpy(line_.text, text.data(), text.size());
     line_.text[text.size()] = kCR;
+    // The same keyword for a UTF-8 file (the tests' keywords are ASCII).
+    keyword.inUtf8 = keyword.utf8.prepare(line_.text, line_.count, MatchMode::Exact);
     keyword.inShiftJis = keyword.shiftJis.prepareKeyword(line_, MatchMode::Exact);
     ASSERT_TRUE(keyword.inShiftJis);
   }
@@ -160,7 +162,7 @@ class IndexRig {
   std::unique_ptr<HitTable> hits = std::make_unique<HitTable>();
   std::unique_ptr<ReadWindow> window = std::make_unique<ReadWindow>();
   TwinKeyword keyword;
-  // Shift-JIS, with the line end the first window settles.
+  // Shift-JIS (unless a test says otherwise), with the line end the first window settles.
   IndexFormat format{IndexEncodingChoice::ShiftJis};
   int file = -1;
 
@@ -189,7 +191,8 @@ class IndexRig {
 
 // The bytes the hit's entry names, read back through readHitRecord.
 inline std::string readBack(IndexRig& rig, const HitEntry& e) {
-  const std::size_t got = readHitRecord(rig.platform, rig.file, e, *rig.window);
+  const std::size_t got =
+      readHitRecord(rig.platform, rig.file, e, *rig.window, rig.format.lineEnd());
   return std::string(reinterpret_cast<const char*>(rig.window->bytes), got);
 }
 

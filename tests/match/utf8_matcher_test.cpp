@@ -8,6 +8,8 @@
 // is where utf8MatchedLength first succeeds, with the fastest and the portable kernels alike,
 // over UTF-8 text with characters CP932 cannot hold and bytes that are no UTF-8. Last, the cases
 // by name: the disputed forms, characters CP932 cannot hold, bad bytes.
+#include "match/utf8_matcher.hpp"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "match/match_support.hpp"
-#include "match/utf8_matcher.hpp"
 #include "text/cp932.hpp"
 
 namespace mokuji {
@@ -103,7 +104,8 @@ std::string randomText(Random& random, const std::vector<std::string>& pool, std
 // The character starts of Shift-JIS text.
 std::vector<std::size_t> sjisStarts(const std::string& text) {
   std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < text.size(); i += isLeadByte(static_cast<std::uint8_t>(text[i])) ? 2 : 1) {
+  for (std::size_t i = 0; i < text.size();
+       i += isLeadByte(static_cast<std::uint8_t>(text[i])) ? 2 : 1) {
     starts.push_back(i);
   }
   return starts;
@@ -178,15 +180,16 @@ TEST(Utf8Twin, MatchesAsTheShiftJisTwinDoes) {
       // Runs as the scan hands them over: from the first record, which has no LF before it.
       sjisRun.pop_back();
       utf8Run.pop_back();
-      const std::vector<int> expected = hitsOfRun(sjisRun, '\r', [&](auto* b, auto* e) {
-        return sjis.matcher.findMatchingRecord(b, e);
-      });
-      EXPECT_EQ(hitsOfRun(utf8Run, '\r',
-                          [&](auto* b, auto* e) { return utf8.matcher.findMatchingRecord(b, e, kCR); }),
-                expected);
-      EXPECT_EQ(hitsOfRun(utf8LfRun, '\n',
-                          [&](auto* b, auto* e) { return utf8.matcher.findMatchingRecord(b, e, kLF); }),
-                expected);
+      const std::vector<int> expected = hitsOfRun(
+          sjisRun, '\r', [&](auto* b, auto* e) { return sjis.matcher.findMatchingRecord(b, e); });
+      EXPECT_EQ(
+          hitsOfRun(utf8Run, '\r',
+                    [&](auto* b, auto* e) { return utf8.matcher.findMatchingRecord(b, e, kCR); }),
+          expected);
+      EXPECT_EQ(
+          hitsOfRun(utf8LfRun, '\n',
+                    [&](auto* b, auto* e) { return utf8.matcher.findMatchingRecord(b, e, kLF); }),
+          expected);
     }
   }
 }
@@ -194,10 +197,45 @@ TEST(Utf8Twin, MatchesAsTheShiftJisTwinDoes) {
 // UTF-8 text beyond the twin: characters CP932 cannot hold, the disputed forms, bad bytes.
 std::vector<std::string> utf8Characters() {
   std::vector<std::string> pool;
-  for (const char* c : {"a", "A", "b", "ｱ", "ア", "あ", "ｶ", "ﾞ", "ガ", "が", "ー", "-", "ｰ",
-                        "－", "−", "〜", "～", "‖", "∥", "—", "―", "¢", "￠", "𠮷", "鷗", "😀",
-                        "é", "\xcc\x81", "吉", "〓", "、", " ", "\xe3\x81", "\x80", "\xff",
-                        "\xf0\x9f", "\xed\xa0\x80", "\xc0\xaf", "\t"}) {
+  for (const char* c : {"a",
+                        "A",
+                        "b",
+                        "ｱ",
+                        "ア",
+                        "あ",
+                        "ｶ",
+                        "ﾞ",
+                        "ガ",
+                        "が",
+                        "ー",
+                        "-",
+                        "ｰ",
+                        "－",
+                        "−",
+                        "〜",
+                        "～",
+                        "‖",
+                        "∥",
+                        "—",
+                        "―",
+                        "¢",
+                        "￠",
+                        "𠮷",
+                        "鷗",
+                        "😀",
+                        "é",
+                        "\xcc\x81",
+                        "吉",
+                        "〓",
+                        "、",
+                        " ",
+                        "\xe3\x81",
+                        "\x80",
+                        "\xff",
+                        "\xf0\x9f",
+                        "\xed\xa0\x80",
+                        "\xc0\xaf",
+                        "\t"}) {
     pool.push_back(c);
   }
   return pool;
@@ -238,14 +276,16 @@ TEST(Utf8Matcher, FindsWhereThePlainRuleDoesWithEveryKernel) {
     const std::size_t n = 1 + random.below(4);
     for (std::size_t i = 0; i < n; ++i) keyword += pool[random.below(pool.size() - 6)];
     for (const MatchMode mode : {MatchMode::Folded, MatchMode::Exact}) {
-      for (const Utf8KernelChoice choice : {Utf8KernelChoice::Fastest, Utf8KernelChoice::Portable}) {
+      for (const Utf8KernelChoice choice :
+           {Utf8KernelChoice::Fastest, Utf8KernelChoice::Portable}) {
         SCOPED_TRACE(::testing::Message() << "trial " << trial << " keyword " << keyword);
         Utf8Matcher matcher;
         matcher.setKernelChoice(choice);
         if (!matcher.prepare(bytesOf(keyword), keyword.size(), mode)) continue;
-        EXPECT_EQ(hitsOfRun(run, '\n',
-                            [&](auto* b, auto* e) { return matcher.findMatchingRecord(b, e, kLF); }),
-                  plainHits(run, '\n', keyword, mode));
+        EXPECT_EQ(
+            hitsOfRun(run, '\n',
+                      [&](auto* b, auto* e) { return matcher.findMatchingRecord(b, e, kLF); }),
+            plainHits(run, '\n', keyword, mode));
       }
     }
   }
@@ -279,8 +319,13 @@ TEST(Utf8Matcher, NamedCases) {
       {"カ does not find ガ", "カ", MatchMode::Folded, "ガ\r", false},
       {"the mark alone does not find ガ", "ﾞ", MatchMode::Folded, "ガ\r", false},
       {"a bad byte matches nothing, the text after it does", "A", MatchMode::Exact,
-       "\xe3\x81" "A\r", true},
-      {"a keyword across a bad byte is not found", "AB", MatchMode::Exact, "A\x80" "B\r", false},
+       "\xe3\x81"
+       "A\r",
+       true},
+      {"a keyword across a bad byte is not found", "AB", MatchMode::Exact,
+       "A\x80"
+       "B\r",
+       false},
       {"a truncated sequence is no character", "あ", MatchMode::Exact, "\xe3\x81\r", false},
       {"a lead byte starts afresh", "あ", MatchMode::Exact, "\xe3\xe3\x81\x82\r", true},
       {"¥ counts as 0x5C", "¥", MatchMode::Exact, "C:\\dos\r", true},
@@ -292,9 +337,9 @@ TEST(Utf8Matcher, NamedCases) {
     Utf8Matcher matcher;
     ASSERT_TRUE(matcher.prepare(reinterpret_cast<const std::uint8_t*>(c.keyword),
                                 std::strlen(c.keyword), c.mode));
-    EXPECT_EQ(matcher.matchRecord(reinterpret_cast<const std::uint8_t*>(c.record),
-                                  std::strlen(c.record)),
-              c.matches);
+    EXPECT_EQ(
+        matcher.matchRecord(reinterpret_cast<const std::uint8_t*>(c.record), std::strlen(c.record)),
+        c.matches);
   }
   // Nothing to match: empty, a bad byte, only a CR.
   Utf8Matcher matcher;
