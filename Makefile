@@ -68,6 +68,7 @@ fuzz:
 bench: build
 	BUILD=$(BUILD) bench/run.sh
 	bench/instructions.sh $(BUILD)
+	BUILD=$(BUILD) bench/index_encodings.sh
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)

@@ -32,6 +32,11 @@ ALLOWED = {
     "ヮ ヰ ヱ ヵ ヶ": "folding example: katakana without a half-width form",
     "ゐ = ヰ": "folding example: hiragana finding katakana",
     "３／２９": "the place of a hit: digits the program writes around the slash message",
+    # Characters of UTF-8 index files.
+    "〜 ～, − －, ‖ ∥, — ―, ¢ ￠, £ ￡, ¬ ￢": "UTF-8 index: the forms that are one CP932 character",
+    "〜": "UTF-8 index: a form shown as the file has it",
+    "鷗, 𠮷, 😀": "UTF-8 index: characters CP932 cannot hold",
+    "〓": "the geta mark that stands for them",
 }
 
 JAPANESE = re.compile("[\u3000-\u303f\u3040-\u30ff\u31f0-\u31ff\u3400-\u4dbf\u4e00-\u9fff"
