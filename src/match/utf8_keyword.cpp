@@ -19,7 +19,8 @@ std::size_t prepareUtf8Keyword(const std::uint8_t* typed, std::size_t count, Mat
                                std::uint8_t* out) {
   std::size_t written = 0;
   const std::uint8_t* const end = typed + count;
-  for (const std::uint8_t* p = typed; p < end && *p != kCR;) {
+  // A line end ends the keyword: no match may hold the record's own.
+  for (const std::uint8_t* p = typed; p < end && *p != kCR && *p != kLF;) {
     const DecodedCharacter c = decodeUtf8(p, end);
     if (!c.valid) return 0;
     const Utf8Unit unit = unitOf(c, mode);

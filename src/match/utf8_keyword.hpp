@@ -72,7 +72,7 @@ inline Utf8Unit unitOf(const DecodedCharacter& c, MatchMode mode) {
 // those CP932 cannot hold included (the 〓 the twin would show).
 std::size_t twinBytes(const std::uint8_t* utf8, std::size_t count);
 
-// Writes the WorkingKeyword of the UTF-8 keyword (its first `count` bytes, up to a CR) to out
+// Writes the WorkingKeyword of the UTF-8 keyword (its first `count` bytes, up to a CR or LF) to out
 // (room for kUtf8WorkingRoom) and returns its length; 0 when nothing is left to match, when a byte
 // is no part of a well-formed character or when the units do not fit.
 std::size_t prepareUtf8Keyword(const std::uint8_t* typed, std::size_t count, MatchMode mode,
