@@ -68,6 +68,7 @@ fuzz:
 bench: build
 	BUILD=$(BUILD) bench/run.sh
 	bench/instructions.sh $(BUILD)
+	bench/list_paging.py --build $(BUILD)
 	BUILD=$(BUILD) bench/index_encodings.sh
 
 install: build
@@ -77,5 +78,7 @@ install: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
+# Every folder that a build, a sanitizer run or the fuzzers write, and the fuzzers' findings; all
+# of them are ignored by git, and nothing tracked lies in them.
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) build-asan build-fuzz fuzz/out

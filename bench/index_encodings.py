@@ -38,6 +38,7 @@ def main():
     parser.add_argument("--times", required=True)
     parser.add_argument("--hits", required=True)
     parser.add_argument("--runs", required=True)
+    parser.add_argument("--cpu", required=True)
     parser.add_argument("--seconds", required=True)
     parser.add_argument("--commit", required=True)
     parser.add_argument("--out", required=True)
@@ -64,8 +65,9 @@ def main():
     out = []
     failed = []
     out.append(f"Commit {args.commit}; {args.runs} timed rounds after one warm-up, commands "
-               f"alternating within each round; whole bench {args.seconds} s. Times are medians "
-               "in milliseconds; a ratio is the median of the per-round ratios.")
+               f"alternating within each round, every command on processor {args.cpu}; whole "
+               f"bench {args.seconds} s. Times are medians in milliseconds; a ratio is the median "
+               "of the per-round ratios.")
     out.append("")
     out.append("Files: " + "; ".join(f"{FILES[k]} {int(sizes.get(k, 0)):,} bytes" for k in KINDS))
     out.append("")

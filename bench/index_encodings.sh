@@ -3,10 +3,11 @@
 # 200 MiB file), as its UTF-8 twin (`iconv -f CP932 -t UTF-8`), and each with LF line ends alone
 # (`tr -d '\r'`), searched by the batch search and by a dialogue session, beside `cat` of the same
 # file. Every file is written by one large write, as a file written in small pieces reads slower
-# and would skew the ratios. Each command runs once to warm up (which checks its exit status and
-# collects its hit count), then BENCH_RUNS times (default 10) in alternation, A B C A B C ...;
-# bench/index_encodings.py turns the times into medians and medians of the per-round ratios, checks
-# the goals and writes bench/index_encodings.md.
+# and would skew the ratios. Every command runs on one processor (BENCH_CPU, default the last this
+# process may use) with the cat that reads its output. Each runs once to warm up (which checks its
+# exit status and collects its hit count), then BENCH_RUNS times (default 15) in alternation,
+# A B C A B C ...; bench/index_encodings.py turns the times into medians and medians of the
+# per-round ratios, checks the goals and writes bench/index_encodings.md.
 #
 # The exit status is 0 when the measurements were made, whether or not the goals hold.
 set -euo pipefail
@@ -14,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
 
-RUNS=${BENCH_RUNS:-10}
+RUNS=${BENCH_RUNS:-15}
 BUILD=${BUILD:-build}
 MOKUJI=$BUILD/mokuji
 GEN=$BUILD/mokuji-gen-index
@@ -29,8 +30,13 @@ die() {
 
 [[ -x $MOKUJI && -x $GEN ]] || die "$MOKUJI and $GEN are missing: run 'make build' first"
 [[ $RUNS =~ ^[0-9]+$ && $RUNS -ge 1 ]] || die "BENCH_RUNS must be a positive number"
-command -v python3 > /dev/null || die "python3 is missing"
-command -v iconv > /dev/null || die "iconv is missing"
+command -v python3 > /dev/null || die "python3 is missing (the package python3)"
+command -v iconv > /dev/null || die "iconv is missing (the package libc-bin)"
+command -v taskset > /dev/null || die "taskset is missing (the package util-linux)"
+CPU=${BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}
+[[ $CPU =~ ^[0-9]+$ ]] || die "BENCH_CPU must be a processor number"
+PIN=(taskset -c "$CPU")
+"${PIN[@]}" true 2> /dev/null || die "cannot run on processor $CPU (BENCH_CPU)"
 
 # The keywords of bench/run.sh, in Shift-JIS and in UTF-8.
 RARE_HEX=8350838b837283808354815b834b # ケルビムサーガ, planted once per 5 MiB
@@ -77,24 +83,28 @@ declare -A FILES=([sjis]=$DIR/ZV.TXT [utf8]=$DIR/zv-utf8.csv [sjis-lf]=$DIR/ZVLF
   [utf8-lf]=$DIR/zv-utf8-lf.csv)
 KINDS=(sjis utf8 sjis-lf utf8-lf)
 
+# Output goes into a pipe read by a cat on the same processor (written to SINK).
 SINK=/dev/null
-c_cat() { cat "$F" > /dev/null; }
+c_cat() { "${PIN[@]}" cat "$F" > /dev/null; }
 # c_batch /C|/N KEYWORD: a batch search, every hit line to SINK.
 c_batch() {
-  local rc=0
+  local status
   if [[ $1 == /C ]]; then
-    "$MOKUJI" --encoding=utf-8 "--exact=$2" "$F" > "$SINK" || rc=$?
+    "${PIN[@]}" "$MOKUJI" --encoding=utf-8 "--exact=$2" "$F" | "${PIN[@]}" cat > "$SINK"
   else
-    "$MOKUJI" --encoding=utf-8 -e "$2" "$F" > "$SINK" || rc=$?
+    "${PIN[@]}" "$MOKUJI" --encoding=utf-8 -e "$2" "$F" | "${PIN[@]}" cat > "$SINK"
   fi
-  [[ $rc == 0 || $rc == 1 ]] || die "a batch search of $F ended with status $rc"
+  status=${PIPESTATUS[0]}
+  [[ $status == 0 || $status == 1 ]] || die "a batch search of $F ended with status $status"
 }
 # c_session /C|/N KEYWORD: the dialogue from start to exit status 78 (keys from a pipe: the title,
 # the keyword, one record shown, the end), the screen to SINK.
 c_session() {
-  local rc=0
-  printf 't%s\rnen' "$2" | "$MOKUJI" --encoding=utf-8 --periodical=ZV "$F" "$1" > "$SINK" || rc=$?
-  [[ $rc == 78 ]] || die "a session on $F ended with status $rc"
+  local status
+  printf 't%s\rnen' "$2" |
+    "${PIN[@]}" "$MOKUJI" --encoding=utf-8 --periodical=ZV "$F" "$1" | "${PIN[@]}" cat > "$SINK"
+  status=${PIPESTATUS[1]}
+  [[ $status == 78 ]] || die "a session on $F ended with status $status"
 }
 
 PLAN=()
@@ -154,7 +164,7 @@ done
 
 sizes=()
 for kind in "${KINDS[@]}"; do sizes+=("$kind=$(stat -c %s "${FILES[$kind]}")"); done
-python3 bench/index_encodings.py --times "$TIMES" --hits "$HITS" --runs "$RUNS" \
+python3 bench/index_encodings.py --times "$TIMES" --hits "$HITS" --runs "$RUNS" --cpu "$CPU" \
   --seconds "$(python3 -c "print(round($EPOCHREALTIME - $STARTED))")" \
   --commit "$(git rev-parse --short HEAD 2> /dev/null || echo unknown)" \
   --out bench/index_encodings.md "${sizes[@]}"

@@ -1,82 +1,119 @@
 #!/usr/bin/env python3
-"""The arithmetic of bench/run.sh.
+"""The arithmetic of bench/run.sh and bench/instructions.sh.
 
-  report.py count SCREEN_FILE     prints the hit count that the last result screen of a session
-                                  showed (0 for the no-hit message); fails when there was none
-  report.py report OUT README     reads OUT/{meta,times,memory,hits}.tsv, prints the markdown
-                                  tables and the goal checks, and puts them into README between
-                                  the markers
+  report.py cut FILE DIR BYTES COUNT  cuts FILE at line ends into pieces of at most BYTES bytes,
+                                      the first COUNT of them as DIR/part0000 ..., each written
+                                      in one write
+  report.py count SCREEN_FILE         prints the hit count that the last result screen of a
+                                      session showed (0 for the no-hit message)
+  report.py check OUT                 compares the answers in OUT/answers.tsv: every peer's with
+                                      the program's, the planted numbers; fails on a difference
+  report.py report OUT                reads OUT/{meta,times,memory,answers,instructions}.tsv and
+                                      writes the tables and the goal checks to OUT/results.md
+                                      (and the goals to standard output)
 
 Times are medians of the timed rounds; a ratio is the median of the per-round ratios of two
 commands that ran in the same round, so that a change of the machine's load between rounds
-cancels out.
+cancels out. Its spread is the middle half of the per-round ratios (the first to the third
+quartile); where a goal's limit lies within it, the wall clock cannot tell, and a goal between two
+runs of the program is settled by their instruction counts when bench/instructions.sh has
+counted them.
 """
 
 import collections
+import os
 import statistics
 import sys
-
-BEGIN = "<!-- bench:begin -->"
-END = "<!-- bench:end -->"
 
 COUNT_TEXT = "キーワードを含むレコードは".encode("cp932")
 NO_HITS_TEXT = "該当レコードが存在しません".encode("cp932")
 
-KEYWORDS = {
-    "rare": "ケルビムサーガ (planted)",
-    "absent": "ホログラム (absent)",
-    "kata": "データフロー",
-    "full": "コンピュータ (fills the table)",
-    "narrow": "コンピュータ, then プログラム",
-    "three": "データフロー, then ﾃﾞｰﾀ, then ふろー",
-}
-
-# name: (what, keyword key)
-ROWS = [
-    ("cat", "`cat FILE > /dev/null`", None),
-    ("grep-rare", "`grep -c -F`", "rare"),
-    ("grep-absent", "`grep -c -F`", "absent"),
-    ("grep-kata", "`grep -c -F`", "kata"),
-    ("nkf-rare", "nkf pipeline", "rare"),
-    ("nkf-absent", "nkf pipeline", "absent"),
-    ("nkf-kata", "nkf pipeline", "kata"),
-    ("exact-rare", "mokuji `/C`", "rare"),
-    ("exact-absent", "mokuji `/C`", "absent"),
-    ("folded-rare", "mokuji `/N`", "rare"),
-    ("folded-absent", "mokuji `/N`", "absent"),
-    ("folded-kata", "mokuji `/N`", "kata"),
-    ("folded-full", "mokuji `/N`", "full"),
-    ("folded-narrow", "mokuji `/N`", "narrow"),
-    ("folded-three", "mokuji `/N`", "three"),
-    ("batch-exact-rare", "mokuji `--exact=`", "rare"),
-    ("batch-exact-absent", "mokuji `--exact=`", "absent"),
-    ("batch-folded-rare", "mokuji `-e`", "rare"),
-    ("batch-folded-absent", "mokuji `-e`", "absent"),
-    ("batch-folded-kata", "mokuji `-e`", "kata"),
-    ("batch-folded-three", "mokuji `-e -e -e`", "three"),
-]
-
-# A batch search and the dialogue's session it is held to: the same keywords in the same modes.
-BATCH_LIMITS = {
-    "batch-exact-rare": ("exact-rare", 1.0),
-    "batch-exact-absent": ("exact-absent", 1.0),
-    "batch-folded-rare": ("folded-rare", 1.0),
-    "batch-folded-absent": ("folded-absent", 1.0),
-    "batch-folded-kata": ("folded-kata", 1.0),
-    "batch-folded-three": ("folded-three", 1.2),
-}
-FILES_CAT_LIMIT = 2.5
-# Many hits touch pages that a few do not: the output buffer up to its 64 KiB flush mark and more
-# of a 64 KiB translation table; anything beyond that would be memory growing with the hits.
-# Fewer pages for more hits is only the noise of the peak's measurement.
+PLANTED_RARE = 40
+MEMORY_MARGIN_KIB = 1024
+# Many hits touch pages that a few do not (the output buffer up to its flush mark, more of a
+# translation table); anything beyond that would be memory growing with the hits.
 SAME_MEMORY_KIB = 128
 
-EXACT_LIMIT = 1.0
-FOLDED_LIMIT = 1.5
-NKF_FACTOR = 5.0
-MEMORY_MARGIN_KIB = 1024
-LINEAR_TOLERANCE = 1.25
-MIB = 1024 * 1024
+# What each timed command is, for the tables.
+COMMANDS = {
+    "cat": "`cat FILE`",
+    "rg-count-rare": "`rg -c '(?-u)\\x83\\x50…'` (ケルビムサーガ, raw bytes)",
+    "count-exact-rare": "mokuji `-c --exact=ケルビムサーガ`",
+    "count-fold-rare": "mokuji `-c -e ケルビムサーガ`",
+    "count-fold15": "mokuji `-c -e しんせさいざー`",
+    "count-fold-three": "mokuji `-c -e しんせさいざー -e midi -e ｺﾝﾋﾟｭｰﾀ`",
+    "rg-lines-synth": "`rg '(?-u)\\x83\\x56…'` (シンセサイザー, raw bytes)",
+    "lines-synth": "mokuji `--exact=シンセサイザー`",
+    "rg-lines-utf8": "`rg シンセサイザー` on the UTF-8 copy",
+    "lines-utf8": "mokuji `--encoding=utf-8 --exact=シンセサイザー`",
+    "json-synth": "mokuji `--format=json --exact=シンセサイザー`",
+    "json-rare": "mokuji `--format=json --exact=ケルビムサーガ`",
+    "session-exact-rare": "mokuji dialogue `/C`, ケルビムサーガ",
+    "session-fold-rare": "mokuji dialogue `/N`, ケルビムサーガ",
+    "cat-files": "`cat FILE...`",
+    "rg-files": "`rg -j1 -c '(?-u)\\x83\\x50…' FILE...`",
+    "files-exact": "mokuji `-c --exact=ケルビムサーガ FILE...`",
+    "files-fold": "mokuji `-c -e ケルビムサーガ FILE...`",
+    "nkf-rare": "`nkf -S -w -Z1 -h2 FILE | sed 's/ー/-/g' | grep -c -i -F ケルビムサーガ`",
+}
+
+# The goals of the benchmark's issue, in its order: (row, group, command, against, limit, note).
+# `against` is another command of the same rounds, or "cat".
+GOALS = [
+    ("Exact, few hits (`-c`)", "large", "count-exact-rare", "rg-count-rare", 1.0,
+     "within about 1.05× cat, rg's count of the same raw bytes"),
+    ("Folded, few hits (`-c`)", "large", "count-fold-rare", "cat", 1.3,
+     "needs memory-mapped reading: the copy out of the page cache costs what cat costs"),
+    ("Folded, a common word (`-c`, 11.6 % of records)", "large", "count-fold15", "cat", 2.5,
+     "the copy, as for few hits, and about 1,000 instructions a hit"),
+    ("Three folded keywords (`-c`)", "large", "count-fold-three", "count-fold15", 1.5,
+     "against the first of them alone"),
+    ("Lines out, Shift-JIS (88,028 hits)", "large", "lines-synth", "rg-lines-synth", 1.0,
+     "the output writers"),
+    ("Lines out, UTF-8 (88,028 hits)", "large", "lines-utf8", "rg-lines-utf8", 1.0,
+     "the output writers"),
+    ("JSON out, same hits", "large", "json-synth", "lines-synth", 2.0, "against the line format"),
+    ("JSON, few hits", "large", "json-rare", "count-exact-rare", 1.1, "against `-c`"),
+    ("2,000 small files, one worker", "files", "files-exact", "rg-files", 1.0, "`rg -j1`"),
+]
+# Rows whose feature does not exist yet.
+NOT_YET = [
+    ("CSV out", "as JSON", "no CSV format yet"),
+    ("8 files of 200 MB, `-j 8`", "within 1.2× `rg -j 8` on the same 8 cores",
+     "no parallel search yet"),
+    ("Memory per extra worker", "at most 1 MiB more than with one", "no parallel search yet"),
+]
+# Pairs of runs of the program whose instructions settle a wall clock within noise.
+INSTRUCTION_PAIRS = {
+    ("count-fold-three", "count-fold15"),
+    ("json-synth", "lines-synth"),
+    ("json-rare", "count-exact-rare"),
+}
+
+
+def cut(path, directory, limit, count):
+    limit, count = int(limit), int(count)
+    os.makedirs(directory, exist_ok=True)
+    data = open(path, "rb").read()
+    start = 0
+    for n in range(count):
+        if start >= len(data):
+            break
+        end = min(start + limit, len(data))
+        if end < len(data):
+            lf = data.rfind(b"\n", start, end)
+            if lf >= start:
+                end = lf + 1
+        fd = os.open(os.path.join(directory, f"part{n:04d}"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
+                     0o644)
+        try:
+            piece = memoryview(data)[start:end]
+            while piece:
+                written = os.write(fd, piece)
+                piece = piece[written:]
+        finally:
+            os.close(fd)
+        start = end
 
 
 def count(path):
@@ -99,32 +136,61 @@ def count(path):
 
 
 def read_tsv(path):
+    if not os.path.exists(path):
+        return []
     with open(path, encoding="utf-8") as f:
         return [line.rstrip("\n").split("\t") for line in f if line.strip()]
 
 
-def comparator(name, kind):
-    """The grep or nkf command that a session of ours is measured against, if any."""
-    mode, _, key = name.partition("-")
-    if mode not in ("exact", "folded") or key not in ("rare", "absent", "kata"):
-        return None
-    if kind == "nkf" and mode != "folded":
-        return None
-    return f"{kind}-{key}"
+def answers_of(out):
+    return {(row[0], row[1]): int(row[2]) for row in read_tsv(f"{out}/answers.tsv")}
 
 
-def describe(name):
-    """exact-rare -> `/C` ケルビムサーガ (planted); batch-exact-rare -> batch `--exact=` …"""
-    if name.startswith("batch-"):
-        mode, _, key = name[len("batch-"):].partition("-")
-        return f"batch `{'--exact=' if mode == 'exact' else '-e'}` {KEYWORDS[key]}"
-    mode, _, key = name.partition("-")
-    return f"`{'/C' if mode == 'exact' else '/N'}` {KEYWORDS[key]}"
+# The comparisons of the answers: (what, group, name, group, name or a number).
+def answer_checks(a):
+    large = lambda name: a.get(("large", name))
+    files = lambda name: a.get(("files", name))
+    return [
+        ("rg's count of ケルビムサーガ and the program's exact count",
+         large("rg-count-rare"), large("count-exact-rare")),
+        ("the exact count of ケルビムサーガ and the number planted", large("count-exact-rare"),
+         PLANTED_RARE),
+        ("the folded count of ケルビムサーガ and the number planted", large("count-fold-rare"),
+         PLANTED_RARE),
+        ("the dialogue's counts (/C, /N) and the batch's", (large("session-exact-rare"),
+         large("session-fold-rare")), (large("count-exact-rare"), large("count-fold-rare"))),
+        ("the exact count of ホログラム, planted nowhere", large("count-exact-absent"), 0),
+        ("rg's lines of シンセサイザー and the program's", large("rg-lines-synth"),
+         large("lines-synth")),
+        ("the program's lines of シンセサイザー and its count", large("lines-synth"),
+         large("count-exact-synth")),
+        ("rg's lines of シンセサイザー in the UTF-8 copy and its count there",
+         large("rg-lines-utf8"), large("rg-count-utf8")),
+        ("the program's UTF-8 lines and the Shift-JIS ones", large("lines-utf8"),
+         large("lines-synth")),
+        ("the JSON objects and the lines", large("json-synth"), large("lines-synth")),
+        ("the JSON objects of ケルビムサーガ and its count", large("json-rare"),
+         large("count-exact-rare")),
+        ("rg's counts over the small files and the program's exact ones", files("rg-files"),
+         files("files-exact")),
+        ("the program's folded and exact counts over the small files", files("files-fold"),
+         files("files-exact")),
+    ]
 
 
-def label(size):
-    """5M -> 5 MiB: the generator's sizes are powers of 1024."""
-    return f"{size[:-1]} {size[-1]}iB"
+def check(out):
+    a = answers_of(out)
+    failed = 0
+    for what, got, want in answer_checks(a):
+        if got != want or got is None:
+            print(f"bench: {what} differ: {got} and {want}", file=sys.stderr)
+            failed += 1
+    three, first = a.get(("large", "count-fold-three")), a.get(("large", "count-fold15"))
+    if three is None or first is None or three > first:
+        print(f"bench: three keywords found more records ({three}) than the first alone ({first})",
+              file=sys.stderr)
+        failed += 1
+    sys.exit(1 if failed else 0)
 
 
 def fmt_ms(us):
@@ -132,226 +198,203 @@ def fmt_ms(us):
     return f"{ms:.1f}" if ms < 100 else f"{ms:.0f}"
 
 
-def fmt_ratio(r):
-    return "" if r is None else f"{r:.2f}"
-
-
-def report(out, readme):
-    meta = collections.defaultdict(dict)
+def report(out):
+    meta = {}
+    files = {}
     for row in read_tsv(f"{out}/meta.tsv"):
         if row[0] == "file":
-            meta["file"][row[1]] = (row[2], int(row[3]))
-        elif row[0] == "files":
-            meta["files"] = (int(row[1]), row[2], int(row[3]))
-        elif row[0] == "all":
-            meta["all"] = (row[1], int(row[2]))
-        elif row[0] == "planted":
-            meta["planted"][row[1]] = int(row[2])
+            files[row[1]] = (row[2], int(row[3]), int(row[4]))
         else:
-            meta["info"][row[0]] = row[1]
-    sizes = list(meta["file"])  # in the order measured
+            meta[row[0]] = row[1]
+    times = collections.defaultdict(dict)  # (group, name) -> {round: us}
+    for group, name, rnd, us in read_tsv(f"{out}/times.tsv"):
+        times[(group, name)][int(rnd)] = int(us)
+    memory = {row[0]: (int(row[1]), int(row[2])) for row in read_tsv(f"{out}/memory.tsv")}
+    a = answers_of(out)
+    instructions = {row[0]: int(row[1]) for row in read_tsv(f"{out}/instructions.tsv")
+                    if len(row) == 2}
+    pairs = [row for row in read_tsv(f"{out}/instructions.tsv") if len(row) > 2]
 
-    times = collections.defaultdict(dict)  # (size, name) -> {round: us}
-    for size, name, rnd, us in read_tsv(f"{out}/times.tsv"):
-        times[(size, name)][int(rnd)] = int(us)
-    memory = {(size, name): int(kib) for size, name, kib in read_tsv(f"{out}/memory.tsv")}
-    hits = {(size, name): value for size, name, value in read_tsv(f"{out}/hits.tsv")}
+    def median(group, name):
+        return statistics.median(times[(group, name)].values())
 
-    def median(size, name):
-        return statistics.median(times[(size, name)].values())
+    def ratios(group, name, against):
+        ta, tb = times[(group, name)], times[(group, "cat-files" if against == "cat" and
+                                                 group == "files" else against)]
+        return sorted(ta[r] / tb[r] for r in ta if r in tb)
 
-    def ratio(size, a, b):
-        """Median over the rounds of time(a) / time(b)."""
-        ta, tb = times[(size, a)], times[(size, b)]
-        return statistics.median(ta[r] / tb[r] for r in ta if r in tb)
-
-    def mib(size):
-        return meta["file"][size][1] / MIB
+    def spread(values):
+        if len(values) < 4:
+            return values[0], values[-1]
+        q = statistics.quantiles(values, n=4)
+        return q[0], q[2]
 
     lines = []
-    info = meta["info"]
-    lines.append(
-        f"Machine: {info['cpu']}, `nproc` {info['nproc']}. Commit {info['commit']}; "
-        f"{info['compiler']}; {info['grep']}; {info['nkf']}. "
-        f"{info['runs']} timed rounds after one warm-up, commands alternating within each round; "
-        f"whole bench {info.get('seconds', '?')} s."
-    )
+    lines.append(f"# Benchmark results, {meta.get('date', '?')}")
     lines.append("")
     lines.append(
-        "Times are medians in milliseconds; a ratio is the median of the per-round ratios "
-        "(÷ cat and ÷ grep: this command's time over theirs; nkf ÷ this: the pipeline's time "
-        "over ours). Sessions of mokuji run whole (start, title, keyword, scan, result, one "
-        "record when there are hits, exit 78) with `--encoding=shift_jis`, keys from a pipe "
-        "and the screen to /dev/null. The nkf pipeline is "
-        "`nkf -S -w -Z1 -h2 FILE | sed 's/ー/-/g' | grep -c -i -F KEYWORD`; its peak is the sum "
-        "of its three processes. Hits: records counted (grep and nkf: lines)."
-    )
-    for size in reversed(sizes):
-        path, nbytes = meta["file"][size]
-        base = memory.get((size, "baseline"))
-        lines.append("")
-        lines.append(f"**{label(size)}** (`{path}`, {nbytes:,} bytes; the minimal C++ program "
-                     f"peaks at {base} KiB)")
-        lines.append("")
-        lines.append("| Command | Keyword | Hits | Median ms | ms/MiB | ÷ cat | ÷ grep -c -F "
-                     "| nkf ÷ this | ÷ dialogue | Peak KiB | Peak − baseline KiB |")
-        lines.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-        for name, what, key in ROWS:
-            med = median(size, name)
-            grep = comparator(name, "grep")
-            nkf = comparator(name, "nkf")
-            peak = memory.get((size, name))
-            over = "" if peak is None or base is None else f"{peak - base:+d}"
-            lines.append(
-                f"| {what} | {KEYWORDS.get(key, '') if key else ''} | {hits.get((size, name), '')} "
-                f"| {fmt_ms(med)} | {med / 1000 / mib(size):.3f} "
-                f"| {fmt_ratio(None if name == 'cat' else ratio(size, name, 'cat'))} "
-                f"| {fmt_ratio(ratio(size, name, grep) if grep else None)} "
-                f"| {fmt_ratio(ratio(size, nkf, name) if nkf else None)} "
-                f"| {fmt_ratio(ratio(size, name, BATCH_LIMITS[name][0]) if name in BATCH_LIMITS else None)} "
-                f"| {'' if peak is None else peak} | {over} |"
-            )
+        f"Machine: {meta.get('cpu', '?')}, `nproc` {meta.get('nproc', '?')}, Linux "
+        f"{meta.get('kernel', '?')}; every command pinned to processor {meta.get('pinned', '?')} "
+        f"with the `cat` that reads its output. Commit {meta.get('commit', '?')}; "
+        f"{meta.get('compiler', '?')}; {meta.get('rg', '?')}; {meta.get('nkf', '?')}. "
+        f"{meta.get('runs', '?')} timed rounds after the answers were checked, the commands "
+        f"alternating within each round; whole bench {meta.get('seconds', '?')} s.")
+    lines.append("")
+    for key, what in (("large", "the index"), ("utf8", "its UTF-8 copy"),
+                      ("files", "the small files"), ("all", "the all-hits index")):
+        if key in files:
+            path, size, count_ = files[key]
+            unit = "files" if key == "files" else "lines"
+            lines.append(f"- {what}: `{path}`, {size:,} bytes, {count_:,} {unit}")
+    lines.append("")
 
-    # The batch search over many small files, and its memory against the number of hits.
-    if "files" in meta:
-        count_files, path, nbytes = meta["files"]
-        lines.append("")
-        lines.append(f"**{count_files:,} small files** (`{path}/part*`, the 200 MiB index cut at "
-                     f"line ends into pieces of at most 100 KiB; {nbytes:,} bytes in all)")
-        lines.append("")
-        lines.append("| Command | Keyword | Hits | Median ms | ÷ cat |")
-        lines.append("|---|---|---:|---:|---:|")
-        lines.append(f"| `cat FILE... > /dev/null` |  |  | {fmt_ms(median('files', 'cat-files'))} |  |")
-        lines.append(f"| mokuji `-e` FILE... | {KEYWORDS['rare']} | "
-                     f"{hits.get(('files', 'batch-files'), '')} | "
-                     f"{fmt_ms(median('files', 'batch-files'))} | "
-                     f"{fmt_ratio(ratio('files', 'batch-files', 'cat-files'))} |")
-    if "all" in meta:
-        path, nbytes = meta["all"]
-        base = memory[("hits", "baseline")]
-        lines.append("")
-        lines.append(f"**Memory against hits** (`{path}`, {nbytes:,} bytes, 1,000,000 records; "
-                     f"every hit written to /dev/null; the minimal C++ program peaks at "
-                     f"{base} KiB)")
-        lines.append("")
-        lines.append("| Command | Keyword | Hits | Peak KiB | Peak − baseline KiB |")
-        lines.append("|---|---|---:|---:|---:|")
-        for name, what, word in (("batch-ten-line", "mokuji `-e`", "マンドラゴラ (10 records)"),
-                                 ("batch-all-line", "mokuji `-e`", "ケルビムサーガ (every record)"),
-                                 ("batch-ten-json", "mokuji `--format=json -e`",
-                                  "マンドラゴラ (10 records)"),
-                                 ("batch-all-json", "mokuji `--format=json -e`",
-                                  "ケルビムサーガ (every record)")):
-            peak = memory[("hits", name)]
-            lines.append(f"| {what} | {word} | {hits.get(('hits', name), '')} | {peak} "
-                         f"| {peak - base:+d} |")
+    # The goals.
+    goals_out = []
+    lines.append("## The goals")
+    lines.append("")
+    lines.append("| Question | mokuji | against | ratio (median; middle half) | "
+                 "instructions | goal | | note |")
+    lines.append("|---|---|---|---:|---:|---:|---|---|")
+    for row, group, name, against, limit, note in GOALS:
+        r = ratios(group, name, against)
+        if not r:
+            continue
+        med = statistics.median(r)
+        low, high = spread(r)
+        verdict = "PASS" if med <= limit else "FAIL"
+        insn = ""
+        if (name, against) in INSTRUCTION_PAIRS and name in instructions and \
+                against in instructions:
+            ir = instructions[name] / instructions[against]
+            insn = f"{ir:.3f}"
+            if low <= limit <= high:
+                verdict = ("PASS" if ir <= limit else "FAIL") + " (by instructions)"
+        against_text = "cat" if against == "cat" else COMMANDS[against]
+        lines.append(f"| {row} | {COMMANDS[name]} ({fmt_ms(median(group, name))} ms) | "
+                     f"{against_text} | {med:.2f} ({low:.2f}–{high:.2f}) | {insn} | "
+                     f"≤ {limit} | {verdict} | {note} |")
+        goals_out.append(f"{verdict}: {row}: {med:.2f}× {against_text} (at most {limit})")
+    for row, goal, why in NOT_YET:
+        lines.append(f"| {row} | | | | | {goal} | not yet | {why} |")
+        goals_out.append(f"not yet: {row}: {why}")
+    lines.append("")
 
-    # Goals: ratios on the large file, where the start-up of a process no longer hides the scan;
-    # memory and hit counts on both.
-    big, small = sizes[-1], sizes[0]
-    goals = []
+    # Earlier goals, kept.
+    earlier = []
 
     def goal(ok, text):
-        goals.append(f"- {'PASS' if ok else 'FAIL'}: {text}")
+        earlier.append(f"- {'PASS' if ok else 'FAIL'}: {text}")
+        goals_out.append(f"{'PASS' if ok else 'FAIL'}: {text}")
 
-    for name, (dialogue, limit) in BATCH_LIMITS.items():
-        r = ratio(big, name, dialogue)
-        goal(r <= limit, f"{label(big)}, {describe(name)}: {r:.2f}× the dialogue's session "
-             f"{describe(dialogue)} (at most {limit})")
-    if "files" in meta:
-        r = ratio("files", "batch-files", "cat-files")
-        goal(r <= FILES_CAT_LIMIT, f"{meta['files'][0]:,} small files, batch `-e` "
-             f"{KEYWORDS['rare']}: {r:.2f}× cat of all of them (at most {FILES_CAT_LIMIT})")
-    if "all" in meta:
-        base = memory[("hits", "baseline")]
-        for fmt in ("line", "json"):
-            ten, every = memory[("hits", f"batch-ten-{fmt}")], memory[("hits", f"batch-all-{fmt}")]
-            goal(max(ten, every) - base <= MEMORY_MARGIN_KIB,
-                 f"peak memory, batch {fmt} format: {ten} KiB for 10 hits, {every} KiB for "
-                 f"1,000,000, at most {max(ten, every) - base:+d} KiB against the minimal C++ "
-                 f"program's {base} (at most +{MEMORY_MARGIN_KIB})")
-            goal(every - ten <= SAME_MEMORY_KIB,
-                 f"peak memory, batch {fmt} format: 1,000,000 hits take {every - ten:+d} KiB "
-                 f"beside 10 (at most +{SAME_MEMORY_KIB})")
-            goal(hits.get(("hits", f"batch-ten-{fmt}")) == "10"
-                 and hits.get(("hits", f"batch-all-{fmt}")) == "1000000",
-                 f"batch {fmt} format: {hits.get(('hits', f'batch-ten-{fmt}'))} and "
-                 f"{hits.get(('hits', f'batch-all-{fmt}'))} lines written (10 and 1,000,000 "
-                 f"planted)")
-    for size in sizes:
-        for name, (dialogue, _) in BATCH_LIMITS.items():
-            a, b = hits.get((size, name)), hits.get((size, dialogue))
-            goal(a == b, f"{label(size)}, hits of {describe(name)}: {a} (batch) and {b} "
-                 f"(the dialogue's session)")
-
-    for name in ("exact-rare", "exact-absent"):
-        r = ratio(big, name, comparator(name, "grep"))
-        goal(r <= EXACT_LIMIT, f"{label(big)}, {describe(name)}: "
-             f"{r:.2f}× grep -c -F (at most {EXACT_LIMIT})")
-    for name in ("folded-rare", "folded-absent", "folded-kata"):
-        r = ratio(big, name, comparator(name, "grep"))
-        goal(r <= FOLDED_LIMIT, f"{label(big)}, {describe(name)}: "
-             f"{r:.2f}× grep -c -F (at most {FOLDED_LIMIT})")
-    for name in ("folded-rare", "folded-absent", "folded-kata"):
-        r = ratio(big, comparator(name, "nkf"), name)
-        goal(r >= NKF_FACTOR, f"{label(big)}, {describe(name)}: the nkf pipeline "
-             f"takes {r:.1f}× as long (at least {NKF_FACTOR:.0f}×)")
-    ours = [name for name, what, _ in ROWS if what.startswith("mokuji")]
-    for size in sizes:
-        base = memory[(size, "baseline")]
-        worst = max(ours, key=lambda n: memory[(size, n)])
-        over = memory[(size, worst)] - base
+    base = memory.get("baseline")
+    if base:
+        worst = max((n for n in memory if n != "baseline"), key=lambda n: memory[n][0])
+        over = memory[worst][0] - base[0]
         goal(over <= MEMORY_MARGIN_KIB,
-             f"{label(size)}, peak memory: the largest of our sessions ({describe(worst)}) "
-             f"{memory[(size, worst)]} KiB, {over:+d} KiB against the minimal C++ program's "
-             f"{base} (at most +{MEMORY_MARGIN_KIB})")
-    for name in ("exact-rare", "exact-absent", "folded-rare", "folded-absent", "folded-kata"):
-        per_big = median(big, name) / mib(big)
-        per_small = median(small, name) / mib(small)
-        goal(per_big <= LINEAR_TOLERANCE * per_small,
-             f"linear growth, {describe(name)}: {per_big / 1000:.3f} ms/MiB on {label(big)}, "
-             f"{per_small / 1000:.3f} on {label(small)} (at most {LINEAR_TOLERANCE}× the small "
-             f"file's, whose figure carries the start-up)")
-    for size in sizes:
-        for name, grep in (("exact-rare", "grep-rare"), ("exact-absent", "grep-absent"),
-                           ("exact-kata", "grep-kata")):
-            a, b = hits.get((size, name)), hits.get((size, grep))
-            goal(a == b, f"{label(size)}, hits of {describe(name)}: "
-                 f"{a} (mokuji) and {b} (grep -c -F)")
-        planted = meta["planted"][size]
-        got = hits.get((size, "exact-rare"))
-        goal(got == str(planted),
-             f"{label(size)}, the planted keyword: {got} hits of `/C`, planted {planted}")
+             f"anonymous memory: the most of any run ({worst}) {memory[worst][0]} KiB, "
+             f"{over:+d} KiB beside the minimal C++ program's {base[0]} (at most "
+             f"+{MEMORY_MARGIN_KIB}, whatever the hits)")
+        for fmt in ("line", "json"):
+            ten, every = memory[f"ten-{fmt}"][0], memory[f"all-{fmt}"][0]
+            goal(every - ten <= SAME_MEMORY_KIB,
+                 f"anonymous memory, {fmt} format: {a.get(('hits', 'all')):,} hits take "
+                 f"{every - ten:+d} KiB beside {a.get(('hits', 'ten'))} (at most "
+                 f"+{SAME_MEMORY_KIB})")
+    r = ratios("files", "files-fold", "cat")
+    if r:
+        med = statistics.median(r)
+        goal(med <= 2.5, f"2,000 small files, folded: {med:.2f}× cat of all of them (at most 2.5)")
+    nkf = times.get(("nkf", "nkf-rare"))
+    if nkf:
+        ours = times[("nkf", "count-fold-rare")]
+        med = statistics.median(nkf[k] / ours[k] for k in nkf if k in ours)
+        goal(med >= 5, f"the folding pipeline takes {med:.0f}× as long as the folded search "
+             f"(at least 5×)")
+    for what, got, want in answer_checks(a):
+        goal(got == want, f"{what}: {got} and {want}")
 
+    # Every command.
+    lines.append("## Every command")
     lines.append("")
-    lines.append("Goals (ratios on the large file; memory and hit counts on both):")
+    lines.append("| Command | answer | median ms | ÷ cat | MB/s |")
+    lines.append("|---|---:|---:|---:|---:|")
+    sizes = {"large": files.get("large", (0, 0, 0))[1], "files": files.get("files", (0, 0, 0))[1]}
+    for group in ("large", "files", "nkf"):
+        for (g, name), _ in times.items():
+            if g != group:
+                continue
+            med = median(group, name)
+            cat_name = "cat-files" if group == "files" else "cat"
+            rel = "" if name.startswith("cat") or (group, cat_name) not in times else \
+                f"{statistics.median(ratios(group, name, cat_name)):.2f}"
+            size = sizes.get("files" if group == "files" else "large", 0)
+            answer = a.get((group if group != "nkf" else "large", name), "")
+            what = COMMANDS.get(name, name) + (" (in the pipeline's rounds)"
+                                               if group == "nkf" and name != "nkf-rare" else "")
+            lines.append(f"| {what} | {answer} | {fmt_ms(med)} | {rel} | {size / med:.0f} |")
     lines.append("")
-    lines.extend(goals)
-    text = "\n".join(lines) + "\n"
-    sys.stdout.write(text)
+    lines.append("Answers: records counted, lines written, or bytes for cat. MB/s: the bytes "
+                 "searched (not written) over the median time.")
+    lines.append("")
 
-    try:
-        old = open(readme, encoding="utf-8").read()
-    except FileNotFoundError:
-        old = ""
-    start, stop = old.find(BEGIN), old.find(END)
-    block = f"{BEGIN}\n{text}{END}"
-    if start >= 0 and stop > start:
-        new = old[:start] + block + old[stop + len(END):]
-    else:
-        new = old + ("\n" if old and not old.endswith("\n") else "") + block + "\n"
-    with open(readme, "w", encoding="utf-8") as f:
-        f.write(new)
-    failed = sum(g.startswith("- FAIL") for g in goals)
-    print(f"bench: {len(goals) - failed} of {len(goals)} checks pass; table written to {readme}",
-          file=sys.stderr)
+    if memory:
+        lines.append("## Anonymous memory")
+        lines.append("")
+        lines.append("RssAnon, sampled while the command runs and read at its exit; the peak "
+                     "resident size (VmHWM) beside it counts the program's and its libraries' "
+                     "file pages too.")
+        lines.append("")
+        lines.append("| Run | RssAnon KiB | − baseline | VmHWM KiB |")
+        lines.append("|---|---:|---:|---:|")
+        for name, (anon, hwm) in memory.items():
+            lines.append(f"| {name} | {anon} | {anon - base[0]:+d} | {hwm} |")
+        lines.append("")
+
+    if pairs:
+        lines.append("## Instructions")
+        lines.append("")
+        lines.append("Counted by callgrind (which runs the AVX2 kernels: valgrind has no AVX-512): "
+                     "each batch search beside the dialogue's session of the same search, on the "
+                     "5 MiB index; the batch executes no more instructions (limit 1.0), the three "
+                     "keywords' at most 1.2 times as many.")
+        lines.append("")
+        lines.append("| batch search | dialogue's session | batch | batch ÷ dialogue | limit | |")
+        lines.append("|---|---:|---:|---:|---:|---|")
+        for label, dialogue, batch, limit in pairs:
+            ratio = int(batch) / int(dialogue)
+            ok = ratio <= float(limit)
+            lines.append(f"| {label} | {int(dialogue):,} | {int(batch):,} | {ratio:.3f} | {limit} | "
+                         f"{'PASS' if ok else 'FAIL'} |")
+            goals_out.append(f"{'PASS' if ok else 'FAIL'}: instructions of {label}: {ratio:.3f}× "
+                             f"the dialogue's (at most {limit})")
+        lines.append("")
+        if instructions:
+            lines.append("Instructions of the goals' runs on the large index: " + ", ".join(
+                f"{COMMANDS.get(k, k)} {v:,}" for k, v in instructions.items()) + ".")
+            lines.append("")
+
+    lines.append("## Earlier goals")
+    lines.append("")
+    lines.extend(earlier)
+    lines.append("")
+    with open(f"{out}/results.md", "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    for g in goals_out:
+        print(g)
+    failed = sum(g.startswith("FAIL") for g in goals_out)
+    print(f"bench: {len(goals_out) - failed} of {len(goals_out)} checks do not fail; results in "
+          f"{out}/results.md", file=sys.stderr)
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "count":
+    if len(sys.argv) == 6 and sys.argv[1] == "cut":
+        cut(*sys.argv[2:])
+    elif len(sys.argv) == 3 and sys.argv[1] == "count":
         count(sys.argv[2])
-    elif len(sys.argv) == 4 and sys.argv[1] == "report":
-        report(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == "check":
+        check(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "report":
+        report(sys.argv[2])
     else:
         sys.exit(__doc__)
 

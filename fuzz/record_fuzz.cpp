@@ -15,6 +15,7 @@
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_watch.hpp"
 #include "present/browse.hpp"
 #include "present/record_screen.hpp"
 #include "support/scripted_platform.hpp"
@@ -36,10 +37,17 @@ Output draw(const mokuji::KeywordList& keywords, bool showSummary, const std::ui
   std::memset(window->bytes, filler, sizeof window->bytes);
   std::memcpy(window->bytes, record, length);
   const mokuji::IndexText& text = mokuji::shiftJisText();
-  const mokuji::RecordFields record = mokuji::splitRecord(text, {window->bytes, length});
-  mokuji::showRecord(console, mokuji::ShownRecord{text, record, keywords, showSummary});
-  const mokuji::BrowseContext context{console, text, -1, *hits, *window, keywords, showSummary};
-  mokuji::printRecord(context, record, 0);
+  const mokuji::RecordFields split = mokuji::splitRecord(text, {window->bytes, length});
+  mokuji::showRecord(console, mokuji::ShownRecord{text, split, keywords, showSummary});
+  // Printing checks the data file against its scan first: one is open and watched.
+  platform.addFile("MK.TXT", "1995\r");
+  const int file = console.openFile(reinterpret_cast<const std::uint8_t*>("MK.TXT"), 6,
+                                    mokuji::NameOrigin::CommandLine);
+  mokuji::IndexWatch watch;
+  mokuji::watchFile(platform, file, watch);
+  const mokuji::BrowseContext context{console, text,    file,     *hits,
+                                      watch,   *window, keywords, showSummary};
+  if (!mokuji::printRecord(context, split, 0)) std::abort();
   return Output{platform.screen(), platform.printer()};
 }
 

@@ -9,6 +9,8 @@ a backslash) with the text in a comment above each constant. Run it after changi
 `make check-messages` (run by CI) fails when the committed header differs from what this prints.
 """
 
+import re
+
 ESC = "\x1b"
 ED = ESC + "[2J"
 EL = ESC + "[K"
@@ -44,6 +46,12 @@ MESSAGES = [
     ("kOpenFailed",
      [ED, cup(8, 10), "ファイルがオープンできません。", cup(9, 10), "何かキーを押して下さい。"],
      "the data file cannot be opened"),
+    ("kOpenFailedReasonLine", [cup(24, 1), EL],
+     "opens line 24 of the open-failure notice on a terminal: the file as tried, why, and how to "
+     "leave"),
+    ("kReasonSeparator", [": "], "between the file as tried and the system's reason"),
+    ("kLeaveHint", ["（終了は Ctrl-C）"], "ends the open-failure line: Ctrl-C leaves the program"),
+    ("kEllipsis", ["…"], "stands for what was left out of a text too long for its line"),
     ("kTitleZV", [cup(8, 22), "ゾヴェルカ　総目次"], "title of periodical 1"),
     ("kTitleMK", [cup(8, 24), "ミケルナ　総目次"], "title of periodical 2"),
     ("kTitlePW", [cup(8, 24), "プワリム　総目次"], "title of periodical 3"),
@@ -65,6 +73,8 @@ MESSAGES = [
      "after the hit count"),
     ("kAddQuestion", [cup(10, 10), "検索キーワードを追加しますか？ ［y/n(CR)］", EL],
      "asks for another keyword"),
+    ("kAddListAnswer", ["　一覧表示（l）"],
+     "on a terminal, after the add question: l shows the hits as a list"),
     ("kAgainQuestion",
      [cup(22, 24), spaces(39), cup(23, 24), spaces(57), cup(23, 10),
       "　　　　　　もう一度検索を行ないますか［y(CR)/n］"],
@@ -77,6 +87,8 @@ MESSAGES = [
     ("kReadFailed",
      [ED, cup(8, 10), "データファイルを読み込めません。", cup(9, 10), "何かキーを押して下さい。"],
      "a read of the data file keeps failing"),
+    ("kIndexChanged", [ED, cup(10, 24), "データファイルが途中で変更されました。"],
+     "the data file changed since its scan began: its hits are no longer what it holds"),
     # Record screen and printer pieces
     ("kScreenKeywordHeading", [cup(2, 0), "検索キーワード　：　"], "opens the keyword line on screen"),
     ("kKeywordHeading", ["検索キーワード　：　"], "opens the keyword line on paper"),
@@ -104,8 +116,19 @@ MESSAGES = [
      [cup(23, 10), "次の表示（n/CR）・１つ前の表示（b）・プリンター出力(p)・終了（e）"],
      "the keys of the record screen"),
     ("kPositionSlash", ["／"], "between the hit's place and the number of hits, on line 1"),
-    ("kMarkOn", [ESC + "[7m"], "SGR 7: a matched keyword begins (reverse video)"),
-    ("kMarkOff", [ESC + "[27m"], "SGR 27: the matched keyword ends"),
+    ("kMoreNote", [cup(23, 1), "続き(SP)"],
+     "beside the menu line, on every part of a long record but the last: Space shows more"),
+    ("kMoreNoteBlank", [cup(23, 1), spaces(9)], "blanks the more note"),
+    # The hit list
+    ("kListKeys", ["移動(↑↓ PgUp PgDn Home End)・表示(CR)・番号(数字 CR)・印刷(p)・終了(e)"],
+     "the keys of the hit list, on its last line"),
+    ("kListNumberHead", ["番号："], "before the digits of a hit number being typed in the list"),
+    ("kListNumberTail", ["　表示(CR)・訂正(BS)"], "after the digits being typed"),
+    ("kListCurrent", [">"], "marks the current row of the list when there is no colour"),
+    ("kEraseLine", [EL], "EL: erases the rest of a line"),
+    ("kMarkOn", [ESC + "[7m"],
+     "SGR 7: a matched keyword, or the current row of the list, begins (reverse video)"),
+    ("kMarkOff", [ESC + "[27m"], "SGR 27: the matched keyword or the current row ends"),
     ("kSmallScreenNote", [cup(1, 1), "画面は８０桁２４行以上が必要です"],
      "line 1 of every screen while the terminal is smaller than 80 x 24"),
     ("kPrintFailed", [cup(22, 24), "プリンターに出力できませんでした。"],
@@ -113,8 +136,15 @@ MESSAGES = [
     ("kPrintWaiting",
      [cup(24, 1), "印刷コマンドの終了を待っています。何かキーを押すと取り消します。", EL],
      "a print job has kept the program waiting for two seconds"),
+    ("kPrinterWaiting",
+     [cup(24, 1), "プリンターが受け付けるのを待っています。何かキーを押すと取り消します。", EL],
+     "a file or device printer has kept the program waiting for two seconds"),
     ("kPrintReasonLine", [cup(24, 1), EL], "opens the line that says why a print failed"),
-    ("kReasonNoPrinter", ["プリンターがありません。"], "no printer is set up or found"),
+    ("kReasonNoPrinter", ["lp コマンドがありません（cups-client パッケージにあります）。"],
+     "no --printer and no lp on the PATH"),
+    ("kReasonSchedulerDown",
+     ["CUPS のスケジューラーが動いていません（sudo systemctl start cups）。"],
+     "printing through lp failed and lpstat -r says the scheduler is not running"),
     ("kReasonNotOpened", ["プリンターのファイルを開けませんでした。"],
      "the printer file or device cannot be opened"),
     ("kReasonNotWritten", ["プリンターのファイルに書き込めませんでした。"],
@@ -130,8 +160,10 @@ MESSAGES = [
     ("kReasonNumberTail", [" で終わりました。"], "after the exit status or the signal number"),
     ("kReasonTimedOut", ["印刷コマンドが制限時間内に終わらないので止めました。"],
      "the print command ran past the time limit and was ended"),
+    ("kReasonNotTaken", ["プリンターが制限時間内に受け付けないので止めました。"],
+     "the file or device did not take the record within the time limit"),
     ("kReasonCancelled", ["キーが押されたので印刷を取り消しました。"],
-     "a key cancelled the print command"),
+     "a key cancelled the print job"),
     ("kConverterMissing",
      [cup(24, 1), EL, "日本語を読める形で印刷するには paps パッケージが必要です。"],
      "printing through lp without paps, said after the first print"),
@@ -140,7 +172,30 @@ MESSAGES = [
 
 # The messages after which the program types or positions text: where the cursor stands after
 # each, as a constant named after it with "Cursor" appended.
-CURSORS = ["kParameterPrompt", "kBadFileName", "kKeywordPrompt", "kBrowseMenu"]
+CURSORS = ["kParameterPrompt", "kBadFileName", "kOpenFailed", "kKeywordPrompt", "kBrowseMenu"]
+
+# The messages whose rows follow the terminal's size (the bottom lines of a taller terminal): each
+# also as the array "<name>Pieces", one piece for each CUP, the cell apart from the text after it,
+# so that the program can place every piece itself.
+PLACED = ["kAgainQuestion", "kLastRecordWarning", "kFirstRecordWarning", "kBrowseMenu",
+          "kMoreNote", "kMoreNoteBlank", "kPrintFailed", "kPrintWaiting", "kPrinterWaiting",
+          "kPrintReasonLine",
+          "kConverterMissing"]
+
+CUP = re.compile("\x1b\\[([0-9]+);([0-9]+)H")
+
+
+def placed_pieces(text: str):
+    """The message as (row, column, text after the CUP) for each of its CUPs; it must begin with
+    one."""
+    found = list(CUP.finditer(text))
+    if not found or found[0].start() != 0:
+        raise SystemExit(f"a placed message must begin with a CUP: {shown(text)}")
+    pieces = []
+    for i, match in enumerate(found):
+        end = found[i + 1].start() if i + 1 < len(found) else len(text)
+        pieces.append((int(match.group(1)), int(match.group(2)), text[match.end():end]))
+    return pieces
 
 
 def cursor_after(data: bytes):
@@ -206,6 +261,12 @@ def main():
     print("  unsigned row = 0;")
     print("  unsigned column = 0;")
     print("};")
+    print()
+    print("// A piece of a message that the program places itself: its cell, then its text.")
+    print("struct Placed {")
+    print("  Cell cell;")
+    print("  std::string_view text;")
+    print("};")
     for name, pieces, what in MESSAGES:
         text = "".join(pieces)
         data = text.encode("cp932")
@@ -215,6 +276,11 @@ def main():
         if name in CURSORS:
             row, column = cursor_after(data)
             print(f"inline constexpr Cell {name}Cursor{{{row}, {column}}};")
+        if name in PLACED:
+            print(f"inline constexpr Placed {name}Pieces[] = {{")
+            for row, column, rest in placed_pieces(text):
+                print(f"    {{{{{row}, {column}}}, {literal(rest.encode('cp932'))}sv}},")
+            print("};")
     print()
     print("}  // namespace mokuji::msg")
 

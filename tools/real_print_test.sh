@@ -96,6 +96,11 @@ EOF
 cupsd -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" &
 cupsd_pid=$!
 export CUPS_SERVER=127.0.0.1:$port
+# lp takes LPDEST, PRINTER and ~/.cups/lpoptions before the scheduler's default destination: none
+# of the caller's may send the jobs elsewhere.
+unset LPDEST PRINTER
+export HOME=$work/home
+mkdir -p "$HOME"
 for _ in $(seq 100); do lpstat -r 2> /dev/null | grep -q 'is running' && break; sleep 0.1; done
 lpstat -r | grep -q 'is running' || { echo "the private cupsd did not start"; cat "$work/log/error_log"; exit 1; }
 
@@ -121,7 +126,7 @@ EOF
 
 # The keyword 19 is in both records: print the first, go on, print the second, leave.
 (cd "$work/data" && printf 't19\r\rpnpen' |
-  env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 CUPS_SERVER="$CUPS_SERVER" \
+  env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 CUPS_SERVER="$CUPS_SERVER" HOME="$HOME" \
     "$mokuji" MK.TXT /n > "$work/screen.out") || status=$?
 [ "${status:-0}" -eq 78 ] || { echo "mokuji ended with ${status:-0}, not 78"; exit 1; }
 if grep -q 'プリンターに出力できませんでした' "$work/screen.out"; then

@@ -96,6 +96,18 @@ std::string shownInShiftJis(const std::string& utf8) {
   return shown;
 }
 
+// Whether the Shift-JIS bytes end in the first byte of a character whose other byte is missing.
+bool endsInHalfCharacter(const IndexText& text, const std::string& bytes) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::uint8_t* const end = p + bytes.size();
+  while (p < end) {
+    const std::size_t length = text.characterLength(p, end);
+    if (p + length == end) return text.isPartial(p, length);
+    p += length;
+  }
+  return false;
+}
+
 // Converts and prepares every keyword; false after reporting the first that cannot be used.
 bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState& state) {
   if (request.keywords.size() > kMaxKeywords) {
@@ -107,7 +119,7 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
   std::string utf8;
   for (std::size_t i = 0; i < request.keywords.size(); ++i) {
     const BatchKeyword& keyword = request.keywords[i];
-    const std::string shown = "keyword '" + keyword.text + "': ";
+    const std::string shown = "keyword '" + withoutControls(keyword.text, encoding) + "': ";
     if (keyword.text.empty()) {
       reportError(shown, "empty");
       return false;
@@ -128,6 +140,12 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
     }
     if (utf8.find_first_of("\r\n") != std::string::npos) {
       reportError(shown, "holds a line end");
+      return false;
+    }
+    // Matched as typed it would be only its whole characters: refused, as half a character alone
+    // is.
+    if (endsInHalfCharacter(shiftJisText(), converted)) {
+      reportError(shown, "ends in half a character");
       return false;
     }
     LineInput& line = state.lines[i];
@@ -163,7 +181,7 @@ int runBatch(const BatchRequest& request) {
   const BatchFormat* format =
       findBatchFormat(request.countOnly ? kCountBatchFormat : request.format);
   if (format == nullptr) {
-    reportError("no output format '", request.format, "'");
+    reportError("no output format '", withoutControls(request.format, encoding), "'");
     return kBatchError;
   }
   const bool colour = coloursWantedOnStandardOutput(request.colour);
@@ -182,21 +200,25 @@ int runBatch(const BatchRequest& request) {
   bool anyHit = false;
   bool anyError = false;
   for (const std::string& name : request.files) {
+    const std::string shownName = withoutControls(name, encoding);
     const char* reason = nullptr;
     const int handle = state->files.open(bytesOf(name), name.size(), FilePolicy::Streams, reason);
     if (handle < 0) {
       (void)state->out.flush();
-      reportError(name, ": ", reason);
+      reportError(shownName, ": ", reason);
       anyError = true;
       continue;
     }
     BatchFile file;
     file.name = name;
+    file.shownName = shownName;
     file.periodical = request.search.periodical;
     if (file.periodical == nullptr && name != "-") {
       file.periodical = periodicalOfFileName(bytesOf(name), name.size());
     }
     file.showName = withNames;
+    FileStamp before;
+    const bool stamped = state->files.stampFile(handle, before);
     printer->beginFile(file);
     state->format.reset(request.search.indexEncoding);
     KeywordFilters filters;
@@ -204,16 +226,19 @@ int runBatch(const BatchRequest& request) {
     HitWriter writer(*state, *printer, file);
     const ScanEnd end =
         scanRecords(state->files, handle, state->window, filters, writer, state->format);
+    FileStamp after;
+    const bool shrank =
+        stamped && state->files.stampFile(handle, after) && after.size < before.size;
     state->files.close();
     if (signals::interrupted() != 0) {
-      // Whole lines only: main ends the program by the signal.
+      // What the output still takes without waiting: main ends the program by the signal.
       (void)state->out.flush();
       return kBatchError;
     }
     if (end == ScanEnd::NotAnIndex) {
       // Nothing of it was searched or written, in any format.
       (void)state->out.flush();
-      reportError(name, ": binary file, not an index");
+      reportError(shownName, ": binary file, not an index");
       anyError = true;
       continue;
     }
@@ -221,7 +246,13 @@ int runBatch(const BatchRequest& request) {
     anyHit = anyHit || writer.hits() > 0;
     if (end == ScanEnd::ReadFailed) {
       (void)state->out.flush();
-      reportError(name, ": cannot be read to the end");
+      reportError(shownName, ": cannot be read to the end");
+      anyError = true;
+    } else if (shrank) {
+      // Records the pass met may have moved, or gone, under it: its hits are reported, the file
+      // is not taken as searched.
+      (void)state->out.flush();
+      reportError(shownName, ": shrank while it was searched");
       anyError = true;
     }
     if (state->out.failed()) break;

@@ -15,7 +15,7 @@ class CountPrinter final : public HitPrinter {
 
   void endFile(const BatchFile& file, std::uint64_t hits) override {
     if (file.showName) {
-      out_.raw(file.name);
+      out_.raw(file.shownName);
       out_.raw(":");
     }
     char count[32];

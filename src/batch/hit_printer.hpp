@@ -23,7 +23,10 @@
 namespace mokuji {
 
 struct BatchFile {
-  std::string_view name;                   // as given; "-" is standard input
+  std::string_view name;  // as given; "-" is standard input
+  // The name as a terminal may be given it (withoutControls): what every format but JSON, which
+  // escapes the name, writes.
+  std::string_view shownName;
   const Periodical* periodical = nullptr;  // --periodical, or the periodical the name gives
   bool showName = false;                   // several files, or -H
 };

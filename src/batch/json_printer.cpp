@@ -30,7 +30,8 @@ class JsonStrings final : public ByteSink {
   }
 
   // Bytes from outside the program (a file name): valid UTF-8 is kept, any other byte becomes
-  // U+FFFD.
+  // U+FFFD. The C1 controls are escaped like the others, so that the line holds no control
+  // character and the name still reads back exactly.
   void utf8(std::string_view text) {
     out_.raw("\"");
     std::size_t i = 0;
@@ -41,7 +42,12 @@ class JsonStrings final : public ByteSink {
         ++i;
         continue;
       }
-      put(reinterpret_cast<const std::uint8_t*>(text.data() + i), n);
+      const auto second = static_cast<std::uint8_t>(text[i + (n > 1 ? 1 : 0)]);
+      if (n == 2 && static_cast<std::uint8_t>(text[i]) == 0xC2 && second <= 0x9F) {
+        escape(second);
+      } else {
+        put(reinterpret_cast<const std::uint8_t*>(text.data() + i), n);
+      }
       i += n;
     }
     out_.raw("\"");
@@ -53,10 +59,8 @@ class JsonStrings final : public ByteSink {
       if (b == '"' || b == '\\') {
         const char escaped[2] = {'\\', static_cast<char>(b)};
         out_.raw(std::string_view(escaped, 2));
-      } else if (b < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
-        out_.raw(escaped);
+      } else if (b < 0x20 || b == 0x7F) {
+        escape(b);
       } else {
         out_.put(&b, 1);
       }
@@ -64,6 +68,13 @@ class JsonStrings final : public ByteSink {
   }
 
  private:
+  // The character below U+0100 as a \u escape.
+  void escape(std::uint8_t code) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+    out_.raw(escaped);
+  }
+
   static std::size_t validSequence(std::string_view s, std::size_t i) {
     const auto b = static_cast<std::uint8_t>(s[i]);
     if (b < 0x80) return 1;

@@ -13,7 +13,7 @@ class LinePrinter final : public HitPrinter {
   void hit(const BatchFile& file, const BatchHit& hit) override {
     TextOutput& out = c_.out;
     if (file.showName) {
-      out.raw(file.name);
+      out.raw(file.shownName);
       out.raw(":");
     }
     const RecordFields& record = hit.fields();

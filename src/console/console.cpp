@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kTab = 0x09;
+constexpr std::uint8_t kCtrlD = 0x04;
 // The geta mark: where a character Shift-JIS cannot hold stands in a line's Shift-JIS text.
 constexpr std::uint8_t kGetaLead = 0x81;
 constexpr std::uint8_t kGetaTrail = 0xAC;
@@ -41,8 +42,14 @@ void Console::putChar(std::uint8_t byte, OutputKind kind) {
 }
 
 void Console::moveCursor(ScreenCell cell) {
+  std::uint8_t sequence[kCursorSequenceBytes];
+  platform_.writeConsole(sequence, cursorSequence(cell, sequence), OutputKind::Message);
+}
+
+std::size_t Console::cursorSequence(ScreenCell cell, std::uint8_t* sequence) {
   // ESC [ row ; column H, in decimal.
-  std::uint8_t sequence[16] = {0x1B, '['};
+  sequence[0] = 0x1B;
+  sequence[1] = '[';
   std::size_t used = 2;
   auto decimal = [&](unsigned n) {
     std::uint8_t digits[10];
@@ -57,7 +64,7 @@ void Console::moveCursor(ScreenCell cell) {
   sequence[used++] = ';';
   decimal(cell.column % 1000);
   sequence[used++] = 'H';
-  platform_.writeConsole(sequence, used, OutputKind::Message);
+  return used;
 }
 
 bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t count,
@@ -107,7 +114,7 @@ KeyEvent Console::getKeyOrSpecial() {
 bool Console::waitKey() { return !getKey().ends(); }
 
 bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed,
-                       Utf8Line* utf8) {
+                       CtrlD ctrlD, Utf8Line* utf8) {
   // A single key that was a lead byte (a full-width key dismissing a notice) still owes its trail
   // byte, which is no part of the line.
   if (afterLead_) {
@@ -196,6 +203,10 @@ bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
         printMessage(twoColumns ? kEraseTwoColumns : kEraseOneColumn);
       }
       continue;
+    }
+    if (byte == kCtrlD && count == 0 && ctrlD == CtrlD::EndsEmptyLine) {
+      end_ = KeyEvent::of(KeyEvent::Kind::EndOfInput);
+      return false;
     }
     if (byte < 0x20 && byte != kTab) {
       beep();

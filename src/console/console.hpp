@@ -60,6 +60,10 @@ inline OutputKind dataKind(const IndexText& text) {
   return text.encoding() == IndexEncoding::Utf8 ? OutputKind::Utf8Data : OutputKind::Data;
 }
 
+// What Ctrl-D does in line entry: beep as any other control key does, or, on an empty line, end
+// the input as the end of standard input would (the terminal's own meaning of it).
+enum class CtrlD : std::uint8_t { Refused, EndsEmptyLine };
+
 class Console {
  public:
   explicit Console(Platform& platform) : platform_(platform) {}
@@ -71,6 +75,9 @@ class Console {
   void putChar(std::uint8_t byte, OutputKind kind = OutputKind::Data);
   // CUP to the cell, as a message.
   void moveCursor(ScreenCell cell);
+  // The bytes of that CUP (at most kCursorSequenceBytes), for a message made up at run time.
+  static std::size_t cursorSequence(ScreenCell cell, std::uint8_t* out);
+  static constexpr std::size_t kCursorSequenceBytes = 16;
   // Marks what is written from now (on) or ends the mark (off) as line 1's text (see
   // Platform::markLineOne).
   void markLineOne(bool on) { platform_.markLineOne(on); }
@@ -98,9 +105,10 @@ class Console {
   // With `utf8`, the line is a keyword for a UTF-8 index: it is filled with the line's UTF-8 form,
   // a character Shift-JIS cannot hold is taken too (two bytes of the count, as its 〓 takes on
   // a Shift-JIS screen), and the echo is the UTF-8 form. Returns false when the input ended
-  // before Enter.
+  // before Enter (or Ctrl-D ended it, see CtrlD).
   [[nodiscard]] bool readLine(LineInput& line, const ScreenCell* typingStart = nullptr,
-                              TypedBytes* typed = nullptr, Utf8Line* utf8 = nullptr);
+                              TypedBytes* typed = nullptr, CtrlD ctrlD = CtrlD::Refused,
+                              Utf8Line* utf8 = nullptr);
   // The mode question's answer: line entry on the answer block, a two-byte answer folded to one
   // byte (full-width y/Y to "Y", n/N to "N", anything else to a space). Null when the input
   // ended.
@@ -114,14 +122,18 @@ class Console {
   [[nodiscard]] int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
     return platform_.openFile(name, length, origin);
   }
+  // Why the last openFile that failed did.
+  const OpenFailure& openFailure() const { return platform_.openFailure(); }
   [[nodiscard]] bool seekFile(int handle, std::uint64_t offset) {
     return platform_.seekFile(handle, offset);
   }
 
-  // `waitNote`: the message shown while a slow job keeps the program waiting.
-  void beginPrintJob(std::string_view waitNote) {
-    platform_.beginPrintJob(reinterpret_cast<const std::uint8_t*>(waitNote.data()),
-                            waitNote.size());
+  // The messages shown while a slow job keeps the program waiting: a print command's, and a file's
+  // or device's that takes no more.
+  void beginPrintJob(std::string_view commandNote, std::string_view printerNote) {
+    platform_.beginPrintJob(PrintWaitNotes{
+        reinterpret_cast<const std::uint8_t*>(commandNote.data()), commandNote.size(),
+        reinterpret_cast<const std::uint8_t*>(printerNote.data()), printerNote.size()});
   }
   [[nodiscard]] PrintResult endPrintJob() { return platform_.endPrintJob(); }
 

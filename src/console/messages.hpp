@@ -17,6 +17,12 @@ struct Cell {
   unsigned column = 0;
 };
 
+// A piece of a message that the program places itself: its cell, then its text.
+struct Placed {
+  Cell cell;
+  std::string_view text;
+};
+
 // ED alone: ESC[2J
 inline constexpr std::string_view kClearScreen = "\x1b[2J"sv;
 
@@ -33,6 +39,19 @@ inline constexpr std::string_view kIndexNameNote = "\x1b[24;1H\x8d\xf5\x88\xf8\x
 
 // the data file cannot be opened: ESC[2JESC[8;10Hファイルがオープンできません。ESC[9;10H何かキーを押して下さい。
 inline constexpr std::string_view kOpenFailed = "\x1b[2J\x1b[8;10H\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B\x1b[9;10H\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81" "B"sv;
+inline constexpr Cell kOpenFailedCursor{9, 34};
+
+// opens line 24 of the open-failure notice on a terminal: the file as tried, why, and how to leave: ESC[24;1HESC[K
+inline constexpr std::string_view kOpenFailedReasonLine = "\x1b[24;1H\x1b[K"sv;
+
+// between the file as tried and the system's reason: : 
+inline constexpr std::string_view kReasonSeparator = ": "sv;
+
+// ends the open-failure line: Ctrl-C leaves the program: （終了は Ctrl-C）
+inline constexpr std::string_view kLeaveHint = "\x81i\x8fI\x97\xb9\x82\xcd Ctrl-C\x81j"sv;
+
+// stands for what was left out of a text too long for its line: …
+inline constexpr std::string_view kEllipsis = "\x81" "c"sv;
 
 // title of periodical 1: ESC[8;22Hゾヴェルカ　総目次
 inline constexpr std::string_view kTitleZV = "\x1b[8;22H\x83]\x83\x94\x83" "F\x83\x8b\x83J\x81@\x91\x8d\x96\xda\x8e\x9f"sv;
@@ -74,14 +93,25 @@ inline constexpr std::string_view kResultTail = "\x8c\x8f\x82\xc5\x82\xb7\x81" "
 // asks for another keyword: ESC[10;10H検索キーワードを追加しますか？ ［y/n(CR)］ESC[K
 inline constexpr std::string_view kAddQuestion = "\x1b[10;10H\x8c\x9f\x8d\xf5\x83L\x81[\x83\x8f\x81[\x83h\x82\xf0\x92\xc7\x89\xc1\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H \x81my/n(CR)\x81n\x1b[K"sv;
 
+// on a terminal, after the add question: l shows the hits as a list: 　一覧表示（l）
+inline constexpr std::string_view kAddListAnswer = "\x81@\x88\xea\x97\x97\x95\\\x8e\xa6\x81il\x81j"sv;
+
 // asks whether to search again, blanking lines 22 and 23 first: ESC[22;24H                                       ESC[23;24H                                                         ESC[23;10H　　　　　　もう一度検索を行ないますか［y(CR)/n］
 inline constexpr std::string_view kAgainQuestion = "\x1b[22;24H                                       \x1b[23;24H                                                         \x1b[23;10H\x81@\x81@\x81@\x81@\x81@\x81@\x82\xe0\x82\xa4\x88\xea\x93x\x8c\x9f\x8d\xf5\x82\xf0\x8ds\x82\xc8\x82\xa2\x82\xdc\x82\xb7\x82\xa9\x81my(CR)/n\x81n"sv;
+inline constexpr Placed kAgainQuestionPieces[] = {
+    {{22, 24}, "                                       "sv},
+    {{23, 24}, "                                                         "sv},
+    {{23, 10}, "\x81@\x81@\x81@\x81@\x81@\x81@\x82\xe0\x82\xa4\x88\xea\x93x\x8c\x9f\x8d\xf5\x82\xf0\x8ds\x82\xc8\x82\xa2\x82\xdc\x82\xb7\x82\xa9\x81my(CR)/n\x81n"sv},
+};
 
 // the hit table is full: ESC[2JESC[8;5H条件に合うデータの数が多すぎるため途中までしか検索できていません。ESC[12;10H何かキーを押して下さい。
 inline constexpr std::string_view kTableFull = "\x1b[2J\x1b[8;5H\x8f\xf0\x8c\x8f\x82\xc9\x8d\x87\x82\xa4\x83" "f\x81[\x83^\x82\xcc\x90\x94\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xe9\x82\xbd\x82\xdf\x93r\x92\x86\x82\xdc\x82\xc5\x82\xb5\x82\xa9\x8c\x9f\x8d\xf5\x82\xc5\x82\xab\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81" "B\x1b[12;10H\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81" "B"sv;
 
 // a read of the data file keeps failing: ESC[2JESC[8;10Hデータファイルを読み込めません。ESC[9;10H何かキーを押して下さい。
 inline constexpr std::string_view kReadFailed = "\x1b[2J\x1b[8;10H\x83" "f\x81[\x83^\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B\x1b[9;10H\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81" "B"sv;
+
+// the data file changed since its scan began: its hits are no longer what it holds: ESC[2JESC[10;24Hデータファイルが途中で変更されました。
+inline constexpr std::string_view kIndexChanged = "\x1b[2J\x1b[10;24H\x83" "f\x81[\x83^\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x93r\x92\x86\x82\xc5\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81" "B"sv;
 
 // opens the keyword line on screen: ESC[2;0H検索キーワード　：　
 inline constexpr std::string_view kScreenKeywordHeading = "\x1b[2;0H\x8c\x9f\x8d\xf5\x83L\x81[\x83\x8f\x81[\x83h\x81@\x81" "F\x81@"sv;
@@ -139,21 +169,57 @@ inline constexpr std::string_view kLabelSummary = "\x8aT\x81@\x81@\x81@\x81@\x81
 
 // moved past the last hit: ESC[22;24H該当する最終レコードです。
 inline constexpr std::string_view kLastRecordWarning = "\x1b[22;24H\x8aY\x93\x96\x82\xb7\x82\xe9\x8d\xc5\x8fI\x83\x8c\x83R\x81[\x83h\x82\xc5\x82\xb7\x81" "B"sv;
+inline constexpr Placed kLastRecordWarningPieces[] = {
+    {{22, 24}, "\x8aY\x93\x96\x82\xb7\x82\xe9\x8d\xc5\x8fI\x83\x8c\x83R\x81[\x83h\x82\xc5\x82\xb7\x81" "B"sv},
+};
 
 // moved back from the first hit: ESC[22;24H該当する先頭レコードです。
 inline constexpr std::string_view kFirstRecordWarning = "\x1b[22;24H\x8aY\x93\x96\x82\xb7\x82\xe9\x90\xe6\x93\xaa\x83\x8c\x83R\x81[\x83h\x82\xc5\x82\xb7\x81" "B"sv;
+inline constexpr Placed kFirstRecordWarningPieces[] = {
+    {{22, 24}, "\x8aY\x93\x96\x82\xb7\x82\xe9\x90\xe6\x93\xaa\x83\x8c\x83R\x81[\x83h\x82\xc5\x82\xb7\x81" "B"sv},
+};
 
 // the keys of the record screen: ESC[23;10H次の表示（n/CR）・１つ前の表示（b）・プリンター出力(p)・終了（e）
 inline constexpr std::string_view kBrowseMenu = "\x1b[23;10H\x8e\x9f\x82\xcc\x95\\\x8e\xa6\x81in/CR\x81j\x81" "E\x82P\x82\xc2\x91O\x82\xcc\x95\\\x8e\xa6\x81ib\x81j\x81" "E\x83v\x83\x8a\x83\x93\x83^\x81[\x8fo\x97\xcd(p)\x81" "E\x8fI\x97\xb9\x81ie\x81j"sv;
 inline constexpr Cell kBrowseMenuCursor{23, 75};
+inline constexpr Placed kBrowseMenuPieces[] = {
+    {{23, 10}, "\x8e\x9f\x82\xcc\x95\\\x8e\xa6\x81in/CR\x81j\x81" "E\x82P\x82\xc2\x91O\x82\xcc\x95\\\x8e\xa6\x81ib\x81j\x81" "E\x83v\x83\x8a\x83\x93\x83^\x81[\x8fo\x97\xcd(p)\x81" "E\x8fI\x97\xb9\x81ie\x81j"sv},
+};
 
 // between the hit's place and the number of hits, on line 1: ／
 inline constexpr std::string_view kPositionSlash = "\x81^"sv;
 
-// SGR 7: a matched keyword begins (reverse video): ESC[7m
+// beside the menu line, on every part of a long record but the last: Space shows more: ESC[23;1H続き(SP)
+inline constexpr std::string_view kMoreNote = "\x1b[23;1H\x91\xb1\x82\xab(SP)"sv;
+inline constexpr Placed kMoreNotePieces[] = {
+    {{23, 1}, "\x91\xb1\x82\xab(SP)"sv},
+};
+
+// blanks the more note: ESC[23;1H         
+inline constexpr std::string_view kMoreNoteBlank = "\x1b[23;1H         "sv;
+inline constexpr Placed kMoreNoteBlankPieces[] = {
+    {{23, 1}, "         "sv},
+};
+
+// the keys of the hit list, on its last line: 移動(↑↓ PgUp PgDn Home End)・表示(CR)・番号(数字 CR)・印刷(p)・終了(e)
+inline constexpr std::string_view kListKeys = "\x88\xda\x93\xae(\x81\xaa\x81\xab PgUp PgDn Home End)\x81" "E\x95\\\x8e\xa6(CR)\x81" "E\x94\xd4\x8d\x86(\x90\x94\x8e\x9a CR)\x81" "E\x88\xf3\x8d\xfc(p)\x81" "E\x8fI\x97\xb9(e)"sv;
+
+// before the digits of a hit number being typed in the list: 番号：
+inline constexpr std::string_view kListNumberHead = "\x94\xd4\x8d\x86\x81" "F"sv;
+
+// after the digits being typed: 　表示(CR)・訂正(BS)
+inline constexpr std::string_view kListNumberTail = "\x81@\x95\\\x8e\xa6(CR)\x81" "E\x92\xf9\x90\xb3(BS)"sv;
+
+// marks the current row of the list when there is no colour: >
+inline constexpr std::string_view kListCurrent = ">"sv;
+
+// EL: erases the rest of a line: ESC[K
+inline constexpr std::string_view kEraseLine = "\x1b[K"sv;
+
+// SGR 7: a matched keyword, or the current row of the list, begins (reverse video): ESC[7m
 inline constexpr std::string_view kMarkOn = "\x1b[7m"sv;
 
-// SGR 27: the matched keyword ends: ESC[27m
+// SGR 27: the matched keyword or the current row ends: ESC[27m
 inline constexpr std::string_view kMarkOff = "\x1b[27m"sv;
 
 // line 1 of every screen while the terminal is smaller than 80 x 24: ESC[1;1H画面は８０桁２４行以上が必要です
@@ -161,15 +227,33 @@ inline constexpr std::string_view kSmallScreenNote = "\x1b[1;1H\x89\xe6\x96\xca\
 
 // the printer refused the record or its job failed: ESC[22;24Hプリンターに出力できませんでした。
 inline constexpr std::string_view kPrintFailed = "\x1b[22;24H\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xc9\x8fo\x97\xcd\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B"sv;
+inline constexpr Placed kPrintFailedPieces[] = {
+    {{22, 24}, "\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xc9\x8fo\x97\xcd\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B"sv},
+};
 
 // a print job has kept the program waiting for two seconds: ESC[24;1H印刷コマンドの終了を待っています。何かキーを押すと取り消します。ESC[K
 inline constexpr std::string_view kPrintWaiting = "\x1b[24;1H\x88\xf3\x8d\xfc\x83R\x83}\x83\x93\x83h\x82\xcc\x8fI\x97\xb9\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81" "B\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5\x82\xdc\x82\xb7\x81" "B\x1b[K"sv;
+inline constexpr Placed kPrintWaitingPieces[] = {
+    {{24, 1}, "\x88\xf3\x8d\xfc\x83R\x83}\x83\x93\x83h\x82\xcc\x8fI\x97\xb9\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81" "B\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5\x82\xdc\x82\xb7\x81" "B\x1b[K"sv},
+};
+
+// a file or device printer has kept the program waiting for two seconds: ESC[24;1Hプリンターが受け付けるのを待っています。何かキーを押すと取り消します。ESC[K
+inline constexpr std::string_view kPrinterWaiting = "\x1b[24;1H\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xaa\x8e\xf3\x82\xaf\x95t\x82\xaf\x82\xe9\x82\xcc\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81" "B\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5\x82\xdc\x82\xb7\x81" "B\x1b[K"sv;
+inline constexpr Placed kPrinterWaitingPieces[] = {
+    {{24, 1}, "\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xaa\x8e\xf3\x82\xaf\x95t\x82\xaf\x82\xe9\x82\xcc\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81" "B\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5\x82\xdc\x82\xb7\x81" "B\x1b[K"sv},
+};
 
 // opens the line that says why a print failed: ESC[24;1HESC[K
 inline constexpr std::string_view kPrintReasonLine = "\x1b[24;1H\x1b[K"sv;
+inline constexpr Placed kPrintReasonLinePieces[] = {
+    {{24, 1}, "\x1b[K"sv},
+};
 
-// no printer is set up or found: プリンターがありません。
-inline constexpr std::string_view kReasonNoPrinter = "\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B"sv;
+// no --printer and no lp on the PATH: lp コマンドがありません（cups-client パッケージにあります）。
+inline constexpr std::string_view kReasonNoPrinter = "lp \x83R\x83}\x83\x93\x83h\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81icups-client \x83p\x83" "b\x83P\x81[\x83W\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81j\x81" "B"sv;
+
+// printing through lp failed and lpstat -r says the scheduler is not running: CUPS のスケジューラーが動いていません（sudo systemctl start cups）。
+inline constexpr std::string_view kReasonSchedulerDown = "CUPS \x82\xcc\x83X\x83P\x83W\x83\x85\x81[\x83\x89\x81[\x82\xaa\x93\xae\x82\xa2\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81isudo systemctl start cups\x81j\x81" "B"sv;
 
 // the printer file or device cannot be opened: プリンターのファイルを開けませんでした。
 inline constexpr std::string_view kReasonNotOpened = "\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B"sv;
@@ -195,10 +279,16 @@ inline constexpr std::string_view kReasonNumberTail = " \x82\xc5\x8fI\x82\xed\x8
 // the print command ran past the time limit and was ended: 印刷コマンドが制限時間内に終わらないので止めました。
 inline constexpr std::string_view kReasonTimedOut = "\x88\xf3\x8d\xfc\x83R\x83}\x83\x93\x83h\x82\xaa\x90\xa7\x8c\xc0\x8e\x9e\x8a\xd4\x93\xe0\x82\xc9\x8fI\x82\xed\x82\xe7\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x8e~\x82\xdf\x82\xdc\x82\xb5\x82\xbd\x81" "B"sv;
 
-// a key cancelled the print command: キーが押されたので印刷を取り消しました。
+// the file or device did not take the record within the time limit: プリンターが制限時間内に受け付けないので止めました。
+inline constexpr std::string_view kReasonNotTaken = "\x83v\x83\x8a\x83\x93\x83^\x81[\x82\xaa\x90\xa7\x8c\xc0\x8e\x9e\x8a\xd4\x93\xe0\x82\xc9\x8e\xf3\x82\xaf\x95t\x82\xaf\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x8e~\x82\xdf\x82\xdc\x82\xb5\x82\xbd\x81" "B"sv;
+
+// a key cancelled the print job: キーが押されたので印刷を取り消しました。
 inline constexpr std::string_view kReasonCancelled = "\x83L\x81[\x82\xaa\x89\x9f\x82\xb3\x82\xea\x82\xbd\x82\xcc\x82\xc5\x88\xf3\x8d\xfc\x82\xf0\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B"sv;
 
 // printing through lp without paps, said after the first print: ESC[24;1HESC[K日本語を読める形で印刷するには paps パッケージが必要です。
 inline constexpr std::string_view kConverterMissing = "\x1b[24;1H\x1b[K\x93\xfa\x96{\x8c\xea\x82\xf0\x93\xc7\x82\xdf\x82\xe9\x8c`\x82\xc5\x88\xf3\x8d\xfc\x82\xb7\x82\xe9\x82\xc9\x82\xcd paps \x83p\x83" "b\x83P\x81[\x83W\x82\xaa\x95K\x97v\x82\xc5\x82\xb7\x81" "B"sv;
+inline constexpr Placed kConverterMissingPieces[] = {
+    {{24, 1}, "\x1b[K\x93\xfa\x96{\x8c\xea\x82\xf0\x93\xc7\x82\xdf\x82\xe9\x8c`\x82\xc5\x88\xf3\x8d\xfc\x82\xb7\x82\xe9\x82\xc9\x82\xcd paps \x83p\x83" "b\x83P\x81[\x83W\x82\xaa\x95K\x97v\x82\xc5\x82\xb7\x81" "B"sv},
+};
 
 }  // namespace mokuji::msg

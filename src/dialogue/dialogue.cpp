@@ -2,9 +2,11 @@
 #include "dialogue/dialogue.hpp"
 
 #include "console/messages.hpp"
+#include "index/index_watch.hpp"
 #include "index/keyword_filters.hpp"
 #include "index/scan.hpp"
 #include "present/browse.hpp"
+#include "present/screen_layout.hpp"
 
 namespace mokuji {
 
@@ -28,10 +30,16 @@ bool askMode(Console& console, MatchMode& mode) {
   }
 }
 
+// On a terminal the add question also offers the hit list.
+void offerList(Console& console) {
+  if (console.screenTraits().terminal) console.printMessage(msg::kAddListAnswer);
+}
+
 void showCount(Console& console, const HitTable& hits) {
   console.printMessage(msg::kResultHead);
   console.printCountFullWidth(hits.hitCount());
   console.printMessage(msg::kResultTail);
+  offerList(console);
 }
 
 // A scan that ended early says why, and waits for a key before the count; false when the input
@@ -50,21 +58,25 @@ bool showScanNotice(Console& console, ScanOutcome outcome) {
   return console.waitKey();
 }
 
-enum class Answer : std::uint8_t { Yes, No, Ended };
+enum class Answer : std::uint8_t { Yes, No, List, Ended };
 
+// Enter and n show the hits on the record screen; on a terminal l shows them as a list.
 Answer askAdd(Console& console) {
   for (;;) {
     console.printMessage(msg::kAddQuestion);
+    offerList(console);
     const KeyEvent key = console.getKey();
     if (key.ends()) return Answer::Ended;
     if (key.isEnter() || key.is('N')) return Answer::No;
     if (key.is('Y')) return Answer::Yes;
+    if (key.is('L') && console.screenTraits().terminal) return Answer::List;
   }
 }
 
+// The question stands where the menu line of the record screen stands.
 Answer askAgain(Console& console) {
   for (;;) {
-    console.printMessage(msg::kAgainQuestion);
+    printPlaced(console, layoutFor(console.screenTraits()), msg::kAgainQuestionPieces);
     const KeyEvent key = console.getKey();
     if (key.ends()) return Answer::Ended;
     if (key.isEnter() || key.is('Y')) return Answer::Yes;
@@ -80,7 +92,9 @@ bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLet
   Utf8Line* utf8 = format.takesAnyCharacter() ? &state.utf8Line : nullptr;
   for (;;) {
     console.printMessage(msg::kKeywordPrompt);
-    if (!console.readLine(line, &msg::kKeywordPromptCursor, nullptr, utf8)) return false;
+    if (!console.readLine(line, &msg::kKeywordPromptCursor, nullptr, CtrlD::Refused, utf8)) {
+      return false;
+    }
     if (line.count == 0) continue;
 
     MatchMode mode = MatchMode::Folded;
@@ -103,10 +117,10 @@ bool enterKeyword(Console& console, DialogueState& state, SwitchLetter switchLet
 }
 
 Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& setup) {
+  Platform& files = console.platform();
   // The first window settles the line end, and most often the encoding, before any keyword.
   state.format.reset(setup.indexEncoding);
-  const long first =
-      readIntoWindow(console.platform(), setup.dataFile, 0, state.window, kWindowReadBytes);
+  const long first = readIntoWindow(files, setup.dataFile, 0, state.window, kWindowReadBytes);
   if (first >= 0) {
     const auto read = static_cast<std::size_t>(first);
     state.format.observe(state.window.bytes, read, 0, read < kWindowReadBytes);
@@ -116,37 +130,48 @@ Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& s
     state.keywords.clear();
     if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
     console.printMessage(msg::kSearching);
+    watchFile(files, setup.dataFile, state.watch);
     KeywordFilters filters;
     filters.add(state.keyword);
-    if (!showScanNotice(console, scanFile(console.platform(), setup.dataFile, state.window,
-                                          state.hits, filters, state.format))) {
-      return console.endOutcome();
-    }
+    const ScanOutcome scanned =
+        scanFile(files, setup.dataFile, state.window, state.hits, filters, state.format);
+    // Every record read back ends in the line end the scan settled.
+    state.watch.lineEnd = state.format.lineEnd();
+    // A file written while it was scanned has hits that are neither the old file's nor the new
+    // one's: no count of them is shown.
+    bool changed = !stillAsScanned(files, setup.dataFile, state.watch);
+    if (!changed && !showScanNotice(console, scanned)) return console.endOutcome();
 
-    for (;;) {
+    while (!changed) {
       if (state.hits.hitCount() == 0) {
         console.printMessage(msg::kNoHits);
         break;
       }
       showCount(console, state.hits);
+      BrowseStart start = BrowseStart::Record;
       if (!state.keywords.full()) {
         const Answer add = askAdd(console);
+        if (add == Answer::List) start = BrowseStart::List;
         if (add == Answer::Ended) return console.endOutcome();
         if (add == Answer::Yes) {
           if (!enterKeyword(console, state, setup.switchLetter)) return console.endOutcome();
           console.printMessage(msg::kSearching);
-          narrowHits(console.platform(), setup.dataFile, state.hits, state.window,
-                     state.keyword.forEncoding(state.format.encoding()), state.format.lineEnd());
+          changed = narrowHits(files, setup.dataFile, state.hits, state.window,
+                               state.keyword.forEncoding(state.format.encoding()),
+                               state.watch) == NarrowOutcome::Changed;
           continue;
         }
       }
-      if (!browseHits(BrowseContext{console, state.format.text(), setup.dataFile, state.hits,
-                                    state.window, state.keywords, setup.periodical->showsSummary,
-                                    &state.highlight, state.format.lineEnd()})) {
-        return console.endOutcome();
-      }
+      const BrowseEnd browsed =
+          browseHits(BrowseContext{console, state.format.text(), setup.dataFile, state.hits,
+                                   state.watch, state.window, state.keywords,
+                                   setup.periodical->showsSummary, &state.highlight},
+                     start);
+      if (browsed == BrowseEnd::InputEnded) return console.endOutcome();
+      changed = browsed == BrowseEnd::FileChanged;
       break;
     }
+    if (changed) console.printMessage(msg::kIndexChanged);
 
     const Answer again = askAgain(console);
     if (again == Answer::Ended) return console.endOutcome();

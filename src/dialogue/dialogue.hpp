@@ -8,6 +8,7 @@
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
 #include "index/index_format.hpp"
+#include "index/index_watch.hpp"
 #include "index/read_window.hpp"
 #include "match/twin_keyword.hpp"
 #include "present/browse.hpp"
@@ -34,6 +35,7 @@ struct DialogueState {
   TwinKeyword keyword;  // the keyword of the current pass
   IndexFormat format;   // how the data file is read, settled by its first windows
   HitTable hits;
+  IndexWatch watch;  // the data file as the last scan found it
   ReadWindow window;
   RecordHighlight highlight;
 };

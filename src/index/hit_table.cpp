@@ -1,4 +1,4 @@
-// The hit table, reading a hit's record back and the narrowing pass.
+// The hit table and reading a hit's record back.
 #include "index/hit_table.hpp"
 
 #include <algorithm>
@@ -29,14 +29,6 @@ std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry
   // A record is at most kMaxRecordLength bytes, so the window has room for the LF.
   if (lineEnd == kLF && n < count && window.bytes[n - 1] != kLF) window.bytes[n++] = kLF;
   return n;
-}
-
-void narrowHits(FileReader& files, int dataFile, HitTable& hits, ReadWindow& window,
-                const KeywordMatcher& matcher, std::uint8_t lineEnd) {
-  hits.narrow([&](const HitEntry& entry) {
-    const std::size_t got = readHitRecord(files, dataFile, entry, window, lineEnd);
-    return got > 0 && matcher.matchRecord(window.bytes, got);
-  });
 }
 
 }  // namespace mokuji

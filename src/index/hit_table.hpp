@@ -85,10 +85,4 @@ class HitTable {
 [[nodiscard]] std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry,
                                         ReadWindow& window, std::uint8_t lineEnd = kCR);
 
-// The narrowing pass: re-reads every remembered record and keeps those that also contain the
-// prepared keyword. Only the bytes actually read are matched, so a record that can no longer be
-// read, or only in part, is judged on what is there and never on stale window bytes.
-void narrowHits(FileReader& files, int dataFile, HitTable& hits, ReadWindow& window,
-                const KeywordMatcher& matcher, std::uint8_t lineEnd = kCR);
-
 }  // namespace mokuji

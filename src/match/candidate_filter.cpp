@@ -1,11 +1,12 @@
-// Building the candidate plan from a keyword, the SSE2 (or plain) instantiation of the kernels, and
-// the choice of kernel for the processor.
+// Building the candidate plan from a keyword, the SSE2 and the bytewise instantiations of the
+// kernels, and the choice of kernel for the processor.
 #include "match/candidate_filter.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "match/fold.hpp"
 #include "text/sjis.hpp"
@@ -19,9 +20,11 @@
 namespace mokuji {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MOKUJI_HAVE_AVX2_KERNELS 1
-// candidate_filter_avx2.cpp; to be called only where the processor runs AVX2.
+#define MOKUJI_HAVE_WIDE_KERNELS 1
+// candidate_filter_avx2.cpp and candidate_filter_avx512.cpp; to be called only where the
+// processor runs AVX2, and AVX-512BW.
 CandidateKernel selectAvx2Kernel(const CandidatePlan& plan);
+CandidateKernel selectAvx512Kernel(const CandidatePlan& plan);
 #endif
 
 namespace {
@@ -29,39 +32,22 @@ namespace {
 #if defined(__SSE2__)
 struct Sse2 {
   using Reg = __m128i;
+  using Mask = std::uint32_t;
+  using Tail = void;
   static constexpr std::size_t kWidth = 16;
+  static constexpr bool kShuffles = false;
   static Reg load(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const Reg*>(p));
   }
-  static Reg splat(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
-  static Reg eq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
-  static Reg either(Reg a, Reg b) { return _mm_or_si128(a, b); }
-  static Reg both(Reg a, Reg b) { return _mm_and_si128(a, b); }
-  static Reg zero() { return _mm_setzero_si128(); }
-  static Reg all() { return _mm_set1_epi8(-1); }
-  static std::uint32_t bits(Reg a) { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
+  static Reg row(const Splat& s) { return _mm_load_si128(reinterpret_cast<const Reg*>(s.bytes)); }
+  static Reg differ(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+  static Reg either(Reg a, Reg b) { return _mm_min_epu8(a, b); }
+  static Reg both(Reg a, Reg b) { return _mm_or_si128(a, b); }
+  static Reg never() { return _mm_set1_epi8(-1); }
+  static Mask zeros(Reg a) {
+    return static_cast<Mask>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())));
+  }
 };
-#endif
-
-// One position at a time: the kernels of processors without vector ones. Compiled everywhere, so
-// that the tests hold them to the same candidates as the vector kernels.
-struct Bytewise {
-  using Reg = std::uint8_t;
-  static constexpr std::size_t kWidth = 1;
-  static Reg load(const std::uint8_t* p) { return *p; }
-  static Reg splat(std::uint8_t b) { return b; }
-  static Reg eq(Reg a, Reg b) { return a == b ? 0xFF : 0; }
-  static Reg either(Reg a, Reg b) { return a | b; }
-  static Reg both(Reg a, Reg b) { return a & b; }
-  static Reg zero() { return 0; }
-  static Reg all() { return 0xFF; }
-  static std::uint32_t bits(Reg a) { return a & 1u; }
-};
-
-#if defined(__SSE2__)
-using Portable = Sse2;
-#else
-using Portable = Bytewise;
 #endif
 
 // The forms of a unit number at most 2 one-byte and 4 two-byte characters, and a set gathers
@@ -176,6 +162,88 @@ const FormIndex& formsByUnit() {
   return fits;
 }
 
+// A byte across a register.
+void splat(Splat& row, std::uint8_t byte) { std::memset(row.bytes, byte, sizeof row.bytes); }
+
+void splatForms(FormSplats& splats, const std::uint8_t* lead, const std::uint8_t* trail,
+                std::size_t count) {
+  for (std::size_t i = 0; i < kMaxForms; ++i) {
+    const std::size_t j = i < count ? i : 0;
+    splat(splats.lead[i], lead[j]);
+    splat(splats.trail[i], trail[j]);
+  }
+  splat(splats.off, count != 0 ? 0x00 : 0xFF);
+}
+
+void splatForms(FormSplats& splats, const ByteForms& forms) {
+  splatForms(splats, forms.bytes, forms.bytes, forms.count);
+}
+
+void splatForms(FormSplats& splats, const PairForms& forms) {
+  splatForms(splats, forms.lead, forms.trail, forms.count);
+}
+
+// The byte's hash in a shuffle table: bits shift to shift + 3.
+constexpr unsigned hashOf(std::uint8_t byte, unsigned shift) { return (byte >> shift) & 0x0F; }
+
+// The registers of a quick set: its members, and the fewest tables that hold them under the
+// hash that spreads them best.
+void splatSet(QuickSet& set) {
+  for (std::size_t i = 0; i < kMaxEndBytes; ++i) {
+    splat(set.member[i], set.bytes.bytes[i < set.bytes.count ? i : 0]);
+  }
+  splat(set.off, set.bytes.count != 0 ? 0x00 : 0xFF);
+  constexpr unsigned kShifts = 5;  // bits 0-3 to 4-7
+  std::size_t fewest = kMaxEndBytes + 1;
+  for (unsigned shift = 0; shift < kShifts; ++shift) {
+    std::size_t perHash[16] = {};
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < set.bytes.count; ++i) {
+      most = std::max(most, ++perHash[hashOf(set.bytes.bytes[i], shift)]);
+    }
+    if (most < fewest) {
+      fewest = most;
+      set.shift = static_cast<std::uint8_t>(shift);
+    }
+  }
+  set.tables = fewest <= kMaxSetTables ? static_cast<std::uint8_t>(fewest) : 0;
+  if (set.tables == 0) return;
+  std::uint8_t table[kMaxSetTables][16];
+  std::size_t filled[16] = {};
+  for (unsigned h = 0; h < 16; ++h) {
+    // A byte of another hash stands where no member does.
+    const auto other = static_cast<std::uint8_t>((h ^ 1u) << set.shift);
+    for (std::size_t t = 0; t < kMaxSetTables; ++t) table[t][h] = other;
+  }
+  for (std::size_t i = 0; i < set.bytes.count; ++i) {
+    const std::uint8_t byte = set.bytes.bytes[i];
+    const unsigned h = hashOf(byte, set.shift);
+    table[filled[h]++][h] = byte;
+  }
+  for (std::size_t t = 0; t < kMaxSetTables; ++t) {
+    for (std::size_t at = 0; at < kSplatBytes; at += 16)
+      std::memcpy(set.table[t].bytes + at, table[t], 16);
+  }
+}
+
+// What the kernels read beside the forms: the registers and the table of classes.
+void splatFolded(CandidatePlan& plan) {
+  splatForms(plan.anchorOneSplats, plan.anchorOne);
+  for (std::size_t u = 0; u < 2; ++u) {
+    splatForms(plan.anchorPairSplats[u], plan.anchorPairs[u]);
+    splatForms(plan.nextOneSplats[u], plan.nextOne[u]);
+    splatForms(plan.nextPairSplats[u], plan.nextPairs[u]);
+    splat(plan.nextAnyOff[u], plan.nextAny[u] ? 0x00 : 0xFF);
+  }
+  QuickSet* const sets[] = {&plan.quickEnd, &plan.quickNextOne, &plan.quickNextTrail};
+  for (std::size_t k = 0; k < std::size(sets); ++k) {
+    splatSet(*sets[k]);
+    for (std::size_t i = 0; i < sets[k]->bytes.count; ++i) {
+      plan.quickClass[sets[k]->bytes.bytes[i]] |= static_cast<std::uint8_t>(1u << k);
+    }
+  }
+}
+
 // The plan that anchors at byte `anchor` of K.
 void planFoldedAt(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t length,
                   std::size_t anchor) {
@@ -193,36 +261,37 @@ void planFoldedAt(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t 
     }
   }
 
-  fits = addEnds(plan.quickEnd, plan.anchorOne) && fits;
+  fits = addEnds(plan.quickEnd.bytes, plan.anchorOne) && fits;
   for (std::size_t u = 0; u < 2; ++u) {
     if (plan.anchorPairs[u].count == 0 && (u == 1 || plan.anchorOne.count == 0)) continue;
-    fits = addEnds(plan.quickEnd, plan.anchorPairs[u]) && fits;
+    fits = addEnds(plan.quickEnd.bytes, plan.anchorPairs[u]) && fits;
     plan.quickNextAny = plan.quickNextAny || plan.nextAny[u];
-    fits = addEnds(plan.quickNextOne, plan.nextOne[u]) && fits;
-    fits = addEnds(plan.quickNextTrail, plan.nextPairs[u]) && fits;
+    fits = addEnds(plan.quickNextOne.bytes, plan.nextOne[u]) && fits;
+    fits = addEnds(plan.quickNextTrail.bytes, plan.nextPairs[u]) && fits;
   }
   plan.everyPosition = !fits;
+  splatFolded(plan);
 }
 
 struct SampleScan {
-  std::size_t blocks = 0;      // blocks tested
+  std::size_t positions = 0;   // tested
   std::size_t candidates = 0;  // positions
 };
 
 SampleScan scanSample(const CandidatePlan& plan, const std::uint8_t* sample, std::size_t length) {
-  constexpr std::size_t kBlocks = 64;
+  constexpr std::size_t kRoom = 64;
   const CandidateKernel kernel = selectKernel(plan);
-  CandidateBlock found[kBlocks];
+  CandidateBlock found[kRoom];
   SampleScan result;
   const std::uint8_t* p = sample;
   const std::uint8_t* end = sample + length;
   for (;;) {
     std::size_t tested = 0;
-    const std::size_t count = kernel.scan(plan, p, end, kBlocks, found, &tested);
-    result.blocks += tested / kernel.width;
+    const std::size_t count = kernel.scan(plan, p, end, found, kRoom, &tested);
+    result.positions += tested;
     for (std::size_t i = 0; i < count; ++i) result.candidates += std::popcount(found[i].mask);
     p += tested;
-    if (tested < kBlocks * kernel.width) return result;
+    if (count < kRoom) return result;
   }
 }
 
@@ -230,30 +299,38 @@ SampleScan scanSample(const CandidatePlan& plan, const std::uint8_t* sample, std
 // through to the full test.
 std::size_t quickPasses(const CandidatePlan& plan, const std::uint8_t* sample, std::size_t length,
                         std::size_t width) {
-  bool isEnd[256] = {};
-  bool isNextOne[256] = {};
-  bool isNextTrail[256] = {};
-  for (std::size_t i = 0; i < plan.quickEnd.count; ++i) isEnd[plan.quickEnd.bytes[i]] = true;
-  for (std::size_t i = 0; i < plan.quickNextOne.count; ++i) {
-    isNextOne[plan.quickNextOne.bytes[i]] = true;
-  }
-  for (std::size_t i = 0; i < plan.quickNextTrail.count; ++i) {
-    isNextTrail[plan.quickNextTrail.bytes[i]] = true;
-  }
-  std::size_t passes = 0;
+  const auto passes = [&](std::size_t e) {
+    return (plan.quickClass[sample[e]] & 1) != 0 &&
+           (plan.quickNextAny || (plan.quickClass[sample[e + 1]] & 2) != 0 ||
+            (plan.quickClass[sample[e + 2]] & 4) != 0);
+  };
+  std::size_t count = 0;
   std::size_t lastBlock = length;  // none yet
   for (std::size_t e = 0; e + 2 < length; ++e) {
-    if (!isEnd[sample[e]]) continue;
-    if (!plan.quickNextAny && !isNextOne[sample[e + 1]] && !isNextTrail[sample[e + 2]]) continue;
+    if (!passes(e)) continue;
     // e lets y = e and y = e - 1 through.
     for (std::size_t y = e > 0 ? e - 1 : 0; y <= e; ++y) {
       if (y / width != lastBlock) {
         lastBlock = y / width;
-        ++passes;
+        ++count;
       }
     }
   }
-  return passes;
+  return count;
+}
+
+// Vector operations of the quick test of a block: a set compared member by member takes two for
+// each member (compare, merge), a set in tables two for the hash and two for each table, a set
+// of one byte one; and one or two to put the sets together.
+double quickOperations(const CandidatePlan& plan, bool shuffles) {
+  const auto set = [&](const QuickSet& s) -> double {
+    if (s.bytes.count == 0) return 0;
+    if (s.bytes.count == 1) return 1;
+    if (shuffles && s.tables != 0) return 2.0 + 3.0 * s.tables - 1.0;
+    return 2.0 * s.bytes.count;
+  };
+  const double next = plan.quickNextAny ? 0 : set(plan.quickNextOne) + set(plan.quickNextTrail) + 2;
+  return set(plan.quickEnd) + next;
 }
 
 // A rough rarity for keywords with no sample to go by: the lead bytes of kana and punctuation are
@@ -297,6 +374,8 @@ void planExact(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t len
   plan.probeOffset[1] = static_cast<std::uint8_t>(best1);
   plan.probeByte[0] = keyword[best0];
   plan.probeByte[1] = keyword[best1];
+  splat(plan.probe[0], plan.probeByte[0]);
+  splat(plan.probe[1], plan.probeByte[1]);
 }
 
 void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t length,
@@ -305,18 +384,17 @@ void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t le
   planFoldedAt(plan, keyword, length, 0);
   if (sampleLength == 0) return;
   // Rough costs in cycles, measured once on the benchmark's kana-heavy index and kept as round
-  // figures: half a cycle per byte value the quick test of a block compares (one vector compare
-  // and merge, two per cycle); about 30 for a block the quick test lets through (the full test's
-  // loads and compares, and the branch it usually mispredicts); and for each candidate about 40
-  // for an attempt by the full rules plus 10 for every byte of K before the anchor, which the
-  // attempt must walk back over. Only their ratios matter: they pick the anchor, never an answer.
+  // figures: a quarter of a cycle per vector operation of the quick test of a block (four a
+  // cycle); about 30 for a block the quick test lets through (the full test's loads and
+  // compares, and the branch it usually mispredicts); and for each candidate about 40 for an
+  // attempt by the full rules plus 10 for every byte of K before the anchor, which the attempt
+  // must walk back over. Only their ratios matter: they pick the anchor, never an answer.
+  const CandidateKernel kernel = selectKernel(plan);
   auto cost = [&](const CandidatePlan& trial) {
     const SampleScan scan = scanSample(trial, sample, sampleLength);
-    const std::size_t width = selectKernel(trial).width;
-    const double compares =
-        trial.quickEnd.count + trial.quickNextOne.count + trial.quickNextTrail.count;
-    return 0.5 * compares * static_cast<double>(scan.blocks) +
-           30.0 * static_cast<double>(quickPasses(trial, sample, sampleLength, width)) +
+    const double blocks = static_cast<double>(scan.positions) / static_cast<double>(kernel.width);
+    return 0.25 * quickOperations(trial, kernel.shuffles) * blocks +
+           30.0 * static_cast<double>(quickPasses(trial, sample, sampleLength, kernel.width)) +
            (40.0 + 10.0 * trial.anchor) * static_cast<double>(scan.candidates);
   };
   double best = cost(plan);
@@ -335,13 +413,21 @@ void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t le
 }
 
 CandidateKernel selectKernel(const CandidatePlan& plan, KernelChoice choice) {
-#if defined(MOKUJI_HAVE_AVX2_KERNELS)
-  if (choice == KernelChoice::Fastest && __builtin_cpu_supports("avx2")) {
+#if defined(MOKUJI_HAVE_WIDE_KERNELS)
+  if (choice == KernelChoice::Fastest && __builtin_cpu_supports("avx512bw")) {
+    return selectAvx512Kernel(plan);
+  }
+  if ((choice == KernelChoice::Fastest || choice == KernelChoice::Avx2) &&
+      __builtin_cpu_supports("avx2")) {
     return selectAvx2Kernel(plan);
   }
 #endif
-  if (choice == KernelChoice::Bytewise) return {scanFor<Bytewise>(plan), Bytewise::kWidth};
-  return {scanFor<Portable>(plan), Portable::kWidth};
+#if defined(__SSE2__)
+  if (choice != KernelChoice::Bytewise) return {scanFor<Sse2>(plan), Sse2::kWidth, false};
+#endif
+  if (plan.kind == FilterKind::Exact) return {&scanExact<Scalar>, Scalar::kWidth, false};
+  if (const CandidateScan common = commonKernel(plan)) return {common, Scalar::kWidth, false};
+  return {&scanFoldedScalar, Scalar::kWidth, false};
 }
 
 }  // namespace mokuji

@@ -11,8 +11,12 @@
 // followed by one that folds to a unit going on from there. Characters are recognised by their
 // forms: the one-byte characters and the two-byte codes that fold to the unit.
 //
-// This header is plain data and declarations only: the kernels are compiled once for SSE2 and
-// once for AVX2 (chosen at run time), and nothing inline here may end up compiled for AVX2.
+// A plan holds everything a kernel reads, the bytes it compares already repeated across a
+// register (kSplatBytes), so that a kernel call sets nothing up: the matcher calls a kernel once
+// for every block of candidates, and for every short record a keyword set hands it.
+//
+// This header is plain data and declarations only: the kernels are compiled for SSE2, AVX2 and
+// AVX-512 (chosen at run time), and nothing inline here may end up compiled for the wider ones.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +28,15 @@ namespace mokuji {
 inline constexpr std::size_t kMaxForms = 5;
 // Enough for the end bytes of the forms of two such sets.
 inline constexpr std::size_t kMaxEndBytes = 2 * kMaxForms;
+
+// The widest register of any kernel, in bytes (AVX-512).
+inline constexpr std::size_t kSplatBytes = 64;
+
+// One byte repeated across the widest register; a narrower kernel loads the first bytes. The
+// planning functions write every row that the kernels of their plan read.
+struct alignas(kSplatBytes) Splat {
+  std::uint8_t bytes[kSplatBytes];
+};
 
 // One-byte characters.
 struct ByteForms {
@@ -44,6 +57,31 @@ struct EndBytes {
   std::uint8_t bytes[kMaxEndBytes] = {};
 };
 
+// Forms in registers: form i in lead[i] and trail[i] (a one-byte form in both), the rows past
+// the count repeating form 0; off is 0xFF when there is no form at all, else 0.
+struct FormSplats {
+  Splat lead[kMaxForms];
+  Splat trail[kMaxForms];
+  Splat off;
+};
+
+// How many shuffle tables a set of bytes may take (each a 16-entry look-up by the byte's hash).
+inline constexpr std::size_t kMaxSetTables = 2;
+
+// A set of bytes that the quick test looks for at one position, in the forms its kernels test
+// membership by: each member compared in turn (member[i], the rows past the count repeating
+// member 0; off as for FormSplats), or, where the processor shuffles bytes, looked up by the
+// hash (the byte shifted right by `shift`, low four bits) in `tables` tables, each holding at
+// every hash one member with that hash or a byte with another (so never a false member).
+struct QuickSet {
+  EndBytes bytes;
+  Splat member[kMaxEndBytes];
+  Splat off;
+  std::uint8_t shift = 0;
+  std::uint8_t tables = 0;  // 0: the members do not fit kMaxSetTables tables
+  Splat table[kMaxSetTables];
+};
+
 enum class FilterKind : std::uint8_t { Exact, Folded };
 
 struct CandidatePlan {
@@ -52,6 +90,7 @@ struct CandidatePlan {
   // Exact: a match at x has x[probeOffset[i]] == probeByte[i]; probeOffset[0] <= probeOffset[1].
   std::uint8_t probeOffset[2] = {0, 0};
   std::uint8_t probeByte[2] = {0, 0};
+  Splat probe[2];
 
   // Folded: a byte offset in K where a character of K starts (never a voiced or semi-voiced
   // mark). Candidates are the positions where the anchor character may start.
@@ -65,14 +104,24 @@ struct CandidatePlan {
   PairForms nextPairs[2];
   bool nextAny[2] = {false, false};
 
+  // The full test's forms in registers, and nextAnyOff[u]: 0 when nextAny[u], else 0xFF.
+  FormSplats anchorOneSplats;
+  FormSplats anchorPairSplats[2];
+  FormSplats nextOneSplats[2];
+  FormSplats nextPairSplats[2];
+  Splat nextAnyOff[2];
+
   // The first, quicker test, made where the anchor character would end: there stands one of
   // quickEnd (its one-byte forms and the trail bytes of its two-byte forms), and after it a
   // character ends in quickNextOne one byte later or in quickNextTrail two bytes later (the
   // same for the characters after either size of anchor unit), unless quickNextAny.
-  EndBytes quickEnd;
-  EndBytes quickNextOne;
-  EndBytes quickNextTrail;
+  QuickSet quickEnd;
+  QuickSet quickNextOne;
+  QuickSet quickNextTrail;
   bool quickNextAny = false;
+  // The three sets by byte value, for the bytewise test: bit 0 quickEnd, bit 1 quickNextOne,
+  // bit 2 quickNextTrail.
+  std::uint8_t quickClass[256] = {};
 
   // Set when the forms did not fit: then every position is a candidate.
   bool everyPosition = false;
@@ -90,26 +139,30 @@ void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t le
 // A block of positions with candidates: bit i of mask marks the position offset + i from where
 // the scan began.
 struct CandidateBlock {
-  std::uint32_t offset;
-  std::uint32_t mask;
+  std::size_t offset;
+  std::uint64_t mask;
 };
 
-// Tests the positions from `from` on, a block of `width` at a time, at most maxBlocks blocks and
-// only as far as the test reads no byte at or past end. Writes the blocks holding candidates to
-// found (room for maxBlocks) and returns how many; *tested is how many positions were tested.
+// Tests the positions from `from` on, a block of `width` at a time and the last ones one by one,
+// only as far as the test reads no byte at or past end, and stops after the block that fills
+// `found` (room for `room` >= 1 blocks). Returns how many blocks it wrote, in order; *tested is
+// how many positions from `from` on were tested, which after a stop ends with the last block
+// written. The positions past the tested ones are for the matcher's own attempts.
 using CandidateScan = std::size_t (*)(const CandidatePlan& plan, const std::uint8_t* from,
-                                      const std::uint8_t* end, std::size_t maxBlocks,
-                                      CandidateBlock* found, std::size_t* tested);
+                                      const std::uint8_t* end, CandidateBlock* found,
+                                      std::size_t room, std::size_t* tested);
 
 struct CandidateKernel {
   CandidateScan scan;
-  std::size_t width;  // positions per block
+  std::size_t width;  // positions per block, the tail's aside
+  bool shuffles;      // whether its quick sets are looked up in tables
 };
 
-// Fastest: the widest kernels this processor runs; Portable: those every processor of the
-// build's architecture runs; Bytewise: one position at a time, for processors with no vector
-// kernels (the tests hold all three to the same candidates).
-enum class KernelChoice : std::uint8_t { Fastest, Portable, Bytewise };
+// Fastest: the widest kernels this processor runs (AVX-512, AVX2, SSE2); Avx2: no wider than
+// AVX2; Portable: those every processor of the build's architecture runs (SSE2 on x86-64);
+// Bytewise: one position at a time, as on processors with no vector kernels. Each falls back to
+// the next where the processor lacks it; the tests hold them all to the same candidates.
+enum class KernelChoice : std::uint8_t { Fastest, Avx2, Portable, Bytewise };
 
 CandidateKernel selectKernel(const CandidatePlan& plan,
                              KernelChoice choice = KernelChoice::Fastest);

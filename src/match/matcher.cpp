@@ -30,10 +30,6 @@ inline std::size_t characterLength(const std::uint8_t* p, const std::uint8_t* en
 // How much of the first run a search sees is counted to tune its plan.
 constexpr std::size_t kTuningSample = 32768;
 
-// Blocks of candidates one kernel call tests: at first, and at most (16 KB with 32-byte blocks).
-constexpr std::size_t kFirstScanBlocks = 8;
-constexpr std::size_t kMaxScanBlocks = 512;
-
 }  // namespace
 
 std::size_t prepareWorkingKeyword(std::uint8_t* text, std::size_t typed, MatchMode mode) {
@@ -79,9 +75,14 @@ bool Matcher::prepareKeyword(LineInput& keywordLine, MatchMode mode) {
   } else {
     planFolded(plan_, keyword_, keywordLength_, nullptr, 0);
   }
-  kernel_ = selectKernel(plan_);
+  kernel_ = selectKernel(plan_, choice_);
   planTuned_ = false;
   return true;
+}
+
+void Matcher::useKernels(KernelChoice choice) {
+  choice_ = choice;
+  if (keywordLength_ != 0) kernel_ = selectKernel(plan_, choice_);
 }
 
 bool Matcher::attemptAt(const std::uint8_t* p, const std::uint8_t* end) const {
@@ -95,16 +96,16 @@ const std::uint8_t* Matcher::findFirstMatch(const std::uint8_t* begin,
   // tried for the first position an attempt is made from.
   const std::uint8_t* known = begin;
   const std::uint8_t* tried = begin;
-  CandidateBlock found[kMaxScanBlocks];
-  // Scans start short, since the first hit often comes soon, and grow while none does.
-  std::size_t blocks = kFirstScanBlocks;
+  // One block of candidates a call: the kernel comes back at the first, so no byte after a hit
+  // is tested before it is wanted, and the next call goes on from there.
   const std::uint8_t* p = begin;
   for (;;) {
+    CandidateBlock found;
     std::size_t tested = 0;
-    const std::size_t count = kernel_.scan(plan_, p, end, blocks, found, &tested);
-    for (std::size_t i = 0; i < count; ++i) {
-      for (std::uint32_t mask = found[i].mask; mask != 0; mask &= mask - 1) {
-        const std::uint8_t* y = p + found[i].offset + std::countr_zero(mask);
+    const std::size_t count = kernel_.scan(plan_, p, end, &found, 1, &tested);
+    if (count != 0) {
+      for (std::uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
+        const std::uint8_t* y = p + found.offset + std::countr_zero(mask);
         const bool start = isCharacterStart(known, y);
         known = start ? y : y - 1;  // a position that starts no character follows a lead byte
         if (!start) continue;
@@ -125,8 +126,7 @@ const std::uint8_t* Matcher::findFirstMatch(const std::uint8_t* begin,
       }
     }
     p += tested;
-    if (tested < blocks * kernel_.width) break;
-    blocks = std::min(2 * blocks, kMaxScanBlocks);
+    if (count == 0) break;
   }
   // The positions too near the end for the kernel, and the attempts whose anchor would lie
   // there: every character start from there on.
@@ -148,7 +148,10 @@ bool Matcher::matchRecord(const std::uint8_t* record, std::size_t length) const 
 const std::uint8_t* Matcher::findMatchingRecord(const std::uint8_t* begin,
                                                 const std::uint8_t* end) const {
   // Bytes after the last CR belong to no record.
-  while (end > begin && end[-1] != kCR) --end;
+  if (end > begin && end[-1] != kCR) {
+    const void* cr = memrchr(begin, kCR, static_cast<std::size_t>(end - begin));
+    end = cr != nullptr ? static_cast<const std::uint8_t*>(cr) + 1 : begin;
+  }
   if (keywordLength_ == 0 || end == begin) return nullptr;
 
   if (!planTuned_) {
@@ -158,7 +161,7 @@ const std::uint8_t* Matcher::findMatchingRecord(const std::uint8_t* begin,
     } else {
       planFolded(plan_, keyword_, keywordLength_, begin, sampleLength);
     }
-    kernel_ = selectKernel(plan_);
+    kernel_ = selectKernel(plan_, choice_);
     planTuned_ = true;
   }
 
@@ -167,9 +170,8 @@ const std::uint8_t* Matcher::findMatchingRecord(const std::uint8_t* begin,
   // character starts of the run are those of its records.
   const std::uint8_t* match = findFirstMatch(begin, end);
   if (match == nullptr) return nullptr;
-  const std::uint8_t* start = match;
-  while (start > begin && start[-1] != kCR) --start;
-  return start;
+  const void* cr = memrchr(begin, kCR, static_cast<std::size_t>(match - begin));
+  return cr != nullptr ? static_cast<const std::uint8_t*>(cr) + 1 : begin;
 }
 
 }  // namespace mokuji

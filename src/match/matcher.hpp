@@ -37,6 +37,10 @@ class Matcher final : public RecordFilter {
 
   MatchMode mode() const { return mode_; }
 
+  // Holds the matcher to the given kernels from now on (the tests compare them); the answers are
+  // the same with every choice.
+  void useKernels(KernelChoice choice);
+
  private:
   // A character start in [begin, end) (begin being one) where an attempt succeeds with the text
   // ending at end, or nullptr. When the anchor is not K's start it may pass over an earlier
@@ -51,8 +55,9 @@ class Matcher final : public RecordFilter {
   // How to find candidates for K. The first search over a run retunes the plan to the byte
   // counts of the text it is given; the plan only ever changes how fast an answer comes.
   mutable CandidatePlan plan_;
-  mutable CandidateKernel kernel_{nullptr, 1};
+  mutable CandidateKernel kernel_{nullptr, 1, false};
   mutable bool planTuned_ = false;
+  KernelChoice choice_ = KernelChoice::Fastest;
 };
 
 }  // namespace mokuji

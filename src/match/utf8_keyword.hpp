@@ -78,16 +78,15 @@ std::size_t twinBytes(const std::uint8_t* utf8, std::size_t count);
 std::size_t prepareUtf8Keyword(const std::uint8_t* typed, std::size_t count, MatchMode mode,
                                std::uint8_t* out);
 
-// How many bytes of the text from p a match of the WorkingKeyword k (n > 0 bytes) covers, or 0
-// when there is none at p. A match covers whole characters of the text. As in Shift-JIS, an exact
-// match needs a byte after it within the text (the record's line end). Reads nothing at or after
-// `end`.
-inline std::size_t utf8MatchedLength(const std::uint8_t* k, std::size_t n, MatchMode mode,
-                                     const std::uint8_t* p, const std::uint8_t* end) {
+// How many bytes of the text from p a match of the WorkingKeyword k (n > 0 bytes) covers when it
+// must end at or before limit, or 0 when there is none at p. A match covers whole characters of
+// the text. Reads nothing at or after limit.
+inline std::size_t utf8MatchedLengthBefore(const std::uint8_t* k, std::size_t n, MatchMode mode,
+                                           const std::uint8_t* p, const std::uint8_t* limit) {
   const std::uint8_t* const start = p;
   std::size_t used = 0;
-  while (p < end) {
-    const DecodedCharacter c = decodeUtf8(p, end);
+  while (p < limit) {
+    const DecodedCharacter c = decodeUtf8(p, limit);
     const Utf8Unit unit = unitOf(c, mode);
     if (unit.size == 0 || unit.size > n - used) return 0;
     for (std::size_t i = 0; i < unit.size; ++i) {
@@ -95,12 +94,18 @@ inline std::size_t utf8MatchedLength(const std::uint8_t* k, std::size_t n, Match
     }
     used += unit.size;
     p += c.length;
-    if (used == n) {
-      if (mode == MatchMode::Exact && p == end) return 0;
-      return static_cast<std::size_t>(p - start);
-    }
+    if (used == n) return static_cast<std::size_t>(p - start);
   }
   return 0;
+}
+
+// As utf8MatchedLengthBefore over the text up to `end`, except that, as in Shift-JIS, an exact
+// match needs a byte after it within the text (the record's line end).
+inline std::size_t utf8MatchedLength(const std::uint8_t* k, std::size_t n, MatchMode mode,
+                                     const std::uint8_t* p, const std::uint8_t* end) {
+  const std::size_t covered = utf8MatchedLengthBefore(k, n, mode, p, end);
+  if (mode == MatchMode::Exact && covered == static_cast<std::size_t>(end - p)) return 0;
+  return covered;
 }
 
 }  // namespace mokuji

@@ -70,6 +70,25 @@ bool keywordToShiftJis(Encoding from, std::string_view text, std::string& out) {
   return !decoder.midCharacter();
 }
 
+std::string withoutControls(std::string_view text, Encoding encoding) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    if (b < 0x20 || b == 0x7F) {
+      shown += static_cast<char>(kStandIn);
+    } else if (encoding == Encoding::Utf8 && b == 0xC2 && i + 1 < text.size() &&
+               static_cast<std::uint8_t>(text[i + 1]) >= 0x80 &&
+               static_cast<std::uint8_t>(text[i + 1]) <= 0x9F) {
+      shown += static_cast<char>(kStandIn);
+      ++i;
+    } else {
+      shown += static_cast<char>(b);
+    }
+  }
+  return shown;
+}
+
 void reportError(std::string_view first, std::string_view second, std::string_view third) {
   // One write, so that the lines of runs sharing standard error do not interleave.
   char line[2048];
@@ -82,10 +101,7 @@ void reportError(std::string_view first, std::string_view second, std::string_vi
     used += n;
   }
   line[used++] = '\n';
-  ssize_t written;
-  do {
-    written = write(STDERR_FILENO, line, used);
-  } while (written < 0 && errno == EINTR);
+  OutputWriter(STDERR_FILENO).write(reinterpret_cast<const std::uint8_t*>(line), used);
 }
 
 }  // namespace mokuji

@@ -78,7 +78,14 @@ class TextOutput final : public ByteSink {
 // Shift-JIS is taken as it is.
 [[nodiscard]] bool keywordToShiftJis(Encoding from, std::string_view text, std::string& out);
 
-// One line on standard error: "mokuji: " and the message's parts.
+// Bytes from outside the program (a file name, a keyword, an option word) made fit for a
+// terminal: each control character (below 0x20, DEL, and in UTF-8 the C1 controls U+0080 to
+// U+009F) becomes '?', every other byte stays as given.
+std::string withoutControls(std::string_view text, Encoding encoding);
+
+// One line on standard error: "mokuji: " and the message's parts. Whatever a part quotes from
+// outside has been through withoutControls. A standard error that takes no more at once, once a
+// signal is ending the program, drops the line.
 void reportError(std::string_view first, std::string_view second = {}, std::string_view third = {});
 
 }  // namespace mokuji

@@ -4,12 +4,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include "platform/read_at.hpp"
+#include "platform/signals.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace mokuji {
 
@@ -27,7 +30,12 @@ int DataFile::open(const std::uint8_t* name, std::size_t length, FilePolicy poli
   close();
   const bool streams = policy == FilePolicy::Streams;
   int fd = STDIN_FILENO;
-  if (!(streams && length == 1 && name[0] == '-')) {
+  if (streams && length == 1 && name[0] == '-') {
+    if (standard_streams::closedAtStart(STDIN_FILENO)) {
+      reason = reasonOf(EBADF);
+      return -1;
+    }
+  } else {
     // A name holding NUL, or longer than any path, names no file the system opens.
     char path[PATH_MAX];
     if (std::memchr(name, 0, length) != nullptr || length >= sizeof path) {
@@ -36,11 +44,10 @@ int DataFile::open(const std::uint8_t* name, std::size_t length, FilePolicy poli
     }
     std::memcpy(path, name, length);
     path[length] = '\0';
-    // The dialogue opens without blocking, so that a FIFO does not wait for a writer before it
-    // is refused.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (streams ? 0 : O_NONBLOCK);
+    // Without blocking: a FIFO does not wait in open for a writer (the dialogue refuses it at
+    // once, the batch search waits for its bytes in a poll).
     do {
-      fd = ::open(path, flags);
+      fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       reason = reasonOf(errno);
@@ -62,7 +69,7 @@ int DataFile::open(const std::uint8_t* name, std::size_t length, FilePolicy poli
     close();
     return -1;
   }
-  if (!streams) {
+  if (regular && ownFd_) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       reason = reasonOf(errno);
@@ -103,6 +110,16 @@ bool DataFile::seekFile(int handle, std::uint64_t offset) {
   return true;
 }
 
+bool DataFile::stampFile(int handle, FileStamp& stamp) {
+  if (handle < 0 || handle != fd_ || stream_) return false;
+  struct stat info;
+  if (fstat(fd_, &info) != 0) return false;
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.changedNs =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
+
 long DataFile::readFile(int handle, std::uint8_t* buffer, std::size_t count) {
   // An ending run reads no more: the scan ends and the run stops at a line boundary.
   if (handle < 0 || handle != fd_ || (stop_ != nullptr && stop_())) return -1;
@@ -121,8 +138,15 @@ long DataFile::readFile(int handle, std::uint8_t* buffer, std::size_t count) {
   std::memmove(buffer, kept_ + (position_ - keptFrom_), reuse);
   done = reuse;
   while (done < count && !streamEnded_) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (signals::pollLettingSignalsIn(&ready, 1, -1) < 0) {
+      if (errno != EINTR || signals::interrupted() != 0 || (stop_ != nullptr && stop_())) {
+        return -1;
+      }
+      continue;
+    }
     const ssize_t n = read(fd_, buffer + done, count - done);
-    if (n < 0 && errno == EINTR) {
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       if (stop_ != nullptr && stop_()) return -1;
       continue;
     }

@@ -7,6 +7,10 @@
 // read with positioned reads; a stream reads only forward, so the bytes of the last read are kept
 // and a read may start again anywhere inside them (the scan re-reads a record cut off at a
 // window's end from its own start), never further back.
+//
+// Nothing here waits where a signal could not end the wait: a file is opened without blocking (a
+// FIFO does not wait for its writer in open), and a stream is read only once a poll, which lets
+// the signals that end the program in, says it has bytes or has ended.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +34,8 @@ class DataFile final : public FileReader {
   ~DataFile() { close(); }
 
   // Opens a file by name (its bytes, no NUL among them). Returns the handle, or -1 with the
-  // reason in words (the system's, untranslated). Opening closes the file opened before.
+  // reason in words (the system's, untranslated). Opening closes the file opened before. "-"
+  // (Streams) is standard input, an error when the program was started without one.
   [[nodiscard]] int open(const std::uint8_t* name, std::size_t length, FilePolicy policy,
                          const char*& reason);
   void close();
@@ -40,6 +45,8 @@ class DataFile final : public FileReader {
 
   [[nodiscard]] long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   [[nodiscard]] bool seekFile(int handle, std::uint64_t offset) override;
+  // A regular file's size and time of last change; false for a stream.
+  [[nodiscard]] bool stampFile(int handle, FileStamp& stamp) override;
 
  private:
   static constexpr std::size_t kKeptBytes = kWindowCapacity;

@@ -23,7 +23,7 @@ struct KeyEvent {
     PageDown,
     Home,
     End,
-    Resize,       // the terminal changed its size
+    Resize,       // the terminal changed its size, or the program was continued: draw anew
     EndOfInput,   // no key will come any more
     Interrupted,  // a signal that ends the program has arrived (`signal`)
   };

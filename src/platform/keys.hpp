@@ -20,7 +20,8 @@ namespace mokuji {
 // terminal was resized or the program continued).
 class KeyWaitHost {
  public:
-  // Returns true when the screen was drawn again because the terminal changed its size.
+  // Returns true when the screen was drawn again since the last wait, because the terminal changed
+  // its size or the program was continued.
   virtual bool beforeWait() = 0;
 
  protected:

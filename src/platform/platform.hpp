@@ -26,19 +26,38 @@ enum class OutputKind : std::uint8_t { Message, Data, Utf8Data };
 // are those the terminal sent, see typedForm). Either is opened byte for byte.
 enum class NameOrigin : std::uint8_t { CommandLine, Typed };
 
+// Why the data file did not open, for the line that says so. The folder and the name are
+// Shift-JIS as the screen would show them (what has no Shift-JIS form is the stand-in); either
+// may be cut to its last kShownPathBytes bytes.
+inline constexpr std::size_t kShownPathBytes = 4096;
+
+struct OpenFailure {
+  // The system's reason in its own words, untranslated (ASCII).
+  const char* reason = "";
+  // The folder a relative name was looked for in (the working folder); empty for a name from the
+  // root, or when the working folder is not known.
+  std::uint8_t folder[kShownPathBytes] = {};
+  std::size_t folderLength = 0;
+  // The name as it was tried.
+  std::uint8_t name[kShownPathBytes] = {};
+  std::size_t nameLength = 0;
+};
+
 // Why a print job did not go out.
 enum class PrintFailure : std::uint8_t {
   None,
-  NoPrinter,    // there is no printer to print to
-  NotOpened,    // the file or device could not be opened
-  NotWritten,   // a write to the file or device failed
-  NotStarted,   // the print command could not be started
-  NotAllRead,   // the print command ended without reading the whole record
-  ExitStatus,   // the print command exited with a status other than 0 (in `number`)
-  Signal,       // the print command was ended by a signal (in `number`)
-  TimedOut,     // the print command ran past the time limit and was ended
-  Cancelled,    // a key cancelled the print command
-  Interrupted,  // a signal that ends the program arrived while the print command ran
+  NoPrinter,      // no printer was named and the print system's lp is not on the PATH
+  SchedulerDown,  // the print system's lp failed, and its scheduler is not running
+  NotOpened,      // the file or device could not be opened
+  NotWritten,     // a write (or the sync) of the file or device failed; the file was cut back
+  NotStarted,     // the print command could not be started
+  NotAllRead,     // the print command ended without reading the whole record
+  ExitStatus,     // the print command exited with a status other than 0 (in `number`)
+  Signal,         // the print command was ended by a signal (in `number`)
+  TimedOut,       // the print command ran past the time limit and was ended
+  NotTaken,       // the file or device did not take the job within the time limit
+  Cancelled,      // a key cancelled the print command or the wait for the file or device
+  Interrupted,    // a signal that ends the program arrived while the print command ran
 };
 
 inline constexpr std::size_t kPrintDetailBytes = 160;
@@ -59,28 +78,55 @@ struct PrintResult {
   bool ok() const { return failure == PrintFailure::None; }
 };
 
+// What a file is at a moment: two stamps of one file differ when it was written in between
+// (its size or its time of last change moved).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t changedNs = 0;  // the time of the last change, in nanoseconds
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// What the screen says while a print job keeps the program waiting: the print command's note,
+// and the note of a file or device that does not take the job (Shift-JIS messages).
+struct PrintWaitNotes {
+  const std::uint8_t* command = nullptr;
+  std::size_t commandLength = 0;
+  const std::uint8_t* printer = nullptr;
+  std::size_t printerLength = 0;
+};
+
 // Reading an open data file: all the scan, narrowing and browsing need of the machine. read
 // returns the number of bytes read (0 at the end) or -1 on failure; seek positions from the start
-// of the file for the next read.
+// of the file for the next read; stamp says what the file is now (false when that cannot be
+// said, as for a stream).
 class FileReader {
  public:
   [[nodiscard]] virtual long readFile(int handle, std::uint8_t* buffer, std::size_t count) = 0;
   [[nodiscard]] virtual bool seekFile(int handle, std::uint64_t offset) = 0;
+  [[nodiscard]] virtual bool stampFile(int handle, FileStamp& stamp) = 0;
 
  protected:
   ~FileReader() = default;
 };
+
+// The size the screens are laid out for, and the one taken when the terminal's is unknown.
+inline constexpr unsigned kScreenColumns = 80;
+inline constexpr unsigned kScreenRows = 24;
 
 // What the screen is. On a terminal the program shows what only a terminal can use (the record's
 // place among the hits, typed text written again after a Backspace); through a pipe every screen
 // stays byte for byte as it always was. `colour`: matches are to be marked (the --color choice,
 // resolved; never through a pipe unless chosen).
 // `fits`: the terminal has at least the 80 columns and 24 lines the screens are laid out for;
-// while it has not, line 1 of every screen holds the small-screen note instead.
+// while it has not, line 1 of every screen holds the small-screen note instead. `columns` and
+// `rows`: the terminal's size; 80 x 24 through a pipe and whenever nobody knows the size.
 struct ScreenTraits {
   bool terminal = false;
   bool colour = false;
   bool fits = true;
+  unsigned columns = kScreenColumns;
+  unsigned rows = kScreenRows;
 };
 
 class Platform : public FileReader {
@@ -102,8 +148,10 @@ class Platform : public FileReader {
 
   // Waits for the next key. A typed two-byte character arrives as two Byte events, lead byte
   // first; Enter is CR. Special keys come only from a terminal (from a pipe every byte is a key).
-  // A resize comes after the platform has drawn the screen again. Once the input has ended, or a
-  // signal that ends the program has arrived, every call says so.
+  // A resize comes after the platform has drawn the screen again from what it holds, when the
+  // terminal changed its size or the program was continued; screenTraits() then gives the new
+  // size. Once the input has ended, or a signal that ends the program has arrived, every call says
+  // so.
   [[nodiscard]] virtual KeyEvent readKey() = 0;
 
   // The bytes the terminal sent for the character whose last key readKey has just delivered, in
@@ -120,13 +168,15 @@ class Platform : public FileReader {
   // opened last can be read (FileReader).
   [[nodiscard]] virtual int openFile(const std::uint8_t* name, std::size_t length,
                                      NameOrigin origin) = 0;
+  // Why the last openFile that returned -1 failed; it stays until the next openFile.
+  [[nodiscard]] virtual const OpenFailure& openFailure() const = 0;
 
   // Printer. A job is one printed record: begin, any number of writes, end. write reports whether
-  // these bytes were accepted (Data, or Utf8Data for a UTF-8 index's text); endJob reports whether
-  // the whole job went out and, when not, why.
-  // `waitNote` is a message the platform shows once the job has kept the program waiting for a
-  // while; from then on a key cancels the job.
-  virtual void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) = 0;
+  // these bytes (Data, or Utf8Data for a UTF-8 index's text) were accepted; endJob reports
+  // whether the whole job went out and, when not, why. The notes are the messages the platform
+  // shows once the job has kept the program waiting for a while; from then on a key cancels the
+  // job.
+  virtual void beginPrintJob(const PrintWaitNotes& notes) = 0;
   [[nodiscard]] virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count,
                                           OutputKind kind = OutputKind::Data) = 0;
   [[nodiscard]] virtual PrintResult endPrintJob() = 0;

@@ -57,11 +57,13 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
     return keys_.typedUtf8(out, room);
   }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
+  const OpenFailure& openFailure() const override { return openFailure_; }
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override {
     return file_.seekFile(handle, offset);
   }
-  void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
+  bool stampFile(int handle, FileStamp& stamp) override { return file_.stampFile(handle, stamp); }
+  void beginPrintJob(const PrintWaitNotes& notes) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override {
     return printer_.write(bytes, count, kind);
   }
@@ -71,7 +73,7 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
   // Before a wait for a key: the screen goes out.
   bool beforeWait() override;
   // While a print job keeps the program waiting.
-  void showWaitNote() override;
+  void showWaitNote(bool printer) override;
   int keyDescriptor() const override { return keys_.descriptor(); }
   int takeCancelKey() override { return keys_.takeCancelKey(); }
 
@@ -79,11 +81,12 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
   KeyReader keys_;
   DataFile file_;
   Printer printer_;
+  Encoding console_ = Encoding::Utf8;  // the terminal's, which file names are taken to be in
+  OpenFailure openFailure_;
   bool colour_ = false;
   bool started_ = false;
   bool finished_ = false;
-  const std::uint8_t* waitNote_ = nullptr;
-  std::size_t waitNoteLength_ = 0;
+  PrintWaitNotes waitNotes_;
 };
 
 }  // namespace mokuji

@@ -1,22 +1,19 @@
-// The printer: a file opened at the first print, or a command started for every job and watched
-// until it ends.
+// The printer: what every job shares (the set-up, the translation of its text, the wait for a
+// printer that keeps the program waiting, its result). The command's job is in print_command.cpp,
+// the file's or device's in print_file.cpp.
 #include "platform/printer.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/job_group.hpp"
 #include "platform/signals.hpp"
+#include "text/limits.hpp"
 #include "text/sjis.hpp"
 
 namespace mokuji {
@@ -24,19 +21,16 @@ namespace mokuji {
 namespace {
 
 constexpr long long kNoteAfterMs = 2000;
-// How often a running command is looked at while nothing else wakes the wait.
-constexpr long long kLookMs = 50;
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
 // paps lays the text out; 11 points of IPAGothic put 79 columns in about 435 of the 523 points
 // between A4's default margins, and five lines to the inch some fifty lines on a page.
 constexpr char kPapsOptions[] = "paps --font='IPAGothic 11' --lpi=5 --paper=a4 --encoding=";
 
-long long nowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+// Room for the largest printed record: each byte of a record takes at most three bytes in any
+// output encoding, and its labels, indents and line ends come to far less than the record's
+// size again.
+constexpr std::size_t kJobReserve = 4 * kWindowCapacity;
 
 // Whether an executable `name` is found in a directory of PATH.
 bool onPath(const char* name) {
@@ -58,31 +52,13 @@ bool onPath(const char* name) {
   }
 }
 
-// The forked command: only async-signal-safe calls until exec.
-[[noreturn]] void execCommand(const char* command, int record, int null, int said,
-                              int descriptorLimit) {
-  setsid();
-  // Out of the way of 0, 1 and 2 first, whichever numbers the pipes were given.
-  record = fcntl(record, F_DUPFD, 3);
-  null = fcntl(null, F_DUPFD, 3);
-  said = fcntl(said, F_DUPFD, 3);
-  if (record < 0 || null < 0 || said < 0) _exit(126);
-  if (dup2(record, STDIN_FILENO) < 0 || dup2(null, STDOUT_FILENO) < 0 ||
-      dup2(said, STDERR_FILENO) < 0) {
-    _exit(126);
-  }
-  if (close_range(3, ~0u, 0) != 0) {
-    for (int fd = 3; fd < descriptorLimit; ++fd) close(fd);
-  }
-  signal(SIGPIPE, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
-  _exit(127);
-}
-
 }  // namespace
+
+long long Printer::nowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 Printer::~Printer() {
   if (child_ > 0) stopCommand(PrintFailure::Cancelled);
@@ -111,6 +87,10 @@ void Printer::Sink::put(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void Printer::buffer(std::uint8_t byte) {
+  if (kind_ == Kind::File) {
+    job_.push_back(byte);
+    return;
+  }
   if (used_ == sizeof buffer_) drain();
   buffer_[used_++] = byte;
 }
@@ -139,6 +119,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
       lf_ = true;
       break;
   }
+  printSystem_ = settings.target.empty() && kind_ == Kind::Command;
   if (settings.target.empty()) {
     if (kind_ == Kind::Command && paps) {
       target_ = std::string(kPapsOptions) + iconvName(encoding_) + " | lp";
@@ -153,6 +134,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
 
   host_ = host;
   timeoutMs_ = static_cast<long long>(settings.timeoutSeconds) * 1000;
+  if (kind_ == Kind::File) job_.reserve(kJobReserve);
   if (kind_ == Kind::Command) {
     null_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_ < 0) {
@@ -184,6 +166,7 @@ void Printer::beginJob() {
   error_ = 0;
   saidLength_ = 0;
   saidComplete_ = false;
+  job_.clear();
 }
 
 bool Printer::startJob() {
@@ -192,21 +175,7 @@ bool Printer::startJob() {
       failure_ = PrintFailure::NoPrinter;
       return false;
     case Kind::File:
-      // Kept for the run once open; a printer that could not be opened is tried again next time.
-      if (fd_ < 0) {
-        do {
-          // Not blocking, so that a FIFO with no reader fails the print instead of hanging.
-          fd_ = open(target_.c_str(),
-                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-        } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) {
-          failure_ = PrintFailure::NotOpened;
-          error_ = errno;
-          return false;
-        }
-        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-      }
-      return true;
+      return openFile();
     case Kind::Command:
       break;
   }
@@ -215,160 +184,44 @@ bool Printer::startJob() {
   return false;
 }
 
-bool Printer::startCommand() {
-  int record[2];
-  int said[2];
-  if (pipe2(record, O_CLOEXEC) != 0) return false;
-  if (pipe2(said, O_CLOEXEC) != 0) {
-    close(record[0]);
-    close(record[1]);
-    return false;
-  }
-  // A fatal signal between the fork and the handlers' knowing the command would leave it behind.
-  signals::blockFatalSignals(true);
-  const pid_t pid = fork();
-  if (pid == 0) execCommand(target_.c_str(), record[0], null_, said[1], descriptorLimit_);
-  if (pid > 0) signals::setPrintJob(pid);
-  signals::blockFatalSignals(false);
-  close(said[1]);
-  if (pid < 0) {
-    close(record[0]);
-    close(record[1]);
-    close(said[0]);
-    return false;
-  }
-  // With a read end of our own the pipe always has a reader, so a write never meets EPIPE, even
-  // after the command has ended. The write end does not block: a full pipe is waited on with a
-  // poll, and only while the command lives.
-  unread_ = record[0];
-  fd_ = record[1];
-  said_ = said[0];
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  fcntl(said_, F_SETFL, fcntl(said_, F_GETFL) | O_NONBLOCK);
-  child_ = pid;
-  startedMs_ = nowMs();
-  noted_ = false;
-  watchKeys_ = false;
-  reaped_ = false;
-  status_ = 0;
-  return true;
+bool Printer::ended() const {
+  return failure_ == PrintFailure::TimedOut || failure_ == PrintFailure::NotTaken ||
+         failure_ == PrintFailure::Cancelled || failure_ == PrintFailure::Interrupted;
 }
 
-void Printer::reap(bool wait) {
-  if (reaped_) return;
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = waitpid(child_, &status, wait ? 0 : WNOHANG);
-  } while (waited < 0 && errno == EINTR);
-  if (waited == 0) return;  // still running
-  signals::setPrintJob(0);
-  reaped_ = true;
-  status_ = waited == child_ ? status : -1;
-}
-
-void Printer::stopCommand(PrintFailure why) {
-  failure_ = why;
-  signals::setPrintJob(0);
-  job_group::end(child_, reaped_, status_);
-}
-
-void Printer::keepSaid(const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count && !saidComplete_; ++i) {
-    const std::uint8_t b = bytes[i];
-    if (b == kLF) {
-      while (saidLength_ > 0 && saidLine_[saidLength_ - 1] == kCR) --saidLength_;
-      saidComplete_ = saidLength_ > 0;  // empty lines come before the first real one
-      continue;
-    }
-    if (saidLength_ < sizeof saidLine_) saidLine_[saidLength_++] = b;
+PrintFailure Printer::waitForJob(pollfd* own, nfds_t count, long long lookMs) {
+  if (signals::interrupted() != 0) return PrintFailure::Interrupted;
+  const long long elapsed = nowMs() - startedMs_;
+  if (elapsed >= timeoutMs_) {
+    return kind_ == Kind::File ? PrintFailure::NotTaken : PrintFailure::TimedOut;
   }
-}
-
-void Printer::readSaid() {
-  while (said_ >= 0) {
-    const ssize_t n = read(said_, scratch_, sizeof scratch_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return;  // nothing more for now
-    if (n == 0) {       // every writer has closed it
-      close(said_);
-      said_ = -1;
-      return;
-    }
-    keepSaid(scratch_, static_cast<std::size_t>(n));
-  }
-}
-
-bool Printer::waitCommand(bool forWrite) {
-  for (;;) {
-    readSaid();
-    reap(false);
-    if (reaped_) return !forWrite;
-    // A signal that ends the program ends the command first; the program goes after it.
-    if (signals::interrupted() != 0) {
-      stopCommand(PrintFailure::Interrupted);
-      return false;
-    }
-    const long long elapsed = nowMs() - startedMs_;
-    if (elapsed >= timeoutMs_) {
-      stopCommand(PrintFailure::TimedOut);
-      return false;
-    }
-    if (!noted_ && elapsed >= kNoteAfterMs) {
-      noted_ = true;
-      if (host_ != nullptr) {
-        host_->showWaitNote();
-        watchKeys_ = true;
-      }
-    }
-    pollfd ready[3];
-    nfds_t count = 0;
-    int dataAt = -1;
-    int keyAt = -1;
-    if (said_ >= 0) ready[count++] = pollfd{said_, POLLIN, 0};
-    if (forWrite) {
-      dataAt = static_cast<int>(count);
-      ready[count++] = pollfd{fd_, POLLOUT, 0};
-    }
-    if (watchKeys_) {
-      keyAt = static_cast<int>(count);
-      ready[count++] = pollfd{host_->keyDescriptor(), POLLIN, 0};
-    }
-    long long wait = kLookMs;
-    if (timeoutMs_ - elapsed < wait) wait = timeoutMs_ - elapsed;
-    if (!noted_ && kNoteAfterMs - elapsed < wait) wait = kNoteAfterMs - elapsed;
-    if (poll(ready, count, static_cast<int>(wait)) <= 0) continue;
-    if (dataAt >= 0 && ready[dataAt].revents != 0) return true;
-    if (keyAt >= 0 && ready[keyAt].revents != 0) {
-      const int key = host_->takeCancelKey();
-      if (key > 0) {
-        stopCommand(PrintFailure::Cancelled);
-        return false;
-      }
-      if (key < 0) watchKeys_ = false;
+  if (!noted_ && elapsed >= kNoteAfterMs) {
+    noted_ = true;
+    if (host_ != nullptr) {
+      host_->showWaitNote(kind_ == Kind::File);
+      watchKeys_ = true;
     }
   }
-}
-
-void Printer::drain() {
-  std::size_t done = 0;
-  while (done < used_ && !writeFailed_) {
-    const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR && (child_ <= 0 || signals::interrupted() == 0)) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && child_ > 0) {
-      if (!waitCommand(true)) writeFailed_ = true;
-    } else {
-      writeFailed_ = true;
-      if (child_ <= 0 && failure_ == PrintFailure::None) {
-        failure_ = PrintFailure::NotWritten;
-        error_ = n < 0 ? errno : EIO;
-      }
-    }
+  constexpr nfds_t kOwnAtMost = 2;
+  pollfd ready[kOwnAtMost + 1];
+  nfds_t used = 0;
+  for (; used < count && used < kOwnAtMost; ++used) ready[used] = own[used];
+  const nfds_t keyAt = used;
+  if (watchKeys_) ready[used++] = pollfd{host_->keyDescriptor(), POLLIN, 0};
+  long long wait = lookMs;
+  if (timeoutMs_ - elapsed < wait) wait = timeoutMs_ - elapsed;
+  if (!noted_ && kNoteAfterMs - elapsed < wait) wait = kNoteAfterMs - elapsed;
+  const int polled = signals::pollLettingSignalsIn(ready, used, static_cast<int>(wait));
+  for (nfds_t i = 0; i < count && i < kOwnAtMost; ++i) own[i].revents = ready[i].revents;
+  if (polled < 0) {
+    return signals::interrupted() != 0 ? PrintFailure::Interrupted : PrintFailure::None;
   }
-  used_ = 0;
+  if (watchKeys_ && ready[keyAt].revents != 0) {
+    const int key = host_->takeCancelKey();
+    if (key > 0) return PrintFailure::Cancelled;
+    if (key < 0) watchKeys_ = false;
+  }
+  return PrintFailure::None;
 }
 
 bool Printer::write(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
@@ -376,66 +229,17 @@ bool Printer::write(const std::uint8_t* bytes, std::size_t count, OutputKind kin
     started_ = true;
     ready_ = startJob();
   }
-  // A command ended for its time, a key or a signal takes nothing more.
-  if (!ready_ || failure_ == PrintFailure::TimedOut || failure_ == PrintFailure::Cancelled ||
-      failure_ == PrintFailure::Interrupted) {
-    return false;
-  }
+  // A job ended for its time, a key or a signal takes nothing more.
+  if (!ready_ || ended()) return false;
   writeFailed_ = false;
   Sink sink(*this);
   stream_.write(bytes, count, kind == OutputKind::Utf8Data ? kind : OutputKind::Data, sink);
-  drain();
+  if (kind_ == Kind::Command) drain();
   return !writeFailed_;
 }
 
-void Printer::closeCommand() {
-  if (fd_ >= 0 && child_ > 0) {
-    close(fd_);
-    fd_ = -1;
-  }
-  if (unread_ >= 0) close(unread_);
-  if (said_ >= 0) close(said_);
-  unread_ = -1;
-  said_ = -1;
-  child_ = -1;
-}
-
-void Printer::saidToResult(PrintResult& result) {
-  result.detailLength = 0;
-  if (saidConversion_ == kNoConversion) {
-    const std::size_t n = saidLength_ < kPrintDetailBytes ? saidLength_ : kPrintDetailBytes;
-    memcpy(result.detail, saidLine_, n);
-    result.detailLength = n;
-    return;
-  }
-  iconv(saidConversion_, nullptr, nullptr, nullptr, nullptr);
-  char* in = reinterpret_cast<char*>(saidLine_);
-  std::size_t inLeft = saidLength_;
-  char* out = reinterpret_cast<char*>(result.detail);
-  std::size_t outLeft = kPrintDetailBytes;
-  while (inLeft > 0 && outLeft > 0) {
-    if (iconv(saidConversion_, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) {
-      break;
-    }
-    if (errno == E2BIG) break;
-    // A byte the console's encoding does not explain, or a character Shift-JIS cannot hold:
-    // one stand-in for it (and for the rest of its UTF-8 form).
-    *out++ = static_cast<char>(kStandIn);
-    --outLeft;
-    ++in;
-    --inLeft;
-    while (inLeft > 0 && (static_cast<std::uint8_t>(*in) & 0xC0) == 0x80) {
-      ++in;
-      --inLeft;
-    }
-    iconv(saidConversion_, nullptr, nullptr, nullptr, nullptr);
-  }
-  result.detailLength = kPrintDetailBytes - outLeft;
-}
-
 PrintResult Printer::endJob() {
-  if (ready_ && failure_ != PrintFailure::TimedOut && failure_ != PrintFailure::Cancelled &&
-      failure_ != PrintFailure::Interrupted) {
+  if (ready_ && !ended()) {
     writeFailed_ = false;
     Sink sink(*this);
     stream_.endCharacter(sink);
@@ -443,29 +247,14 @@ PrintResult Printer::endJob() {
       crWaiting_ = false;
       buffer(kCR);
     }
-    drain();
-  }
-  bool commandRan = false;
-  if (child_ > 0) {
-    commandRan = true;
-    close(fd_);
-    fd_ = -1;
-    if (!reaped_) (void)waitCommand(false);
-    readSaid();
-    if (failure_ == PrintFailure::None) {
-      int left = 0;
-      if (status_ != -1 && WIFSIGNALED(status_)) {
-        failure_ = PrintFailure::Signal;
-        error_ = WTERMSIG(status_);
-      } else if (status_ != -1 && (!WIFEXITED(status_) || WEXITSTATUS(status_) != 0)) {
-        failure_ = PrintFailure::ExitStatus;
-        error_ = WIFEXITED(status_) ? WEXITSTATUS(status_) : 0;
-      } else if (writeFailed_ || ioctl(unread_, FIONREAD, &left) != 0 || left > 0) {
-        failure_ = PrintFailure::NotAllRead;  // it ended before it had read everything
-      }
+    if (kind_ == Kind::Command) {
+      drain();
+    } else {
+      deliver();
     }
-    closeCommand();
   }
+  const bool commandRan = child_ > 0;
+  if (commandRan) finishCommand();
 
   PrintResult result;
   result.failure = failure_;
@@ -489,6 +278,7 @@ PrintResult Printer::endJob() {
   ready_ = false;
   failure_ = PrintFailure::None;
   error_ = 0;
+  job_.clear();
   return result;
 }
 

@@ -1,26 +1,40 @@
 // The printer behind handle 4: nothing, a file or device appended to, or a command run once for
 // every printed record with the record on its standard input. What the user sees of it (the
-// default print path through paps and lp, the encodings and line ends, the wait note, the time
+// default print path through paps and lp, the encodings and line ends, the wait notes, the time
 // limit and the reasons of a failure) is in the README's Printing section and the manual.
 //
 // A command runs in a session of its own, with descriptor 0 the record, 1 /dev/null, 2 a pipe of
 // ours, and nothing else open. It succeeds when every write went through, it read all of the
 // record (a read end of our own counts what it left) and exited with status 0; its first line of
-// standard error, read to the end as it comes, is the reason given for a failure. Once a job has
-// run for two seconds the wait note shows and a key cancels it; the time limit ends it in any case
-// (SIGTERM to its group, SIGKILL two seconds later), and so does a signal that ends the program.
+// standard error, read to the end as it comes, is the reason given for a failure
+// (print_command.cpp). When the print system's lp fails, `lpstat -r` is asked, the same way,
+// whether the scheduler runs: lp's own words do not tell a scheduler that is down from a missing
+// default destination.
+//
+// A file or device gets the whole job at its end, assembled first (print_file.cpp). A regular
+// file takes it in one write under an exclusive lock, with the signals that end the program held
+// off, and is synced; a write or sync that fails cuts the file back to its size before the job,
+// still under the lock, so that a printout is whole or absent and two programs printing to one
+// file never mix their records. A device or FIFO is written without blocking.
+//
+// Whatever keeps the program waiting (a command that runs, a device or FIFO that takes no more,
+// a lock someone else holds) waits with the signals let in; after two seconds the wait note
+// shows and a key cancels the job, and the time limit ends it in any case (a command by SIGTERM to
+// its group, SIGKILL two seconds later), as does a signal that ends the program.
 //
 // Text goes through the same translation as the screen's data: control bytes other than CR, LF
 // and BEL become '?'. With LF line ends the CR of every CR LF is left out.
 #pragma once
 
 #include <iconv.h>
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/encoding.hpp"
 #include "platform/platform.hpp"
@@ -36,8 +50,9 @@ inline constexpr int kDefaultPrinterTimeout = 60;  // seconds
 // What the printer needs from the platform while a job keeps the program waiting.
 class PrintWaitHost {
  public:
-  // Shows the job's wait note. Keys typed before it are kept for browsing.
-  virtual void showWaitNote() = 0;
+  // Shows the job's wait note: the print command's, or the file's or device's (`printer`). Keys
+  // typed before it are kept for browsing.
+  virtual void showWaitNote(bool printer) = 0;
   // The descriptor on which keys arrive.
   virtual int keyDescriptor() const = 0;
   // Called when keys can be read: takes them. 1: a key came (the job is cancelled), 0: none after
@@ -72,8 +87,8 @@ class Printer {
                            std::string& error);
 
   void beginJob();
-  // Whether these bytes (Data, or Utf8Data) went out; the first write of a job also says whether
-  // it could start.
+  // Whether these bytes (Data, or Utf8Data) were taken; the first write of a job also says
+  // whether it could start.
   [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count,
                            OutputKind kind = OutputKind::Data);
   // Whether the whole job went out (every write, and the command's exit status), and why not.
@@ -93,13 +108,23 @@ class Printer {
 
   void buffer(std::uint8_t byte);
   bool startJob();
+  // Whether the job has been ended for its time, a key or a signal.
+  bool ended() const;
+  // Waits at most lookMs for one of the job's own descriptors (`own`, whose revents it fills),
+  // showing the wait note once the job has kept the program waiting long enough and from then on
+  // watching the keys. Returns why the job is to end (the time limit, a key, a signal that ends
+  // the program), or None to go on.
+  PrintFailure waitForJob(pollfd* own, nfds_t count, long long lookMs);
+  static long long nowMs();
+
+  // The command (print_command.cpp).
   bool startCommand();
-  void drain();  // writes the buffer to the file or the command
+  void drain();  // writes the buffer to the command
   // Waits while the command runs: until its pipe can take more (forWrite) or until it has ended.
   // False when it ended before the pipe could take more, or was ended for the time or a key.
   bool waitCommand(bool forWrite);
-  // Reaps the command if it has ended (or waits for it).
-  void reap(bool wait);
+  // Reaps the command if it has ended.
+  void reap();
   // Ends the command and its group for `why`.
   void stopCommand(PrintFailure why);
   // Reads what the command wrote to standard error so far; keeps its first line.
@@ -107,9 +132,25 @@ class Printer {
   void keepSaid(const std::uint8_t* bytes, std::size_t count);
   // The kept line in Shift-JIS, into the result.
   void saidToResult(PrintResult& result);
+  // After the last write: the command's end and what it says of the job.
+  void finishCommand();
+  // Whether lpstat says that the print system's scheduler is not running (no answer in time, or
+  // no lpstat, is no).
+  bool schedulerNotRunning();
   void closeCommand();
 
+  // The file or device (print_file.cpp).
+  bool openFile();
+  // Writes the assembled job.
+  void deliver();
+  void deliverToRegularFile();
+  void deliverToDevice();
+  // Takes the file's lock, waiting as for any job; false when the wait was ended.
+  bool lockFile();
+  void failWrite(int error);
+
   Kind kind_ = Kind::None;
+  bool printSystem_ = false;  // the default: lp (after paps), which a failure asks lpstat about
   std::string target_;
   Encoding encoding_ = Encoding::Utf8;
   bool lf_ = false;
@@ -121,12 +162,13 @@ class Printer {
   int null_ = -1;                  // /dev/null, for the command's standard output
   iconv_t saidConversion_ = reinterpret_cast<iconv_t>(-1);  // the console's encoding to CP932
 
-  int fd_ = -1;  // the file (kept for the run) or the command's pipe (for one job)
+  int fd_ = -1;           // the file (kept for the run) or the command's pipe (for one job)
+  bool regular_ = false;  // the file is a regular file
   pid_t child_ = -1;
-  int unread_ = -1;  // our own read end of the command's pipe
-  int said_ = -1;    // the read end of the command's standard error
-  long long startedMs_ = 0;
-  bool noted_ = false;  // the wait note is shown
+  int unread_ = -1;          // our own read end of the command's pipe
+  int said_ = -1;            // the read end of the command's standard error
+  long long startedMs_ = 0;  // when the command started, or the file's delivery began
+  bool noted_ = false;       // the wait note is shown
   bool watchKeys_ = false;
   bool reaped_ = false;
   int status_ = 0;  // the command's wait status once reaped (-1: unknown)
@@ -136,13 +178,17 @@ class Printer {
   bool writeFailed_ = false;
   bool crWaiting_ = false;  // with LF line ends: a CR held back until the next byte shows
   PrintFailure failure_ = PrintFailure::None;
-  int error_ = 0;  // errno of a failed open or write of the file
+  int error_ = 0;  // errno of a failed open, lock, write or sync of the file
   std::uint8_t saidLine_[256] = {};
   std::size_t saidLength_ = 0;
   bool saidComplete_ = false;  // the first line that is not empty has ended
   std::uint8_t scratch_[4096] = {};
+  // A command's bytes on their way, written whenever the buffer is full.
   std::uint8_t buffer_[4096] = {};
   std::size_t used_ = 0;
+  // A file's or device's whole job. Room for any printed record is reserved when the printer is
+  // set up; only a job of several records (a whole list) can need more.
+  std::vector<std::uint8_t> job_;
 };
 
 }  // namespace mokuji

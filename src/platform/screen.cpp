@@ -99,12 +99,17 @@ void Screen::setSmallScreenNote(const std::uint8_t* bytes, std::size_t count) {
 
 void Screen::measure() {
   fits_ = true;
+  columns_ = kScreenColumns;
+  rows_ = kScreenRows;
   if (!terminal_) return;
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-    return;  // a size nobody knows is taken to fit
+    return;  // a size nobody knows is taken to be the one the screens are laid out for
   }
-  fits_ = size.ws_col >= 80 && size.ws_row >= 24;
+  columns_ = size.ws_col;
+  rows_ = size.ws_row;
+  fits_ = columns_ >= kScreenColumns && rows_ >= kScreenRows;
+  terminal::setScreenRows(rows_);
 }
 
 void Screen::redraw() {
@@ -127,16 +132,16 @@ void Screen::redraw() {
   }
 }
 
-bool Screen::flush(bool* sizeChanged) {
+bool Screen::flush() {
   const bool resumed = signals::takeResumed();
   const bool resized = signals::takeResized();
-  if (sizeChanged != nullptr) *sizeChanged = resized;
   if (resumed) terminal::reenterRawMode();
   if (resized) measure();
   if ((resumed || resized) && keep_) {
     // The model includes the buffered bytes, and starts with the clear of the screen.
     outputUsed_ = 0;
     redraw();
+    redrawn_ = true;
     return true;
   }
   writer_.write(output_, outputUsed_);

@@ -38,11 +38,18 @@ class Screen final : private ByteSink {
   bool terminal() const { return terminal_; }
   bool buffered() const { return outputUsed_ > 0; }
   bool fits() const { return fits_; }
+  unsigned columns() const { return columns_; }
+  unsigned rows() const { return rows_; }
 
   // Writes the buffer. After the program was continued or the terminal resized, draws the screen
-  // again from the model instead (which already holds the buffered bytes) and returns true;
-  // `resized` then says whether the size changed.
-  bool flush(bool* resized = nullptr);
+  // again from the model instead (which already holds the buffered bytes) and returns true.
+  bool flush();
+  // Whether the screen was drawn again from the model since the last call (by any flush).
+  bool takeRedrawn() {
+    const bool redrawn = redrawn_;
+    redrawn_ = false;
+    return redrawn;
+  }
   // The last output: a lead byte still waiting is shown as the stand-in, and the buffer goes out.
   void finish();
 
@@ -59,7 +66,10 @@ class Screen final : private ByteSink {
   bool terminal_ = false;
   bool keep_ = false;
   bool fits_ = true;
+  unsigned columns_ = kScreenColumns;
+  unsigned rows_ = kScreenRows;
   bool keeping_ = true;  // translated bytes also go into the model
+  bool redrawn_ = false;
 
   std::uint8_t note_[256] = {};  // the small-screen note, translated
   std::size_t noteUsed_ = 0;

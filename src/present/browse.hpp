@@ -1,11 +1,16 @@
-// Browsing the hits one record per screen, and printing the record on the screen.
+// Browsing the hits: the record screen one hit at a time (a long record a part at a time), the
+// hit list on a terminal, and printing a hit's record.
 #pragma once
+
+#include <optional>
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_watch.hpp"
 #include "index/read_window.hpp"
 #include "index/record.hpp"
 #include "present/record_screen.hpp"
+#include "present/screen_layout.hpp"
 #include "search/keyword_list.hpp"
 #include "text/index_text.hpp"
 
@@ -22,28 +27,65 @@ struct BrowseContext {
   const IndexText& text;
   int dataFile;
   const HitTable& hits;
+  // The file as the hits were found in it: every record read back and every print is checked
+  // against it.
+  const IndexWatch& watch;
   ReadWindow& window;
   const KeywordList& keywords;
   bool showSummary;
   // When the screen has colour, the keywords are marked with this storage; none: never marked.
   RecordHighlight* highlight = nullptr;
-  std::uint8_t lineEnd = kCR;  // the byte that ends the file's records
 };
 
-// Runs until the key e (or q); false when the input ended first. The table holds at least one
-// hit.
-[[nodiscard]] bool browseHits(const BrowseContext& context);
+// Where browsing begins: the first hit on the record screen, or, on a terminal, the hit list.
+enum class BrowseStart : std::uint8_t { Record, List };
 
-// Prints the record shown, then redraws the screen, the menu line and the place of the hit `shown`
-// among the hits. Says on line 22 when the print failed and on line 24 why; after the first print
-// through a print system that cannot lay out Japanese text, says so on line 24.
-void printRecord(const BrowseContext& context, const RecordFields& record,
-                 HitTable::Position shown);
+enum class BrowseEnd : std::uint8_t {
+  Done,         // the key e (or q)
+  InputEnded,   // the input ended (or a signal is ending the program)
+  FileChanged,  // the data file is no longer as the hits were found in it
+};
 
-// The widest reason line: it starts in column 1 and must not reach the last column.
-inline constexpr std::size_t kReasonColumns = 78;
+// Runs until the key e (or q), the end of the input, or a record read back or a print that finds
+// the file changed (nothing of it is shown or printed). The table holds at least one hit.
+// Browsing ended from the hit list leaves a cleared screen, so that what follows stands on a
+// screen of its own.
+[[nodiscard]] BrowseEnd browseHits(const BrowseContext& context,
+                                   BrowseStart start = BrowseStart::Record);
 
-// Writes line 24 for a failed print: the printer's own words when it gave some (at most
-// kReasonColumns columns of them), else the failure's fixed text.
-void showPrintFailure(Console& console, const PrintResult& job);
+// Draws part `part` of the record screen for the hit `shown` (the record's split in `record`) in
+// the layout: the record, the menu line (with the more note when a part follows) and the place.
+RecordPart showHit(const BrowseContext& context, const RecordFields& record,
+                   HitTable::Position shown, const ScreenLayout& layout, std::size_t part);
+
+// Prints the record shown, then redraws the screen (the part `part`, laid out for the size the
+// terminal has then; the part drawn is returned), the menu line and the place of the
+// hit `shown` among the hits. Says on the warning line when the print failed and on the last line
+// why; after the first print through a print system that cannot lay out Japanese text, says so on
+// the last line. Returns nothing, with nothing printed or drawn, when the data file has changed
+// since its scan.
+[[nodiscard]] std::optional<RecordPart> printRecord(const BrowseContext& context,
+                                                    const RecordFields& record,
+                                                    HitTable::Position shown, std::size_t part = 0);
+
+// One print job for the record: whether its first write went through, and how the job ended.
+// The platform shows its wait notes at `waitCell` if the job keeps the program waiting. Nothing is
+// printed when the data file has changed since its scan (fileChanged).
+struct PrintOutcome {
+  bool fileChanged = false;
+  bool accepted = false;
+  PrintResult job;
+
+  bool ok() const { return !fileChanged && accepted && job.ok(); }
+};
+PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& record,
+                           ScreenCell waitCell);
+
+// Writes the last line for a failed print, where the layout puts it, short of the last column: the
+// printer's own words when it gave some (cut after a word and ended by an ellipsis when they are
+// longer than the line), else the failure's fixed text.
+void showPrintFailure(Console& console, const ScreenLayout& layout, const PrintResult& job);
+// The reason alone, where the cursor stands, in at most `columns` columns.
+void writePrintReason(Console& console, const PrintResult& job, std::size_t columns);
+
 }  // namespace mokuji

@@ -105,20 +105,31 @@ Options:
 
 constexpr std::string_view kHelpKeysHead = R"(
 Keys:
-  keyword and file name    type the text, Backspace to correct, Enter to end
+  keyword and file name    type the text, Backspace to correct, Enter to end;
+                           Ctrl-D on an empty file name ends the program
   questions                y or Enter / n as offered; the mode question takes
                            full-width y and n
 )";
 
-constexpr std::string_view kHelpKeysTail =
+constexpr std::string_view kHelpRecordKeysTail =
     R"(                           on a terminal line 1 shows the hit's place, e.g. 3/29
-  while printing           after two seconds any key cancels the print command
+                           and a record taller than the screen comes in parts
+)";
+
+constexpr std::string_view kHelpListKeysHead =
+    R"(  hit list                 on a terminal: l on the record screen or at the
+                           question whether to add a keyword; one hit a row
+)";
+
+constexpr std::string_view kHelpKeysTail =
+    R"(  while printing           after two seconds any key cancels the print command
 )";
 
 constexpr std::string_view kHelpTail = R"(
 A failed print says why on the bottom line (the print command's first line of
-error output, its exit status, the time limit, or no printer). All hits of a
-search print as one job through the batch search, for instance:
+error output, its exit status, the time limit, a scheduler that is not running,
+or no lp). All hits of a search print as one job through the batch search, for
+instance:
   mokuji --format=record -e KEYWORD FILE | paps | lp
 
 Standard input may be a pipe: its bytes are the keys, a line feed is Enter.
@@ -127,22 +138,21 @@ Exit status: 78 when the user declines a new search, 3 when standard input ends,
 2 for a usage error, 1 when the terminal cannot be set up.
 )";
 
-// The record screen's keys, from its table: each line's words three spaces apart.
-void appendBrowseKeys(std::string& out) {
-  constexpr std::string_view kLabel = "  record screen";
+// A screen's keys, from its table: each line's words three spaces apart.
+void appendScreenKeys(std::string& out, std::string_view label, std::span<const BrowseKey> keys) {
   std::size_t line = 0;
   std::string text;
   bool first = true;
   auto endLine = [&] {
     if (text.empty()) return;
-    const std::string_view lead = first ? kLabel : "";
+    const std::string_view lead = first ? label : "";
     first = false;
     out += lead;
     out.append(kHelpTextColumn - lead.size(), ' ');
     out += text + "\n";
     text.clear();
   };
-  for (const BrowseKey& key : browseKeys()) {
+  for (const BrowseKey& key : keys) {
     if (key.help.empty()) continue;
     if (key.helpLine != line) {
       endLine();
@@ -160,7 +170,10 @@ std::string buildHelp() {
   text += kHelpBatchEnd;
   appendOptions(text, false);
   text += kHelpKeysHead;
-  appendBrowseKeys(text);
+  appendScreenKeys(text, "  record screen", browseKeys());
+  text += kHelpRecordKeysTail;
+  text += kHelpListKeysHead;
+  appendScreenKeys(text, "", listKeys());
   text += kHelpKeysTail;
   text += kHelpTail;
   return text;

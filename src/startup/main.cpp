@@ -4,12 +4,17 @@
 #include <memory>
 #include <string>
 
+#include "platform/batch_io.hpp"
+#include "platform/encoding.hpp"
 #include "platform/posix_platform.hpp"
 #include "platform/signals.hpp"
+#include "platform/standard_streams.hpp"
 #include "startup/launcher.hpp"
 #include "startup/startup.hpp"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: none may become standard input, output or error.
+  mokuji::standard_streams::check();
   using mokuji::LaunchRequest;
   const LaunchRequest request = mokuji::parseCommandLine(argc, argv);
   switch (request.action) {
@@ -19,9 +24,13 @@ int main(int argc, char** argv) {
     case LaunchRequest::Action::Version:
       std::fputs(mokuji::versionText().c_str(), stdout);
       return 0;
-    case LaunchRequest::Action::UsageError:
-      std::fprintf(stderr, "mokuji: %s (see 'mokuji --help')\n", request.error.c_str());
+    case LaunchRequest::Action::UsageError: {
+      // The message may quote a word of the command line, which is data like any file name.
+      const mokuji::Encoding encoding = mokuji::setUpLocale(request.options.encoding);
+      std::fprintf(stderr, "mokuji: %s (see 'mokuji --help')\n",
+                   mokuji::withoutControls(request.error, encoding).c_str());
       return mokuji::kExitUsage;
+    }
     case LaunchRequest::Action::Batch: {
       const int status = mokuji::runBatch(request.batch);
       if (const int signal = mokuji::signals::interrupted(); signal != 0) {

@@ -253,7 +253,8 @@ constexpr OptionRow kOptions[] = {
      .takes = "a whole number of seconds from 1 to {max timeout}",
      .frontEnd = FrontEnd::Dialogue,
      .apply = [](Request& r, Value v) { return parseSeconds(v, r.options.printer.timeoutSeconds); },
-     .help = "how long a print command may run before it is ended (default {default timeout})"},
+     .help = "how long a print job (a command, a device that takes nothing) may keep the "
+             "program waiting before it is ended (default {default timeout})"},
 
     // Ends the parse with another action.
     {.shortName = "-h",

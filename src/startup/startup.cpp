@@ -3,9 +3,57 @@
 
 #include <cstring>
 
+#include "console/bottom_line.hpp"
 #include "console/messages.hpp"
 
 namespace mokuji {
+
+namespace {
+
+// Line 24 of the open-failure notice on a terminal: the file as it was tried (with the folder a
+// relative name was looked for in), the system's reason and how to leave. The reason and the hint
+// are always whole; when the line is too short, the folder gives way first, from its left, and
+// only then the name, which keeps its end.
+void showOpenFailureLine(Console& console, const OpenFailure& failure) {
+  const OutsideText folder{failure.folder, failure.folderLength};
+  const OutsideText name{failure.name, failure.nameLength};
+  const auto* reasonBytes = reinterpret_cast<const std::uint8_t*>(failure.reason);
+  const OutsideText reason{reasonBytes, std::strlen(failure.reason)};
+  static constexpr std::uint8_t kSlash[] = {'/'};
+  const OutsideText slash{kSlash,
+                          folder.length > 0 && folder.bytes[folder.length - 1] != '/' ? 1u : 0u};
+  // Messages take a column a byte.
+  const std::size_t fixed =
+      msg::kReasonSeparator.size() + shownColumns(reason) + msg::kLeaveHint.size();
+  const std::size_t room = kBottomLineColumns > fixed ? kBottomLineColumns - fixed : 0;
+  const std::size_t ellipsis = msg::kEllipsis.size();
+
+  console.printMessage(msg::kOpenFailedReasonLine);
+  const std::size_t whole = shownColumns(folder) + shownColumns(slash) + shownColumns(name);
+  const std::size_t nameAndSlash = shownColumns(slash) + shownColumns(name);
+  if (whole <= room) {
+    writeShown(console, folder);
+    writeShown(console, slash);
+    writeShown(console, name);
+  } else if (folder.length > 0 && ellipsis + nameAndSlash <= room) {
+    const std::size_t from = tailStart(folder, room - ellipsis - nameAndSlash);
+    console.printMessage(msg::kEllipsis);
+    writeShown(console, OutsideText{folder.bytes + from, folder.length - from});
+    writeShown(console, slash);
+    writeShown(console, name);
+  } else if (room >= ellipsis) {
+    const std::size_t from = tailStart(name, room - ellipsis);
+    console.printMessage(msg::kEllipsis);
+    writeShown(console, OutsideText{name.bytes + from, name.length - from});
+  }
+  console.printMessage(msg::kReasonSeparator);
+  writeShown(console, reason);
+  console.printMessage(msg::kLeaveHint);
+  // The cursor goes back to where the notice left it.
+  console.moveCursor(msg::kOpenFailedCursor);
+}
+
+}  // namespace
 
 Startup::Startup(Console& console, const std::uint8_t* commandTail, std::size_t tailLength,
                  const SearchOptions& options)
@@ -66,6 +114,8 @@ bool Startup::showFailure(Failure failure) {
       break;
     case Failure::OpenFailed:
       console_.printMessage(msg::kOpenFailed);
+      // Through a pipe the notice stays as it always was.
+      if (console_.screenTraits().terminal) showOpenFailureLine(console_, console_.openFailure());
       break;
   }
   return console_.waitKey();
@@ -80,7 +130,12 @@ bool Startup::showTitle() {
 
 bool Startup::promptParameters() {
   console_.printMessage(msg::kParameterPrompt);
-  if (!console_.readLine(parameterLine_, &msg::kParameterPromptCursor, &typedLine_)) return false;
+  // Ctrl-D on the empty line leaves, as the end of the input does: at this prompt there is no
+  // other way out but Ctrl-C.
+  if (!console_.readLine(parameterLine_, &msg::kParameterPromptCursor, &typedLine_,
+                         CtrlD::EndsEmptyLine)) {
+    return false;
+  }
   text_ = parameterLine_.text;
   count_ = parameterLine_.count;
   origin_ = NameOrigin::Typed;

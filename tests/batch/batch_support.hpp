@@ -16,6 +16,7 @@
 
 #include "index/hit_table.hpp"
 #include "index/index_format.hpp"
+#include "index/index_watch.hpp"
 #include "index/keyword_filters.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
@@ -128,12 +129,16 @@ inline std::vector<Found> dialogueAnswer(const std::string& path,
   EXPECT_GE(handle, 0) << path;
   auto window = std::make_unique<ReadWindow>();
   auto hits = std::make_unique<HitTable>();
+  IndexWatch watch;
+  watchFile(files, handle, watch);
   IndexFormat format(IndexEncodingChoice::ShiftJis);
   KeywordFilters first;
   first.add(prepared.matchers[0]);
   EXPECT_EQ(scanFile(files, handle, *window, *hits, first, format), ScanOutcome::Finished);
+  watch.lineEnd = format.lineEnd();
   for (std::size_t k = 1; k < prepared.count; ++k) {
-    narrowHits(files, handle, *hits, *window, prepared.matchers[k].shiftJis, format.lineEnd());
+    EXPECT_EQ(narrowHits(files, handle, *hits, *window, prepared.matchers[k].shiftJis, watch),
+              NarrowOutcome::Finished);
   }
   std::vector<Found> found;
   for (HitTable::Position p = hits->first(); !hits->isEnd(p); p = hits->next(p)) {

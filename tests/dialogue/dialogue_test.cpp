@@ -204,5 +204,114 @@ TEST(Dialogue, EndOfInputAtTheAgainQuestionEndsWithThree) {
   EXPECT_EQ(s.screen().substr(browsing + menu.size()), str(msg::kAgainQuestion));
 }
 
+// On a terminal the add question says that l shows the hits as a list, and l does; e there
+// ends browsing on a cleared screen, under which the again question stands alone. Through a pipe
+// the question is as it was and l is no answer.
+TEST(Dialogue, LAtTheAddQuestionShowsTheListOnATerminal) {
+  {
+    Session s;
+    s.platform.setTerminalSize(80, 24);
+    run(s, "MK.TXT /n", "apple\rlen");
+    EXPECT_EQ(s.code, kExitDeclined);
+    const std::string asked = str(msg::kAddQuestion) + str(msg::kAddListAnswer);
+    EXPECT_NE(s.screen().find(countScreen(kTwo) + str(msg::kAddListAnswer) + asked),
+              std::string::npos);
+    const std::string list = asked + str(msg::kClearScreen) + "\x1b[1;1H";
+    EXPECT_NE(s.screen().find(list), std::string::npos);
+    EXPECT_NE(s.screen().find(str(msg::kListKeys)), std::string::npos);
+    EXPECT_TRUE(s.screen().ends_with(str(msg::kClearScreen) + str(msg::kAgainQuestion)));
+  }
+  {
+    Session s;
+    run(s, "MK.TXT /n", "apple\rl\ren");
+    EXPECT_EQ(s.code, kExitDeclined);
+    EXPECT_EQ(s.screen().find(str(msg::kAddListAnswer)), std::string::npos);
+    EXPECT_EQ(occurrences(s.screen(), msg::kAddQuestion), 3);
+    EXPECT_EQ(s.screen().find(str(msg::kListKeys)), std::string::npos);
+  }
+}
+
+// On a taller terminal the again question stands on the last rows but one and two, where the
+// menu line and the warnings are; at 80 x 24 and through a pipe on rows 22 and 23 as always.
+TEST(Dialogue, TheAgainQuestionTakesTheMenuLinesPlace) {
+  Session s;
+  s.platform.setTerminalSize(100, 40);
+  run(s, "MK.TXT /n", "absent\rn");
+  EXPECT_EQ(s.code, kExitDeclined);
+  const std::string question = "\x1b[38;24H" + std::string(39, ' ') + "\x1b[39;24H" +
+                               std::string(57, ' ') + "\x1b[39;10H" +
+                               str(msg::kAgainQuestionPieces[2].text);
+  EXPECT_TRUE(s.screen().ends_with(str(msg::kNoHits) + question));
+}
+
+// The data file written while it is searched: the scan, a narrowing pass, browsing or a print that
+// finds it changed says so, and the again question follows; no count, record or printout of the
+// changed file is shown.
+struct Change {
+  bool atKey;  // at a key (else at a read of the data file)
+  int number;  // which key or read, from 0
+  bool fired = false;
+};
+
+void changeAtRead(ScriptedPlatform& platform, int read, void* context) {
+  auto& change = *static_cast<Change*>(context);
+  if (change.atKey || read != change.number || change.fired) return;
+  change.fired = true;
+  platform.replaceFile("MK.TXT", kIndex.substr(0, 60));
+}
+
+void changeAtKey(ScriptedPlatform& platform, int key, void* context) {
+  auto& change = *static_cast<Change*>(context);
+  if (!change.atKey || key != change.number || change.fired) return;
+  change.fired = true;
+  platform.replaceFile("MK.TXT", kIndex.substr(0, 60));
+}
+
+TEST(Dialogue, AFileChangedUnderItsHitsIsSaidInsteadOfShown) {
+  const struct {
+    const char* what;
+    std::string keys;  // after the title key; the again question is answered n
+    Change change;
+    int counts;        // counts shown before the change was found
+    int shownRecords;  // record screens shown before the change was found
+  } cases[] = {
+      // Reads: the first window, which settles how the file is read, before the first keyword;
+      // the scan's one (the file is smaller than a window); then one a record.
+      {"during the scan", "apple\r", {false, 1}, 0, 0},
+      {"before the narrowing pass", "apple\ryapple\r", {false, 2}, 1, 0},
+      {"while browsing", "apple\r\rn", {false, 3}, 1, 1},
+      // Keys: t, a, p, p, l, e, Enter, Enter, then p at number 8.
+      {"before a print", "apple\r\rp", {true, 8}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    Change change = c.change;
+    s.platform.setReadHook(changeAtRead, &change);
+    s.platform.setKeyHook(changeAtKey, &change);
+    run(s, "MK.TXT /n", c.keys + "n");
+    EXPECT_TRUE(change.fired);
+    EXPECT_EQ(s.code, kExitDeclined);
+    const std::string notice = str(msg::kIndexChanged) + str(msg::kAgainQuestion);
+    EXPECT_EQ(occurrences(s.screen(), notice), 1) << s.screen();
+    EXPECT_EQ(occurrences(s.screen(), msg::kBrowseMenu), c.shownRecords);
+    EXPECT_EQ(occurrences(s.screen(), msg::kResultTail), c.counts);
+    EXPECT_EQ(s.platform.printJobs(), 0);
+  }
+}
+
+// The hit list reads the records of its rows too: a move after the file changed says so.
+TEST(Dialogue, TheHitListSaysSoWhenTheFileChanged) {
+  Session s;
+  s.platform.setTerminalSize(80, 24);
+  // Keys: t, a, p, p, l, e, Enter, l (the list), then j at number 8.
+  Change change{true, 8};
+  s.platform.setKeyHook(changeAtKey, &change);
+  run(s, "MK.TXT /n", "apple\rljn");
+  EXPECT_TRUE(change.fired);
+  EXPECT_EQ(s.code, kExitDeclined);
+  EXPECT_NE(s.screen().find(str(msg::kIndexChanged)), std::string::npos);
+}
+
 }  // namespace
 }  // namespace mokuji

@@ -36,6 +36,7 @@ struct Invocation {
   std::vector<std::string> args;
   std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin", "TERM=xterm"};
   std::string directory;
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes, as `ulimit -f` sets it in blocks
 };
 
 // The raw wait status, or -1 when the program did not end in time (it is then killed).
@@ -99,6 +100,12 @@ inline void writeAllTo(int fd, std::string_view bytes) {
   if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+  if (run.fileSizeLimit != RLIM_INFINITY) {
+    rlimit size{};
+    getrlimit(RLIMIT_FSIZE, &size);
+    size.rlim_cur = run.fileSizeLimit;
+    setrlimit(RLIMIT_FSIZE, &size);
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(MOKUJI_BINARY));
   for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -108,6 +115,28 @@ inline void writeAllTo(int fd, std::string_view bytes) {
   envp.push_back(nullptr);
   execve(MOKUJI_BINARY, argv.data(), envp.data());
   _exit(127);
+}
+
+// Starts the program with `in`, `out` and `err` as its descriptors 0, 1 and 2 (-1: closed), and
+// every signal at its default and let in, as a shell's foreground job has them.
+inline pid_t spawn(const Invocation& run, int in, int out, int err) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int from[3] = {in, out, err};
+  int moved[3];
+  for (int i = 0; i < 3; ++i) moved[i] = from[i] < 0 ? -1 : fcntl(from[i], F_DUPFD, 10);
+  for (int i = 0; i < 3; ++i) {
+    if (moved[i] < 0) {
+      close(i);
+    } else {
+      dup2(moved[i], i);
+    }
+  }
+  for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execProgram(run);
 }
 
 struct PipedResult {
@@ -269,6 +298,8 @@ class PtySession {
     return now;
   }
   const termios& modesBefore() const { return before_; }
+  // The file status flags of the terminal's open file, which the program shares.
+  int terminalFlags() const { return fcntl(slave_, F_GETFL); }
 
   int waitForEnd() {
     status_ = waitForExit(pid_);

@@ -195,14 +195,16 @@ TEST_F(Twins, TheBatchSearchGivesWhatTheShiftJisIndexGives) {
   for (const std::string& keyword : keywords) {
     for (const bool exact : {false, true}) {
       for (const std::string encoding : {"utf-8", "shift_jis", "euc-jp"}) {
-        const std::string given = encoding == "utf-8"       ? utf8Of(keyword)
-                                  : encoding == "shift_jis" ? keyword
-                                                            : iconvText(keyword, "EUC-JP-MS", "CP932");
+        const std::string given = encoding == "utf-8" ? utf8Of(keyword)
+                                  : encoding == "shift_jis"
+                                      ? keyword
+                                      : iconvText(keyword, "EUC-JP-MS", "CP932");
         std::vector<std::string> search = {"--exact=" + given};
         if (!exact) search = {"-e", given};
         for (const std::string format : {"line", "json"}) {
           if (format == "json" && encoding != "utf-8") continue;  // JSON is UTF-8 whatever
-          SCOPED_TRACE(utf8Of(keyword) + (exact ? " exact " : " folded ") + encoding + " " + format);
+          SCOPED_TRACE(utf8Of(keyword) + (exact ? " exact " : " folded ") + encoding + " " +
+                       format);
           std::vector<std::string> args = {"--format=" + format, "-H"};
           args.insert(args.end(), search.begin(), search.end());
           args.insert(args.end(), files.begin(), files.end());
@@ -243,8 +245,8 @@ TEST_F(Twins, TheBatchSearchGivesWhatTheShiftJisIndexGives) {
   for (const auto& [name, bytes] : twins) {
     EXPECT_EQ(counts.at(name), counts.at(twins[0].first)) << name;
     const PipedResult piped = runPiped(
-        Invocation{{"--encoding=utf-8", "-c", "-e", utf8Of(keywords[2]), "-"}, {"LC_ALL=C"},
-                   dir.path()},
+        Invocation{
+            {"--encoding=utf-8", "-c", "-e", utf8Of(keywords[2]), "-"}, {"LC_ALL=C"}, dir.path()},
         bytes);
     EXPECT_EQ(piped.out, counts.at(twins[0].first)) << name;
   }
@@ -257,10 +259,10 @@ TEST_F(Twins, AnLfSampleGivesTheSamplesLines) {
   dir.write("DG.TXT", dg);
   dir.write("dg-lf.txt", withoutCr(dg));
   for (const char* format : {"line", "record", "json"}) {
-    const PipedResult a = batch({std::string("--format=") + format, "--no-filename", "-e",
-                                 "ぜんまい", "DG.TXT"});
-    const PipedResult b = batch({std::string("--format=") + format, "--no-filename", "-e",
-                                 "ぜんまい", "dg-lf.txt"});
+    const PipedResult a =
+        batch({std::string("--format=") + format, "--no-filename", "-e", "ぜんまい", "DG.TXT"});
+    const PipedResult b =
+        batch({std::string("--format=") + format, "--no-filename", "-e", "ぜんまい", "dg-lf.txt"});
     EXPECT_EQ(a.code, 0);
     if (std::string(format) == "json") {
       EXPECT_EQ(withoutOffsets(byFile(b.out, true)["dg-lf.txt"], withoutCr(dg)),
@@ -282,12 +284,12 @@ TEST_F(Twins, TheDialogueShowsAndPrintsWhatTheShiftJisIndexDoes) {
     for (std::size_t t = 0; t < twins.size(); ++t) {
       SCOPED_TRACE(twins[t].first + " " + encoding);
       const std::string printed = "print-" + std::to_string(t) + ".txt";
-      const PipedResult r = runPiped(
-          Invocation{{std::string("--encoding=") + encoding, "--printer=" + printed,
-                      "--periodical=ZV", twins[t].first, "/n"},
-                     {"LC_ALL=C", "PATH=/usr/bin:/bin"},
-                     dir.path()},
-          "t" + typed + "\r\rpnpbpen");
+      const PipedResult r =
+          runPiped(Invocation{{std::string("--encoding=") + encoding, "--printer=" + printed,
+                               "--periodical=ZV", twins[t].first, "/n"},
+                              {"LC_ALL=C", "PATH=/usr/bin:/bin"},
+                              dir.path()},
+                   "t" + typed + "\r\rpnpbpen");
       ASSERT_EQ(r.code, 78);
       if (t == 0) {
         expectedScreen = r.out;
@@ -380,7 +382,8 @@ TEST_F(Utf8Files, CharactersCp932CannotHold) {
   EXPECT_EQ(legacy.out, sjisOf("2001,1,〓野家,,,1,1,森〓外\n2001,2,吉野家,,,1,1,森鴎外\n") +
                             sjisOf("2001,3,〓,,,1,1,x\n"));
   // The record format keeps the columns: the two-column character counts two, as its 〓 does.
-  const std::string record = run({"--format=record", "--periodical=MK", "-e", "😀", "names.csv"}).out;
+  const std::string record =
+      run({"--format=record", "--periodical=MK", "-e", "😀", "names.csv"}).out;
   EXPECT_NE(record.find("メインタイトル　：　😀\n"), std::string::npos) << record;
 }
 
@@ -390,7 +393,9 @@ TEST_F(Utf8Files, BadBytesBeforeAndAfterTheFirstWindow) {
   std::string good;
   int records = 0;
   for (; good.size() < 70000; ++records) good += "2002,1,ぜんまい時計,,,1,1,x\n";
-  const std::string bad = "2002,2,\xe3\x81" "A\x80,,,1,1,x\n";
+  const std::string bad =
+      "2002,2,\xe3\x81"
+      "A\x80,,,1,1,x\n";
   dir.write("after.csv", good + bad);
   dir.write("before.csv", bad + good);
   EXPECT_EQ(run({"-c", "-e", "ぜんまい", "after.csv"}).out, std::to_string(records) + "\n");
@@ -444,7 +449,8 @@ TEST_F(Utf8Files, BinaryFilesAmongGoodOnes) {
   EXPECT_EQ(run({"-c", "-e", "x", "-"}, std::string("a\0b\n", 4)).err,
             "mokuji: -: binary file, not an index\n");
   // The dialogue opens it as it always has.
-  const PipedResult dialogue = run({"--periodical=MK", "b.bin", "/c"}, "t" + std::string("x\r") + "n");
+  const PipedResult dialogue =
+      run({"--periodical=MK", "b.bin", "/c"}, "t" + std::string("x\r") + "n");
   EXPECT_EQ(dialogue.code, 78);
 }
 
@@ -492,13 +498,13 @@ TEST_F(Utf8Files, TheDialogueTakesAnyCharacterForAUtf8Index) {
   dir.write("MK.TXT", sjisOf("2001,2,吉野家,,,1,1,森鴎外\r\n"));
   const PipedResult u = run({"--periodical=MK", "names.csv", "/c"}, "t𠮷\r\ren");
   EXPECT_EQ(u.code, 78);
-  EXPECT_NE(u.out.find("\"𠮷\""), std::string::npos);          // the keyword line
-  EXPECT_NE(u.out.find("𠮷野家"), std::string::npos);          // the record
+  EXPECT_NE(u.out.find("\"𠮷\""), std::string::npos);  // the keyword line
+  EXPECT_NE(u.out.find("𠮷野家"), std::string::npos);  // the record
   EXPECT_NE(u.out.find("１" + std::string("件です")), std::string::npos);
   const PipedResult s = run({"MK.TXT", "/c"}, "t𠮷吉\r\ren");
   EXPECT_EQ(s.code, 78);
-  EXPECT_NE(s.out.find("\a"), std::string::npos);              // refused with a beep
-  EXPECT_NE(s.out.find("\"吉\""), std::string::npos);          // the rest was taken
+  EXPECT_NE(s.out.find("\a"), std::string::npos);      // refused with a beep
+  EXPECT_NE(s.out.find("\"吉\""), std::string::npos);  // the rest was taken
 }
 
 }  // namespace

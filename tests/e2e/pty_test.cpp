@@ -2,10 +2,13 @@
 // it runs, no echo for single keys, echo and erasing in line entry, special keys that do
 // nothing outside browsing, and after every way out the terminal's modes as they were and the
 // cursor on a fresh line under the screen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_support.hpp"
 
@@ -95,25 +98,56 @@ TEST_F(PtyRun, SpecialKeysDoNothing) {
   EXPECT_EQ(got, "abc");
 }
 
-// Each fatal signal ends the program by that signal, with the terminal's modes as they were.
+// A sanitizer takes the faults for its own reports; the program leaves them to it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerTakesFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerTakesFaults = true;
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+
+// Every signal whose default action ends the process ends the program by that signal, with the
+// terminal's modes as they were and the screen ended, and leaves the terminal's file blocking as
+// it was.
 TEST(PtySignals, TerminalRestoredOnEveryWayOut) {
   struct Case {
     const char* what;
     const char* keys;  // sent by the terminal
     int signal;        // sent by kill when no keys
+    bool fault = false;
   };
-  const Case cases[] = {
-      {"Ctrl-C", "\x03", SIGINT},
-      {"Ctrl-\\", "\x1c", SIGQUIT},
-      {"SIGTERM", nullptr, SIGTERM},
-      {"SIGHUP", nullptr, SIGHUP},
+  std::vector<Case> cases = {
+      {"Ctrl-C", "\x03", SIGINT},        {"Ctrl-\\", "\x1c", SIGQUIT},
+      {"SIGTERM", nullptr, SIGTERM},     {"SIGHUP", nullptr, SIGHUP},
+      {"SIGUSR1", nullptr, SIGUSR1},     {"SIGUSR2", nullptr, SIGUSR2},
+      {"SIGALRM", nullptr, SIGALRM},     {"SIGVTALRM", nullptr, SIGVTALRM},
+      {"SIGPROF", nullptr, SIGPROF},     {"SIGXCPU", nullptr, SIGXCPU},
+      {"SIGPWR", nullptr, SIGPWR},       {"SIGSTKFLT", nullptr, SIGSTKFLT},
+      {"SIGIO", nullptr, SIGIO},         {"SIGPIPE", nullptr, SIGPIPE},
+      {"SIGTRAP", nullptr, SIGTRAP},     {"SIGABRT", nullptr, SIGABRT},
+      {"SIGSYS", nullptr, SIGSYS},       {"SIGRTMIN", nullptr, SIGRTMIN},
+      {"SIGRTMAX", nullptr, SIGRTMAX},   {"SIGSEGV", nullptr, SIGSEGV, true},
+      {"SIGBUS", nullptr, SIGBUS, true}, {"SIGFPE", nullptr, SIGFPE, true},
+      {"SIGILL", nullptr, SIGILL, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.fault && kSanitizerTakesFaults) continue;
     TempDir dir;
     dir.write("MK.TXT", kFixtureIndex);
+    // The program inherits the signal at its default, whatever this process does with it.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    struct sigaction old {};
+    sigaction(c.signal, &byDefault, &old);
     PtySession session(
         Invocation{{"--encoding=utf-8"}, {"LC_ALL=C", "TERM=xterm", "NO_COLOR="}, dir.path()});
+    sigaction(c.signal, &old, nullptr);
     ASSERT_TRUE(session.started());
     std::string got;
     ASSERT_TRUE(session.readUntil(kTitle, got));
@@ -125,8 +159,70 @@ TEST(PtySignals, TerminalRestoredOnEveryWayOut) {
     }
     EXPECT_EQ(session.waitForEnd(), 128 + c.signal);
     EXPECT_TRUE(sameModes(session.modesNow(), session.modesBefore()));
+    EXPECT_EQ(session.terminalFlags() & O_NONBLOCK, 0);
     // What the program had not written yet is lost; the screen is ended all the same.
     EXPECT_EQ(session.readQuietly(200), screenEnd(session.modesBefore()));
+  }
+}
+
+// A signal ignored by whoever started the program stays ignored; SIGXFSZ, which the program
+// ignores itself, ends nothing either.
+TEST(PtySignals, AnIgnoredSignalStaysIgnored) {
+  TempDir dir;
+  dir.write("MK.TXT", kFixtureIndex);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old {};
+  sigaction(SIGUSR1, &ignore, &old);  // inherited by the program
+  PtySession session(
+      Invocation{{"--encoding=utf-8"}, {"LC_ALL=C", "TERM=xterm", "NO_COLOR="}, dir.path()});
+  sigaction(SIGUSR1, &old, nullptr);
+  ASSERT_TRUE(session.started());
+  std::string got;
+  ASSERT_TRUE(session.readUntil(kTitle, got));
+  kill(session.pid(), SIGUSR1);
+  kill(session.pid(), SIGXFSZ);
+  EXPECT_EQ(session.readQuietly(200), "");
+  session.type("x");
+  ASSERT_TRUE(session.readUntil(kKeywordPrompt, got));  // still running
+  kill(session.pid(), SIGTERM);
+  EXPECT_EQ(session.waitForEnd(), 128 + SIGTERM);
+  EXPECT_TRUE(sameModes(session.modesNow(), session.modesBefore()));
+}
+
+// A terminal that takes nothing more (the program waits in a write to it): a signal still ends
+// the program at once, the modes restored, and nothing of the end waits for the terminal.
+TEST(PtySignals, ATerminalThatTakesNothingDoesNotHoldTheEnd) {
+  TempDir dir;
+  // Enough hits that paging through them writes far more than the terminal holds.
+  std::string index;
+  for (int i = 0; i < 400; ++i) {
+    index += "1990,4," + std::string(150, 'w') + " hit " + std::to_string(i) + ",sub,kind,1,2," +
+             std::string(60, 'a') + "\r\n";
+  }
+  dir.write("MK.TXT", index);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    PtySession session(
+        Invocation{{"--encoding=utf-8", "--color=always"}, {"LC_ALL=C", "TERM=xterm"}, dir.path()});
+    ASSERT_TRUE(session.started());
+    std::string got;
+    ASSERT_TRUE(session.readUntil(kTitle, got));
+    session.type("thit\r\r" + std::string(399, 'n'));  // never read from here on
+    // Until it waits for the terminal: asleep, its CPU time still.
+    for (int i = 0; i < 200; ++i) {
+      usleep(10 * 1000);
+      std::ifstream stat("/proc/" + std::to_string(session.pid()) + "/wchan");
+      std::string wchan;
+      stat >> wchan;
+      if (wchan.find("wait") != std::string::npos || wchan.find("tty") != std::string::npos) {
+        break;
+      }
+    }
+    kill(session.pid(), sig);
+    EXPECT_EQ(testing::exitCode(testing::waitForExit(session.pid(), 200)), 128 + sig);
+    EXPECT_TRUE(sameModes(session.modesNow(), session.modesBefore()));
+    EXPECT_EQ(session.terminalFlags() & O_NONBLOCK, 0);
   }
 }
 

@@ -220,19 +220,42 @@ TEST_F(Session, AnOverLongLineIsPassedOver) {
   EXPECT_NE(run.out.find(countScreen("\x82\x51")), std::string::npos);  // ２, not ３
 }
 
-// A data file truncated while its hits are browsed: nothing stale is shown, browsing goes on.
-TEST_F(Session, ADataFileTruncatedWhileBrowsing) {
-  PipedProgram program(
-      invocation({"--encoding=shift_jis", "--printer=" + dir.file("paper"), "MK.TXT", "/n"}));
-  std::string got;
-  program.type("tsub\r\r");  // three hits; the first record on the screen
-  ASSERT_TRUE(program.readUntil(msg::kBrowseMenu, got));
-  ASSERT_EQ(truncate(dir.file("MK.TXT").c_str(), 40), 0);  // within the first record
-  program.type("nnnpbben");
-  EXPECT_EQ(program.finish(got), 78);
-  EXPECT_EQ(got.find("Suzuki"), std::string::npos);  // the second record is gone from the file
-  EXPECT_EQ(got.find("Tanaka"), std::string::npos);
-  EXPECT_NE(got.find(str(msg::kLastRecordWarning)), std::string::npos);
+// A data file truncated or rewritten while its hits are browsed: the next record read back, or the
+// next print, says that the file has changed, and the again question follows; nothing of the new
+// file is shown as a hit, and nothing is printed.
+TEST_F(Session, ADataFileChangedWhileBrowsing) {
+  const struct {
+    const char* name;
+    const char* keys;  // after the change
+  } cases[] = {
+      {"truncated, then the next record", "n"},
+      {"truncated, then a print", "p"},
+      {"rewritten with the same size, then the next record", "n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("MK.TXT", kIndex);
+    dir.write("paper", "");
+    PipedProgram program(
+        invocation({"--encoding=shift_jis", "--printer=" + dir.file("paper"), "MK.TXT", "/n"}));
+    std::string got;
+    program.type("tsub\r\r");  // three hits; the first record on the screen
+    ASSERT_TRUE(program.readUntil(msg::kBrowseMenu, got));
+    if (std::string_view(c.name).starts_with("truncated")) {
+      ASSERT_EQ(truncate(dir.file("MK.TXT").c_str(), 40), 0);  // within the first record
+    } else {
+      usleep(20 * 1000);  // a time of last change that differs from the scan's
+      std::string shifted = "x" + kIndex.substr(0, kIndex.size() - 1);
+      dir.write("MK.TXT", shifted);
+    }
+    program.type(c.keys);
+    ASSERT_TRUE(program.readUntil(str(msg::kIndexChanged) + str(msg::kAgainQuestion), got));
+    EXPECT_EQ(got.find("Suzuki"), std::string::npos);
+    EXPECT_EQ(got.find("Tanaka"), std::string::npos);
+    program.type("n");
+    EXPECT_EQ(program.finish(got), 78);
+    EXPECT_EQ(dir.read("paper"), "");
+  }
 }
 
 // A sparse file over 4 GiB: the hit beyond 4 GiB is shown as its own record.

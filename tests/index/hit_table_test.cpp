@@ -103,25 +103,46 @@ TEST(HitTable, ANewScanStartsTheTableAfresh) {
   EXPECT_EQ(rig.table(), (std::vector<Span>{{4000, 7}}));
 }
 
-// The file is replaced after the scan. Only the bytes that arrive belong to the record: the
-// window still holds the first record's " KEEP one", which must not make the second one match.
-TEST(ReadHitRecord, ReportsOnlyTheBytesThatArriveFromAChangedFile) {
+// The file is written after the scan. readHitRecord reports only the bytes that arrive (the window
+// still holds the first record's " KEEP one", which must not count for the second); narrowing
+// checks each record it reads back against the scan and ends the pass at the first one that shows
+// the file changed: a stamp that moved, a record shorter than its entry, or one that does not end
+// in its CR, even when the stamp stayed.
+TEST(ReadHitRecord, NarrowingEndsWhenTheFileIsNoLongerAsScanned) {
   const std::string original = "HIT KEEP one\r\nHIT two, more text\r";
   const struct {
     const char* name;
     std::string replacement;
+    bool keepStamp;
     std::vector<std::string> readBack;
-    const char* keyword;
-    std::vector<Span> kept;
+    NarrowOutcome outcome;
   } cases[] = {
-      {"unchanged", original, {"HIT KEEP one\r", "\nHIT two, more text\r"}, "KEEP", {{0, 13}}},
+      {"rewritten alike",
+       original,
+       false,
+       {"HIT KEEP one\r", "\nHIT two, more text\r"},
+       NarrowOutcome::Changed},
       {"cut inside the second",
        original.substr(0, 16),
+       false,
        {"HIT KEEP one\r", "\nHI"},
-       "KEEP",
-       {{0, 13}}},
-      {"cut before the second", original.substr(0, 10), {"HIT KEEP o", ""}, "HIT", {{0, 13}}},
-      {"emptied", "", {"", ""}, "HIT", {}},
+       NarrowOutcome::Changed},
+      {"emptied", "", false, {"", ""}, NarrowOutcome::Changed},
+      {"the same bytes, the stamp kept",
+       original,
+       true,
+       {"HIT KEEP one\r", "\nHIT two, more text\r"},
+       NarrowOutcome::Finished},
+      {"cut, the stamp kept",
+       original.substr(0, 10),
+       true,
+       {std::string("HIT KEEP o\0\0\0", 13), std::string(20, '\0')},
+       NarrowOutcome::Changed},
+      {"shifted, the stamp kept",
+       "X" + original.substr(0, original.size() - 1),
+       true,
+       {"XHIT KEEP one", "\r\nHIT two, more text"},
+       NarrowOutcome::Changed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,12 +150,18 @@ TEST(ReadHitRecord, ReportsOnlyTheBytesThatArriveFromAChangedFile) {
     rig.open(original);
     rig.scan();
     ASSERT_EQ(rig.table(), (std::vector<Span>{{0, 13}, {13, 20}}));
-    rig.platform.replaceFile(IndexRig::kName, c.replacement);
+    if (c.keepStamp) {
+      rig.platform.replaceFileKeepingStamp(IndexRig::kName, c.replacement);
+    } else {
+      rig.platform.replaceFile(IndexRig::kName, c.replacement);
+    }
 
     EXPECT_EQ(readBack(rig, rig.hits->entry(0)), c.readBack[0]);
     EXPECT_EQ(readBack(rig, rig.hits->entry(1)), c.readBack[1]);
-    rig.narrow(c.keyword);
-    EXPECT_EQ(rig.table(), c.kept);
+    EXPECT_EQ(rig.narrow("KEEP"), c.outcome);
+    if (c.outcome == NarrowOutcome::Finished) {
+      EXPECT_EQ(rig.table(), (std::vector<Span>{{0, 13}}));
+    }
   }
 }
 

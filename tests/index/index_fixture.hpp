@@ -17,6 +17,7 @@
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
 #include "index/index_format.hpp"
+#include "index/index_watch.hpp"
 #include "index/keyword_filters.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
@@ -125,17 +126,20 @@ class IndexRig {
     ASSERT_TRUE(keyword.inShiftJis);
   }
 
+  // As the dialogue scans: the file's stamp taken first.
   ScanOutcome scan(std::string_view text = kKeyword) {
     prepare(text);
+    watchFile(platform, file, watch);
     KeywordFilters filters;
     filters.add(keyword);
     outcome = scanFile(platform, file, *window, *hits, filters, format);
+    watch.lineEnd = format.lineEnd();
     return outcome;
   }
 
-  void narrow(std::string_view text) {
+  NarrowOutcome narrow(std::string_view text) {
     prepare(text);
-    narrowHits(platform, file, *hits, *window, keyword.shiftJis, format.lineEnd());
+    return narrowHits(platform, file, *hits, *window, keyword.shiftJis, watch);
   }
 
   // The table up to its EndMarker, which must stand right after hitCount() entries.
@@ -164,6 +168,7 @@ class IndexRig {
   TwinKeyword keyword;
   // Shift-JIS (unless a test says otherwise), with the line end the first window settles.
   IndexFormat format{IndexEncodingChoice::ShiftJis};
+  IndexWatch watch;
   int file = -1;
 
  private:

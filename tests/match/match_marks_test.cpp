@@ -117,13 +117,92 @@ TEST(KeywordMarker, MarksEveryMatchByItsOwnMode) {
   }
 }
 
-TEST(KeywordMarker, RefusesMoreThanSixAndEmptyKeywords) {
-  KeywordMarker marker;
+TEST(KeywordMarker, RefusesPastItsCapacityAndEmptyKeywords) {
+  auto marker = std::make_unique<KeywordMarker>();
   const std::string a = "a";
-  EXPECT_FALSE(marker.add(bytesOf(a), 0, MatchMode::Exact));
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(marker.add(bytesOf(a), 1, MatchMode::Exact));
-  EXPECT_FALSE(marker.add(bytesOf(a), 1, MatchMode::Exact));
-  EXPECT_EQ(marker.size(), 6u);
+  EXPECT_FALSE(marker->add(bytesOf(a), 0, MatchMode::Exact));
+  EXPECT_FALSE(marker->add(bytesOf(a), 1, MatchMode::Exact, KeywordMarker::kAnywhere + 1));
+  EXPECT_FALSE(marker->addNumber(KeywordMarker::kAnywhere, 1, 2));
+  for (std::size_t i = 0; i + 1 < KeywordMarker::kCapacity; ++i) {
+    EXPECT_TRUE(marker->add(bytesOf(a), 1, MatchMode::Exact));
+  }
+  EXPECT_TRUE(marker->addNumber(0, 1, 2));
+  EXPECT_FALSE(marker->add(bytesOf(a), 1, MatchMode::Exact));
+  EXPECT_FALSE(marker->addNumber(0, 1, 2));
+  EXPECT_EQ(marker->size(), KeywordMarker::kCapacity);
+}
+
+// Alternatives confined to a field mark only inside it; a number marks the field's digits when
+// the field's number is in range. The record: LF, then the fields "ab", "xab", "12 " and "ab".
+TEST(KeywordMarker, MarksInsideTheNamedFieldOnly) {
+  constexpr MatchMode F = MatchMode::Folded;
+  constexpr MatchMode E = MatchMode::Exact;
+  constexpr std::size_t kAny = KeywordMarker::kAnywhere;
+  struct Alternative {
+    std::string typed;  // empty: the number range [low, high]
+    MatchMode mode;
+    std::size_t field;
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+  };
+  const std::string record = "\nab,xab,12 ,AB\r";
+  MarkFields fields;
+  fields.count = 4;
+  fields.spans[0] = {1, 3};
+  fields.spans[1] = {4, 7};
+  fields.spans[2] = {8, 11};
+  fields.spans[3] = {12, 14};
+  const struct {
+    const char* name;
+    std::vector<Alternative> alternatives;
+    std::string marked;
+    bool withFields = true;
+  } cases[] = {
+      {"text in one field", {{"ab", E, 1}}, ".....XX........"},
+      {"folded, in the last field up to the CR", {{"ab", F, 3}}, "............XX."},
+      {"exact, in the last field", {{"AB", E, 3}}, "............XX."},
+      {"anywhere beside a field", {{"ab", F, kAny}, {"x", E, 1}}, ".XX.XXX.....XX."},
+      {"never across a comma", {{"b,x", E, 0}, {"b,x", E, 1}}, "..............."},
+      {"the same across a comma anywhere", {{"b,x", E, kAny}}, "..XXX.........."},
+      {"a number in range marks its digits", {{"", E, 2, 10, 20}}, "........XX....."},
+      {"a number out of range marks nothing", {{"", E, 2, 13, 20}}, "..............."},
+      {"a field that is no number marks nothing", {{"", E, 1, 0, 99}}, "..............."},
+      {"a field the record lacks", {{"ab", F, 5}, {"", E, 6, 0, 99}}, "..............."},
+      {"without the fields only anywhere marks",
+       {{"ab", E, 1}, {"x", E, kAny}},
+       "....X..........",
+       false},
+  };
+  auto marker = std::make_unique<KeywordMarker>();
+  auto marks = std::make_unique<MatchMarks>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    marker->clear();
+    for (const Alternative& a : c.alternatives) {
+      if (a.typed.empty()) {
+        ASSERT_TRUE(marker->addNumber(a.field, a.low, a.high));
+      } else {
+        ASSERT_TRUE(marker->add(bytesOf(a.typed), a.typed.size(), a.mode, a.field));
+      }
+    }
+    if (c.withFields) {
+      marker->mark(bytesOf(record), record.size(), fields, *marks);
+    } else {
+      marker->mark(bytesOf(record), record.size(), *marks);
+    }
+    EXPECT_EQ(picture(*marks, record.size()), c.marked);
+  }
+
+  // Full-width digits are marked whole, the spaces around them not.
+  const std::string wide = "\n\x81\x40\x82\x50\x82\x58,x\r";  // LF, ideographic space, １９
+  MarkFields wideFields;
+  wideFields.count = 2;
+  wideFields.spans[0] = {1, 7};
+  wideFields.spans[1] = {8, 9};
+  marker->clear();
+  ASSERT_TRUE(marker->addNumber(0, 19, 19));
+  marker->mark(bytesOf(wide), wide.size(), wideFields, *marks);
+  EXPECT_EQ(picture(*marks, wide.size()), "...XXXX...");
 }
 
 // A second record is marked from nothing: no mark of the first one stays.

@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "match/candidate_filter.hpp"
@@ -217,7 +220,41 @@ std::vector<std::string> records(const Keyword& k, MatchMode mode, Random& rando
   return r;
 }
 
-void expectMatchRecordAgrees(const PreparedKeyword& k, MatchMode mode, const std::string& r,
+// The kernels a matcher can be held to: the widest this processor runs, AVX2 (where it runs and
+// is not the widest), the portable ones, and the bytewise ones of processors without vector
+// kernels.
+constexpr KernelChoice kChoices[] = {KernelChoice::Fastest, KernelChoice::Avx2,
+                                     KernelChoice::Portable, KernelChoice::Bytewise};
+constexpr std::size_t kKernelChoices = std::size(kChoices);
+
+const char* choiceName(KernelChoice choice) {
+  switch (choice) {
+    case KernelChoice::Fastest:
+      return "fastest";
+    case KernelChoice::Avx2:
+      return "AVX2";
+    case KernelChoice::Portable:
+      return "portable";
+    case KernelChoice::Bytewise:
+      return "bytewise";
+  }
+  return "?";
+}
+
+// One keyword prepared once for each choice of kernels.
+struct PreparedForEachKernel {
+  PreparedForEachKernel(std::string_view typed, MatchMode mode) {
+    for (std::size_t i = 0; i < kKernelChoices; ++i) {
+      keywords[i] = std::make_unique<PreparedKeyword>(typed, mode);
+      keywords[i]->matcher.useKernels(kChoices[i]);
+    }
+  }
+  bool prepared() const { return keywords[0]->prepared; }
+  std::string working() const { return keywords[0]->working(); }
+  std::unique_ptr<PreparedKeyword> keywords[kKernelChoices];
+};
+
+void expectMatchRecordAgrees(const PreparedForEachKernel& k, MatchMode mode, const std::string& r,
                              const char* when) {
   const std::string working = k.working();
   const bool expected =
@@ -225,9 +262,11 @@ void expectMatchRecordAgrees(const PreparedKeyword& k, MatchMode mode, const std
   static GuardedBytes guarded(1 << 16);
   for (const auto against : {GuardedBytes::Against::End, GuardedBytes::Against::Start}) {
     guarded.place(r, against);
-    ASSERT_EQ(k.matcher.matchRecord(guarded.data(), guarded.size()), expected)
-        << when << ": keyword " << ::testing::PrintToString(working) << " record "
-        << ::testing::PrintToString(r);
+    for (std::size_t i = 0; i < kKernelChoices; ++i) {
+      ASSERT_EQ(k.keywords[i]->matcher.matchRecord(guarded.data(), guarded.size()), expected)
+          << when << ", " << choiceName(kChoices[i]) << " kernels: keyword "
+          << ::testing::PrintToString(working) << " record " << ::testing::PrintToString(r);
+    }
   }
 }
 
@@ -257,22 +296,28 @@ std::string run(const Keyword& k, MatchMode mode, Random& random, bool fromFileS
   return r;
 }
 
-void expectRunAgrees(PreparedKeyword& k, MatchMode mode, const std::string& bytes) {
+// Every hit of findMatchingRecord over the window, a search going on after each hit's record,
+// with each choice of kernels, against the reference's.
+void expectWindowAgrees(const PreparedForEachKernel& k, MatchMode mode, const std::string& bytes,
+                        const std::string& where) {
   const std::string working = k.working();
   const GuardedBytes window(bytes, GuardedBytes::Against::End);
-  const std::uint8_t* p = window.data();
   const std::uint8_t* end = window.end();
+  const std::uint8_t* p = window.data();
   std::size_t hits = 0;
   for (;;) {
-    const std::uint8_t* found = k.matcher.findMatchingRecord(p, end);
     const std::uint8_t* expected =
         reference::findMatchingRecord(mode, bytesOf(working), working.size(), p, end);
-    ASSERT_EQ(found == nullptr ? -1 : found - window.data(),
-              expected == nullptr ? -1 : expected - window.data())
-        << "keyword " << ::testing::PrintToString(working) << " after " << hits << " hits";
-    if (found == nullptr) return;
+    for (std::size_t i = 0; i < kKernelChoices; ++i) {
+      const std::uint8_t* found = k.keywords[i]->matcher.findMatchingRecord(p, end);
+      ASSERT_EQ(found == nullptr ? -1 : found - window.data(),
+                expected == nullptr ? -1 : expected - window.data())
+          << choiceName(kChoices[i]) << " kernels: keyword " << ::testing::PrintToString(working)
+          << " after " << hits << " hits" << where;
+    }
+    if (expected == nullptr) return;
     ++hits;
-    p = static_cast<const std::uint8_t*>(std::memchr(found, kCR, end - found)) + 1;
+    p = static_cast<const std::uint8_t*>(std::memchr(expected, kCR, end - expected)) + 1;
   }
 }
 
@@ -281,14 +326,16 @@ TEST(MatcherDifferentialTest, MatchRecordAgreesWithTheReference) {
   for (int i = 0; i < 800; ++i) {
     const Keyword k = keyword(random);
     for (const MatchMode mode : {MatchMode::Folded, MatchMode::Exact}) {
-      PreparedKeyword prepared(k.typed, mode);
-      if (!prepared.prepared) continue;
+      PreparedForEachKernel prepared(k.typed, mode);
+      if (!prepared.prepared()) continue;
       for (const std::string& r : records(k, mode, random)) {
         expectMatchRecordAgrees(prepared, mode, r, "as prepared");
       }
       // After a search has tuned the plan to a sample of text.
       const std::string sample = run(k, mode, random, true, random.percent(50));
-      prepared.matcher.findMatchingRecord(bytesOf(sample), bytesOf(sample) + sample.size());
+      for (const auto& each : prepared.keywords) {
+        each->matcher.findMatchingRecord(bytesOf(sample), bytesOf(sample) + sample.size());
+      }
       for (const std::string& r : records(k, mode, random)) {
         expectMatchRecordAgrees(prepared, mode, r, "tuned");
       }
@@ -301,33 +348,46 @@ TEST(MatcherDifferentialTest, FindMatchingRecordAgreesOverWindows) {
   for (int i = 0; i < 400; ++i) {
     const Keyword k = keyword(random);
     for (const MatchMode mode : {MatchMode::Folded, MatchMode::Exact}) {
-      PreparedKeyword prepared(k.typed, mode);
-      if (!prepared.prepared) continue;
-      expectRunAgrees(prepared, mode, run(k, mode, random, i % 2 == 0, i % 3 != 0));
+      PreparedForEachKernel prepared(k.typed, mode);
+      if (!prepared.prepared()) continue;
+      expectWindowAgrees(prepared, mode, run(k, mode, random, i % 2 == 0, i % 3 != 0), "");
       if (HasFatalFailure()) return;
     }
   }
 }
 
-// The portable and the bytewise kernels name the same candidates as the fastest, wherever both
-// have tested.
-TEST(MatcherDifferentialTest, KernelsAgree) {
-  Random random(555);
-  std::vector<CandidateBlock> found(1 << 12);
-  auto candidates = [&](const CandidatePlan& plan, KernelChoice choice, const std::string& bytes,
-                        std::size_t* tested) {
-    const CandidateKernel kernel = selectKernel(plan, choice);
-    std::vector<std::size_t> positions;
-    const std::uint8_t* from = bytesOf(bytes);
-    const std::size_t count =
-        kernel.scan(plan, from, from + bytes.size(), found.size(), found.data(), tested);
+// Every candidate a kernel names, in order, from scans of `room` blocks at a time over all of
+// bytes; *tested is how far they got.
+std::vector<std::size_t> candidates(const CandidatePlan& plan, KernelChoice choice,
+                                    const std::string& bytes, std::size_t room,
+                                    std::size_t* tested) {
+  const CandidateKernel kernel = selectKernel(plan, choice);
+  std::vector<CandidateBlock> found(room);
+  std::vector<std::size_t> positions;
+  const std::uint8_t* from = bytesOf(bytes);
+  const std::uint8_t* end = from + bytes.size();
+  const std::uint8_t* p = from;
+  for (;;) {
+    std::size_t step = 0;
+    const std::size_t count = kernel.scan(plan, p, end, found.data(), room, &step);
     for (std::size_t i = 0; i < count; ++i) {
-      for (std::uint32_t m = found[i].mask; m != 0; m &= m - 1) {
-        positions.push_back(found[i].offset + static_cast<std::size_t>(std::countr_zero(m)));
+      EXPECT_LT(found[i].offset, step);
+      for (std::uint64_t m = found[i].mask; m != 0; m &= m - 1) {
+        positions.push_back(static_cast<std::size_t>(p - from) + found[i].offset +
+                            static_cast<std::size_t>(std::countr_zero(m)));
       }
     }
-    return positions;
-  };
+    p += step;
+    if (count < room) break;
+  }
+  *tested = static_cast<std::size_t>(p - from);
+  return positions;
+}
+
+// The narrower kernels name the same candidates as the fastest, over the same positions, however
+// many blocks a call may find.
+TEST(MatcherDifferentialTest, KernelsAgree) {
+  Random random(555);
   for (int i = 0; i < 300; ++i) {
     const Keyword k = keyword(random);
     for (const MatchMode mode : {MatchMode::Folded, MatchMode::Exact}) {
@@ -343,16 +403,176 @@ TEST(MatcherDifferentialTest, KernelsAgree) {
         planFolded(plan, bytesOf(working), working.size(), bytesOf(bytes), sample);
       }
       std::size_t testedFast = 0;
-      std::vector<std::size_t> fast = candidates(plan, KernelChoice::Fastest, bytes, &testedFast);
-      for (const KernelChoice other : {KernelChoice::Portable, KernelChoice::Bytewise}) {
-        std::size_t testedOther = 0;
-        std::vector<std::size_t> theirs = candidates(plan, other, bytes, &testedOther);
-        std::vector<std::size_t> ours = fast;
-        const std::size_t common = std::min(testedFast, testedOther);
-        std::erase_if(ours, [&](std::size_t p) { return p >= common; });
-        std::erase_if(theirs, [&](std::size_t p) { return p >= common; });
-        ASSERT_EQ(ours, theirs) << ::testing::PrintToString(working) << " kernel "
-                                << static_cast<int>(other);
+      const std::vector<std::size_t> fast =
+          candidates(plan, KernelChoice::Fastest, bytes, 1 << 12, &testedFast);
+      for (const KernelChoice other : kChoices) {
+        for (const std::size_t room : {std::size_t{1}, std::size_t{3}}) {
+          std::size_t tested = 0;
+          const std::vector<std::size_t> theirs = candidates(plan, other, bytes, room, &tested);
+          ASSERT_EQ(tested, testedFast) << ::testing::PrintToString(working);
+          ASSERT_EQ(theirs, fast) << ::testing::PrintToString(working) << " kernels "
+                                  << choiceName(other) << ", room " << room;
+        }
+      }
+    }
+  }
+}
+
+// Keywords for the exhaustive tests, one or more of each way the kernels hold a character: a
+// kanji (one byte to compare), kana (in one table), voiced and semi-voiced kana, typed in half
+// width too, letters and digits (their forms share hash bits, so two tables), signs, a lone mark,
+// single characters (any character may follow), and がぞ, whose second character has forms that
+// fit no two tables (the compared kernels).
+struct ExhaustiveKeyword {
+  const char* utf8;
+  MatchMode mode;
+};
+constexpr ExhaustiveKeyword kExhaustiveKeywords[] = {
+    {"漢字", MatchMode::Folded},
+    {"ケルビム", MatchMode::Folded},
+    {"ガギ", MatchMode::Folded},
+    {"ﾊﾟｿｺﾝ", MatchMode::Folded},
+    {"midi", MatchMode::Folded},
+    {"1986", MatchMode::Folded},
+    {"データフロー", MatchMode::Folded},
+    {"ー", MatchMode::Folded},
+    {"ﾞ", MatchMode::Folded},
+    {"か", MatchMode::Folded},
+    {"A", MatchMode::Folded},
+    {"ヴォ", MatchMode::Folded},
+    {"がぞう", MatchMode::Folded},
+    {"C言語", MatchMode::Folded},
+    {"ケルビム", MatchMode::Exact},
+    {"漢字", MatchMode::Exact},
+    {"A", MatchMode::Exact},
+    {"ｶﾞ", MatchMode::Exact},
+};
+
+// The characters of Shift-JIS text, by the lead-byte rule.
+std::vector<std::string> charactersOf(const std::string& text) {
+  std::vector<std::string> characters;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = isLeadByte(static_cast<std::uint8_t>(text[i])) ? 2 : 1;
+    characters.push_back(text.substr(i, n));
+    i += n;
+  }
+  return characters;
+}
+
+// Every character code: each two-byte code (any trail byte but CR, which ends a record) and each
+// one-byte code but CR.
+const std::vector<std::string>& everyCode() {
+  static const std::vector<std::string> codes = [] {
+    std::vector<std::string> all;
+    for (unsigned b = 0; b < 256; ++b) {
+      if (b == kCR) continue;
+      if (!isLeadByte(static_cast<std::uint8_t>(b))) {
+        all.push_back(std::string(1, static_cast<char>(b)));
+        continue;
+      }
+      for (unsigned t = 0; t < 256; ++t) {
+        if (t != kCR) all.push_back(code(b << 8 | t));
+      }
+    }
+    return all;
+  }();
+  return codes;
+}
+
+// Each written form of the keyword with each character in turn replaced by every code, the
+// codes landing on every lane of the kernels' blocks: the matcher, held to each kernel, finds
+// exactly the records the reference finds, window by window.
+TEST(MatcherDifferentialTest, EveryCodeInEveryPlaceOfTheKeyword) {
+  constexpr std::size_t kFillers = 67;  // a prime: the codes' offsets run through every lane
+  constexpr std::size_t kWindow = 65535;
+  Random random(8086);
+  for (const ExhaustiveKeyword& entry : kExhaustiveKeywords) {
+    SCOPED_TRACE(entry.utf8);
+    const std::string typed = test::sjis(entry.utf8);
+    const std::vector<std::string> characters = charactersOf(typed);
+    PreparedForEachKernel prepared(typed, entry.mode);
+    ASSERT_TRUE(prepared.prepared());
+    // Records with each character of the keyword replaced by each code in turn, the others in
+    // some written form, cut into windows.
+    std::size_t records = 0;
+    std::string window;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      for (const std::string& x : everyCode()) {
+        std::string r = "\n" + std::string(records++ % kFillers, '~');
+        for (std::size_t j = 0; j < characters.size(); ++j) {
+          r += j == i
+                   ? x
+                   : (entry.mode == MatchMode::Exact ? characters[j]
+                                                     : alphabet().otherForm(characters[j], random));
+        }
+        r += "~\r";
+        if (window.size() + r.size() > kWindow) {
+          expectWindowAgrees(prepared, entry.mode, window,
+                             " in the window before record " + std::to_string(records));
+          if (HasFatalFailure()) return;
+          window.clear();
+        }
+        window += r;
+      }
+    }
+    expectWindowAgrees(prepared, entry.mode, window, " in the last window");
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A written form of the keyword at every offset from the start of the bytes searched, up to more
+// than a round of the widest kernel, and at every distance from their end that the kernels' last
+// blocks, their narrower blocks and their one-by-one tail handle: found there whole and with its
+// last character spoilt not, by matchRecord and findMatchingRecord, with each kernel.
+TEST(MatcherDifferentialTest, EveryOffsetAndEveryDistanceFromTheEnd) {
+  // Every offset with a few distances from the end, and every distance with a few offsets.
+  constexpr std::size_t kOffsets = 4 * 64 + 70;
+  constexpr std::size_t kSomeGaps[] = {0, 2, 3, 4, 67, 131};
+  constexpr std::size_t kGaps = 3 * 64 + 10;
+  constexpr std::size_t kSomeOffsets[] = {0, 1, 2, 31, 64, 65, 129};
+  std::vector<std::pair<std::size_t, std::size_t>> places;  // (offset, gap)
+  for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+    for (const std::size_t gap : kSomeGaps) places.emplace_back(offset, gap);
+  }
+  for (std::size_t gap = 0; gap < kGaps; ++gap) {
+    for (const std::size_t offset : kSomeOffsets) places.emplace_back(offset, gap);
+  }
+  Random random(1200);
+  GuardedBytes guarded(2048);
+  for (const ExhaustiveKeyword& entry : kExhaustiveKeywords) {
+    SCOPED_TRACE(entry.utf8);
+    const std::string typed = test::sjis(entry.utf8);
+    const std::vector<std::string> characters = charactersOf(typed);
+    std::vector<std::string> forms = {typed};
+    for (int i = 0; i < 2 && entry.mode == MatchMode::Folded; ++i) {
+      std::string form;
+      for (const std::string& c : characters) form += alphabet().otherForm(c, random);
+      forms.push_back(form);
+    }
+    const PreparedForEachKernel prepared(typed, entry.mode);
+    ASSERT_TRUE(prepared.prepared());
+    const std::string working = prepared.working();
+    for (const std::string& form : forms) {
+      // The form, and the form with its last character made a tilde.
+      const std::string spoilt =
+          form.substr(0, form.size() - charactersOf(form).back().size()) + "~";
+      for (const std::string& planted : {form, spoilt}) {
+        for (const auto& [offset, gap] : places) {
+          const std::string record =
+              "\n" + std::string(offset, '~') + planted + std::string(gap, '~') + "\r";
+          const bool expected = reference::matchRecord(entry.mode, bytesOf(working), working.size(),
+                                                       bytesOf(record), record.size());
+          guarded.place(
+              record, offset % 2 == 0 ? GuardedBytes::Against::End : GuardedBytes::Against::Start);
+          for (std::size_t i = 0; i < kKernelChoices; ++i) {
+            const Matcher& matcher = prepared.keywords[i]->matcher;
+            ASSERT_EQ(matcher.matchRecord(guarded.data(), guarded.size()), expected)
+                << choiceName(kChoices[i]) << " kernels: " << ::testing::PrintToString(record);
+            ASSERT_EQ(matcher.findMatchingRecord(guarded.data(), guarded.end()),
+                      expected ? guarded.data() : nullptr)
+                << choiceName(kChoices[i]) << " kernels: " << ::testing::PrintToString(record);
+          }
+        }
       }
     }
   }

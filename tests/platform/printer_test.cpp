@@ -26,7 +26,7 @@ std::string detailOf(const PrintResult& result) {
 
 class PrinterTest : public ::testing::Test {
  protected:
-  // The program ignores SIGPIPE from its start; so must the test process.
+  // The program passes over a SIGPIPE that its own write raises; the test process ignores it.
   void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 
   static std::unique_ptr<Printer> makePrinter(PrinterSettings settings,
@@ -220,8 +220,9 @@ class KeyAtNote final : public PrintWaitHost {
   KeyAtNote(const KeyAtNote&) = delete;
   KeyAtNote& operator=(const KeyAtNote&) = delete;
 
-  void showWaitNote() override {
+  void showWaitNote(bool printer) override {
     ++notes;
+    printerNote = printer;
     if (write(keys_[1], "x", 1) != 1) ADD_FAILURE();
   }
   int keyDescriptor() const override { return keys_[0]; }
@@ -230,6 +231,7 @@ class KeyAtNote final : public PrintWaitHost {
     return read(keys_[0], &key, 1) == 1 ? 1 : -1;
   }
   int notes = 0;
+  bool printerNote = false;  // the last note was the file's or device's
 
  private:
   int keys_[2];
@@ -284,6 +286,47 @@ TEST_F(PrinterTest, DefaultIsThePrintSystem) {
   EXPECT_EQ(dir.read("told"), "--font=IPAGothic 11 --lpi=5 --paper=a4 --encoding=UTF-8\n");
   EXPECT_EQ(dir.read("printed"), "text\n");
 
+  setenv("PATH", savedPath.c_str(), 1);
+}
+
+// When lp fails, lpstat is asked whether the scheduler runs (in the C locale, whatever the
+// caller's); only its "not running" makes the reason the scheduler. A command of the user's own is
+// never asked about, and an lpstat that does not answer holds the job only for a while.
+TEST_F(PrinterTest, AFailedPrintSystemAsksWhetherTheSchedulerRuns) {
+  const char* oldPath = getenv("PATH");
+  const std::string savedPath = oldPath != nullptr ? oldPath : "";
+  setenv("PATH", dir.path().c_str(), 1);
+  auto stub = [&](const std::string& name, const std::string& script) {
+    dir.write(name, "#!/bin/sh\n" + script);
+    chmod(dir.file(name).c_str(), 0755);
+  };
+  stub("lp", "/bin/cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1\n");
+  const struct {
+    const char* what;
+    const char* target;
+    const char* lpstat;  // none: not there
+    PrintFailure failure;
+  } cases[] = {
+      {"not running", "",
+       "[ \"$LC_ALL\" = C ] && [ \"$1\" = -r ] && echo 'scheduler is not running'\n",
+       PrintFailure::SchedulerDown},
+      {"running", "", "echo 'scheduler is running'\n", PrintFailure::ExitStatus},
+      {"no lpstat", "", nullptr, PrintFailure::ExitStatus},
+      {"no answer in time", "", "exec /bin/sleep 30\n", PrintFailure::ExitStatus},
+      {"the user's own command", "|lp", "echo 'scheduler is not running'\n",
+       PrintFailure::ExitStatus},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(dir.file("lpstat").c_str());
+    if (c.lpstat != nullptr) stub("lpstat", c.lpstat);
+    auto printer = makePrinter(c.target);
+    const auto started = std::chrono::steady_clock::now();
+    const PrintResult result = job(*printer, "text\r\n", "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    EXPECT_EQ(result.failure, c.failure);
+    EXPECT_EQ(detailOf(result), "lp: Error - No default destination.");
+  }
   setenv("PATH", savedPath.c_str(), 1);
 }
 

@@ -86,8 +86,11 @@ class BrowseOnTerminal : public ::testing::Test {
         platform_.typeKeys(std::string(1, static_cast<char>(key.key.byte)));
       }
     }
-    EXPECT_TRUE(browseHits(BrowseContext{console_, shiftJisText(), dataFile_, *hits_, *window_,
-                                         keywords_, false, highlight_.get()}));
+    IndexWatch watch;
+    watchFile(platform_, dataFile_, watch);
+    EXPECT_EQ(browseHits(BrowseContext{console_, shiftJisText(), dataFile_, *hits_, watch, *window_,
+                                       keywords_, false, highlight_.get()}),
+              BrowseEnd::Done);
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
 

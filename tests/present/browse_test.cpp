@@ -53,6 +53,7 @@ class Browse : public ::testing::Test {
     dataFile_ = console_.openFile(reinterpret_cast<const std::uint8_t*>("MK.TXT"), 6,
                                   NameOrigin::CommandLine);
     ASSERT_GE(dataFile_, 0);
+    watchFile(platform_, dataFile_, watch_);
     hits_->clearHits();
   }
 
@@ -64,12 +65,13 @@ class Browse : public ::testing::Test {
   }
 
   BrowseContext context() {
-    return BrowseContext{console_, shiftJisText(), dataFile_, *hits_, *window_, keywords_, false};
+    return BrowseContext{console_, shiftJisText(), dataFile_, *hits_,
+                         watch_,   *window_,       keywords_, false};
   }
 
   void browse(std::string_view keys) {
     platform_.typeKeys(keys);
-    EXPECT_TRUE(browseHits(context()));
+    EXPECT_EQ(browseHits(context()), BrowseEnd::Done);
     EXPECT_EQ(platform_.keysLeft(), 0u);
   }
 
@@ -79,10 +81,35 @@ class Browse : public ::testing::Test {
   ScriptedPlatform platform_;
   Console console_{platform_};
   int dataFile_ = -1;
+  IndexWatch watch_;
   std::vector<std::size_t> offsets_;
   std::unique_ptr<HitTable> hits_ = std::make_unique<HitTable>();
   std::unique_ptr<ReadWindow> window_ = std::make_unique<ReadWindow>();
   KeywordList keywords_ = keywordsOf({"kw"});
+};
+
+// A platform of its own for printing a record given directly, with a data file open and watched
+// (printing checks the file first).
+struct Printing {
+  Printing(bool summary, const KeywordList& list) : showSummary(summary), keywords(list) {
+    platform.addFile("MK.TXT", "1995\r");
+    file = console.openFile(reinterpret_cast<const std::uint8_t*>("MK.TXT"), 6,
+                            NameOrigin::CommandLine);
+    watchFile(platform, file, watch);
+  }
+  BrowseContext context() {
+    return BrowseContext{console, shiftJisText(), file,     *hits,
+                         watch,   *window,        keywords, showSummary};
+  }
+
+  ScriptedPlatform platform;
+  Console console{platform};
+  int file = -1;
+  IndexWatch watch;
+  std::unique_ptr<HitTable> hits = std::make_unique<HitTable>();
+  std::unique_ptr<ReadWindow> window = std::make_unique<ReadWindow>();
+  bool showSummary;
+  const KeywordList& keywords;
 };
 
 TEST_F(Browse, OneHitWarnsAtBothEndsAndKeepsItsRecord) {
@@ -164,6 +191,7 @@ TEST(BrowsePrintFailures, SaysOnceWhenThePrintFailedAndWhyAndGoesOn) {
     EXPECT_EQ(rig.platform_.printer(), c.printed ? Browse::paper(0) : "");
     EXPECT_EQ(rig.platform_.printJobs(), 1);
     EXPECT_EQ(rig.platform_.printWaitNote(), msg::kPrintWaiting);
+    EXPECT_EQ(rig.platform_.printerWaitNote(), msg::kPrinterWaiting);
   }
 }
 
@@ -176,32 +204,53 @@ PrintResult resultOf(PrintFailure failure, int number, const std::string& detail
   return result;
 }
 
-// Line 24 after a failed print: the printer's own words, at most 78 columns of them, unless a
-// time limit or a key ended the command; else the fixed text of the failure.
+// Line 24 after a failed print: the printer's own words, shown in whole characters with every
+// control byte as the stand-in, and when longer than the line's 79 columns cut after the last whole
+// word that fits before the ellipsis (between characters when there is no space); unless a time
+// limit, a key or a scheduler that is not running outweighs them; else the fixed text of the
+// failure.
 TEST_F(Browse, TheReasonLineOfAFailedPrint) {
   const std::string kanji = "\x88\xf3";  // 印, two columns
-  const std::string said77 = std::string(77, 's');
+  const std::string ellipsis = str(msg::kEllipsis);
+  const std::string word9 = "lpwords! ";  // 9 columns
+  const std::string words72 = word9 + word9 + word9 + word9 + word9 + word9 + word9 + word9;
   const struct {
     const char* name;
     PrintResult result;
     std::string line;
   } cases[] = {
-      {"the command's words, control bytes left to the screen",
-       resultOf(PrintFailure::ExitStatus, 1, "lp: \x1b[2J" + kanji), "lp: ?[2J" + kanji},
-      {"cut at 78 columns", resultOf(PrintFailure::ExitStatus, 1, said77 + "xyz"), said77 + "x"},
-      {"a two-byte character does not cross the limit",
-       resultOf(PrintFailure::ExitStatus, 1, said77 + kanji), said77},
-      {"a lone lead byte at the end is left out", resultOf(PrintFailure::ExitStatus, 1, "ab\x88"),
-       "ab"},
+      {"the command's words, control bytes as stand-ins",
+       resultOf(PrintFailure::ExitStatus, 1, "lp: \x1b[2J\a\r\n" + kanji), "lp: ?[2J???" + kanji},
+      {"79 columns fit whole", resultOf(PrintFailure::ExitStatus, 1, std::string(79, 's')),
+       std::string(79, 's')},
+      {"cut after the last whole word",
+       resultOf(PrintFailure::ExitStatus, 1, words72 + "lpstatxyz"),
+       words72.substr(0, 71) + ellipsis},
+      {"a word that ends at the limit is whole",
+       resultOf(PrintFailure::ExitStatus, 1, words72 + "abcde fgh"), words72 + "abcde" + ellipsis},
+      {"no space: cut between characters",
+       resultOf(PrintFailure::ExitStatus, 1, std::string(90, 's')),
+       std::string(77, 's') + ellipsis},
+      {"a two-byte character does not cross the cut",
+       resultOf(PrintFailure::ExitStatus, 1, std::string(76, 's') + kanji + "xyz"),
+       std::string(76, 's') + ellipsis},
+      {"a lone lead byte is the stand-in", resultOf(PrintFailure::ExitStatus, 1, "ab\x88"), "ab?"},
+      {"the system's words for a file", resultOf(PrintFailure::NotWritten, 0, "File too large"),
+       "File too large"},
       {"the time limit outweighs the words", resultOf(PrintFailure::TimedOut, 0, "waiting"),
        str(msg::kReasonTimedOut)},
       {"a key outweighs the words", resultOf(PrintFailure::Cancelled, 0, "waiting"),
        str(msg::kReasonCancelled)},
+      {"a file or device that took nothing in time", resultOf(PrintFailure::NotTaken, 0, ""),
+       str(msg::kReasonNotTaken)},
+      {"a scheduler that does not run outweighs lp's words",
+       resultOf(PrintFailure::SchedulerDown, 1, "lp: Error - No default destination."),
+       str(msg::kReasonSchedulerDown)},
       {"exit status", resultOf(PrintFailure::ExitStatus, 127, ""),
        str(msg::kReasonExitStatus) + "127" + str(msg::kReasonNumberTail)},
       {"signal", resultOf(PrintFailure::Signal, 9, ""),
        str(msg::kReasonSignal) + "9" + str(msg::kReasonNumberTail)},
-      {"no printer", resultOf(PrintFailure::NoPrinter, 0, ""), str(msg::kReasonNoPrinter)},
+      {"no lp", resultOf(PrintFailure::NoPrinter, 0, ""), str(msg::kReasonNoPrinter)},
       {"not opened", resultOf(PrintFailure::NotOpened, 0, ""), str(msg::kReasonNotOpened)},
       {"not started", resultOf(PrintFailure::NotStarted, 0, ""), str(msg::kReasonNotStarted)},
       {"not all read", resultOf(PrintFailure::NotAllRead, 0, ""), str(msg::kReasonNotAllRead)},
@@ -215,7 +264,12 @@ TEST_F(Browse, TheReasonLineOfAFailedPrint) {
     browse("pe");
     EXPECT_EQ(platform_.screen(),
               screen(0) + screen(0) + kFailed + str(msg::kPrintReasonLine) + c.line);
+    // Every reason fits the line: one column a Shift-JIS byte, the two of the reason line's
+    // CUP and EL left out.
+    EXPECT_LE(c.line.size(), 79u);
   }
+  // The fixed texts around the widest number a status or signal can be.
+  EXPECT_LE(msg::kReasonExitStatus.size() + 10 + msg::kReasonNumberTail.size(), 79u);
 }
 
 // The note that Japanese needs a converter follows the print that carries it, and only that one.
@@ -224,11 +278,11 @@ TEST_F(Browse, TheConverterNoteFollowsThePrintThatCarriesIt) {
   PrintResult advised;
   advised.converterMissing = true;
   platform_.setPrintJobResult(advised);
-  printRecord(context(), record, 0);
+  EXPECT_TRUE(printRecord(context(), record, 0));
   const std::string advisedScreen = platform_.screen();
   platform_.clearScreenLog();
   platform_.setPrintJobResult(PrintResult{});
-  printRecord(context(), record, 0);
+  EXPECT_TRUE(printRecord(context(), record, 0));
   EXPECT_EQ(advisedScreen, platform_.screen() + str(msg::kConverterMissing));
   EXPECT_EQ(platform_.screen().find(str(msg::kConverterMissing)), std::string::npos);
 }
@@ -273,11 +327,9 @@ TEST_F(Browse, PrintsTheKeywordLineAndTheFieldsShown) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedPlatform platform;
-    Console console(platform);
-    const BrowseContext printing{console,  shiftJisText(), dataFile_,    *hits_,
-                                 *window_, keywords_,      c.showSummary};
-    printRecord(printing, splitOf(c.record), 0);
+    Printing printing(c.showSummary, keywords_);
+    ScriptedPlatform& platform = printing.platform;
+    EXPECT_TRUE(printRecord(printing.context(), splitOf(c.record), 0));
     EXPECT_EQ(platform.printer(), paperOf(keywordLine, c.fields));
     std::vector<std::string> onScreen = c.fields;
     if (!c.lastOnScreen.empty()) onScreen.back() = c.lastOnScreen;
@@ -291,11 +343,9 @@ TEST_F(Browse, PrintsTheKeywordLineAndTheFieldsShown) {
 // the real platform's rule by each write's kind, so this fails if record bytes go out as messages.
 TEST_F(Browse, ControlBytesInARecordNeverReachTheTerminalOrThePrinter) {
   const std::string record = "\n1995,4,\x1b[2J\x1b[31mRed\x01,S\x1b,K,1,2,A\r";
-  ScriptedPlatform platform;
-  Console console(platform);
-  const BrowseContext printing{console,  shiftJisText(), dataFile_, *hits_,
-                               *window_, keywords_,      false};
-  printRecord(printing, splitOf(record), 0);
+  Printing printing(false, keywords_);
+  const ScriptedPlatform& platform = printing.platform;
+  EXPECT_TRUE(printRecord(printing.context(), splitOf(record), 0));
 
   const std::string& screen = platform.screen();
   const std::string& kinds = platform.screenKinds();

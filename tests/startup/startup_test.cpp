@@ -155,5 +155,79 @@ TEST(StartupPrompt, TheTypedLineHoldsFiftyNineBytes) {
   EXPECT_EQ(afterPrompt.substr(70), str(msg::kBadFileName));
 }
 
+// On a terminal the open-failure notice gets line 24: the file as tried (with the folder of a
+// relative name), the system's reason and how to leave, in at most 79 columns. A folder too long
+// for the line gives way from its left, in whole characters; a name too long gives way last.
+TEST(StartupOpenFailure, LineTwentyFourSaysWhichFileWhyAndHowToLeave) {
+  const std::string reason = ": No such file or directory";
+  const std::string hint = str(msg::kLeaveHint);
+  const std::string dots = str(msg::kEllipsis);
+  // Room for the path on a line with the reason above: 79 - 27 - 17 columns.
+  const std::size_t room = 79 - reason.size() - hint.size();
+  const std::string me = "\x96\xda";  // 目, two columns
+  const std::string longFolder = "/home/" + std::string(60, 'd') + "/index";
+  const std::string kanjiFolder = "/" + [&] {
+    std::string s;
+    for (int i = 0; i < 30; ++i) s += me;
+    return s;
+  }();
+  const std::string longName = std::string(40, 'n') + "/" + std::string(40, 'm') + "/MK.TXT";
+  const struct {
+    const char* what;
+    std::string folder;
+    std::string name;
+    const char* refusal;  // else the file is missing
+    std::string path;     // as line 24 shows it
+    std::string why;
+  } cases[] = {
+      {"a relative name", "/home/user", "MK.TXT", nullptr, "/home/user/MK.TXT", reason},
+      {"with a folder of its own", "/home/user", "data/zv.txt", nullptr, "/home/user/data/zv.txt",
+       reason},
+      {"a name from the root", "/home/user", "/srv/MK.TXT", nullptr, "/srv/MK.TXT", reason},
+      {"the root folder", "/", "MK.TXT", nullptr, "/MK.TXT", reason},
+      {"no folder known", "", "MK.TXT", nullptr, "MK.TXT", reason},
+      {"not readable", "/home/user", "MK.TXT", "Permission denied", "/home/user/MK.TXT",
+       ": Permission denied"},
+      {"a long folder gives way from its left", longFolder, "MK.TXT", nullptr,
+       dots + longFolder.substr(longFolder.size() - (room - 2 - 7)) + "/MK.TXT", reason},
+      // 23 columns are left for the folder: 11 whole characters, and the odd column stays empty.
+      {"in whole characters", kanjiFolder, "xy/MK.TXT", nullptr,
+       dots + kanjiFolder.substr(kanjiFolder.size() - 22) + "/xy/MK.TXT", reason},
+      {"a name too long for the line keeps its end", "/home/user", longName, nullptr,
+       dots + longName.substr(longName.size() - (room - 2)), reason},
+      {"control bytes are stand-ins", "/home/\x1b[2J", "a\nb\aMK.TXT", nullptr,
+       "/home/?[2J/a?b?MK.TXT", reason},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPlatform platform;
+    platform.setScreenTraits(ScreenTraits{true, false, true});
+    platform.setWorkingFolder(c.folder);
+    if (c.refusal != nullptr) platform.refuseOpen(c.name, c.refusal);
+    platform.typeKeys("k");  // dismisses the notice; the input ends at the prompt
+    EXPECT_EQ(runProgram(platform, c.name), kExitEndOfInput);
+    const std::string line = c.path + c.why + hint;
+    EXPECT_EQ(platform.screen(), str(msg::kOpenFailed) + str(msg::kOpenFailedReasonLine) + line +
+                                     "\x1b[9;34H" + str(msg::kParameterPrompt));
+    EXPECT_LE(line.size(), 79u);  // one column a Shift-JIS byte
+  }
+}
+
+// Ctrl-D on the empty parameter line ends the program as the end of the input does; typed after
+// some text, or at any other prompt, it is refused with a beep like every control key.
+TEST(StartupPrompt, CtrlDOnTheEmptyLineEnds) {
+  ScriptedPlatform platform;
+  platform.typeKeys("ab\x04\x7f\x7f\x04MK.TXT\r");
+  EXPECT_EQ(runProgram(platform, " "), kExitEndOfInput);
+  EXPECT_EQ(platform.screen(), str(msg::kParameterPrompt) + "ab\a\b \b\b \b");
+  EXPECT_EQ(platform.keysLeft(), 7u);  // nothing after Ctrl-D is read
+
+  ScriptedPlatform keyword;
+  keyword.addFile("MK.TXT", "");
+  keyword.typeKeys("t\x04");
+  EXPECT_EQ(runProgram(keyword, "MK.TXT /n"), kExitEndOfInput);
+  EXPECT_EQ(keyword.screen(), titleScreen(msg::kTitleMK) + str(msg::kKeywordPrompt) + "\a");
+}
+
 }  // namespace
 }  // namespace mokuji

@@ -33,6 +33,20 @@ void ScriptedPlatform::addFile(const std::string& name, std::string contents) {
   files_[name] = std::move(file);
 }
 
+void ScriptedPlatform::replaceFile(const std::string& name, std::string contents) {
+  const std::int64_t changed = files_[name].changed;
+  addFile(name, std::move(contents));
+  files_[name].changed = changed + 1;
+}
+
+void ScriptedPlatform::replaceFileKeepingStamp(const std::string& name, std::string contents) {
+  const File old = files_[name];
+  addFile(name, std::move(contents));
+  files_[name].size = old.size;
+  files_[name].changed = old.changed;
+  // The bytes beyond the new contents, up to the size the stamp keeps, read as zeros.
+}
+
 void ScriptedPlatform::addSparseFile(
     const std::string& name, std::uint64_t size,
     const std::vector<std::pair<std::uint64_t, std::string>>& pieces) {
@@ -86,6 +100,8 @@ void ScriptedPlatform::clearScreen() {
 }
 
 KeyEvent ScriptedPlatform::readKey() {
+  if (keyHook_ != nullptr) keyHook_(*this, keysTaken_, keyHookContext_);
+  ++keysTaken_;
   // Once the input has ended (or a signal came), it stays so.
   if (ended_ || keys_.empty()) {
     ended_ = true;
@@ -93,6 +109,10 @@ KeyEvent ScriptedPlatform::readKey() {
   }
   const KeyEvent key = keys_.front();
   keys_.pop_front();
+  if (key.kind == KeyEvent::Kind::Resize && !resizes_.empty()) {
+    traits_ = resizes_.front();
+    resizes_.pop_front();
+  }
   if (key.kind == KeyEvent::Kind::Interrupted) {
     keys_.clear();
     keys_.push_back(key);
@@ -103,10 +123,26 @@ KeyEvent ScriptedPlatform::readKey() {
 int ScriptedPlatform::openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) {
   lastOpenName_.assign(reinterpret_cast<const char*>(name), length);
   lastOpenOrigin_ = origin;
-  // The real platform opens no name holding NUL or longer than any path.
-  if (std::memchr(name, 0, length) != nullptr || length >= PATH_MAX) return -1;
+  // The real platform opens no name holding NUL or longer than any path, and says why as the
+  // system would.
+  auto fail = [&](const char* reason) {
+    openFailure_.reason = reason;
+    openFailure_.nameLength = std::min(length, sizeof openFailure_.name);
+    std::memcpy(openFailure_.name, name + (length - openFailure_.nameLength),
+                openFailure_.nameLength);
+    const bool relative = length == 0 || name[0] != '/';
+    openFailure_.folderLength =
+        relative ? std::min(workingFolder_.size(), sizeof openFailure_.folder) : 0;
+    std::memcpy(openFailure_.folder, workingFolder_.data(), openFailure_.folderLength);
+    return -1;
+  };
+  if (length >= PATH_MAX) return fail("File name too long");
+  if (std::memchr(name, 0, length) != nullptr) return fail("No such file or directory");
+  const auto refused = refused_.find(lastOpenName_);
+  if (refused != refused_.end()) return fail(refused->second);
   const auto found = files_.find(lastOpenName_);
-  if (found == files_.end() || !found->second.regular) return -1;
+  if (found == files_.end()) return fail("No such file or directory");
+  if (!found->second.regular) return fail("Is a directory");
   open_.push_back(OpenFile{lastOpenName_, 0});
   readable_ = static_cast<int>(open_.size() - 1);
   return readable_;
@@ -148,11 +184,20 @@ bool ScriptedPlatform::seekFile(int handle, std::uint64_t offset) {
   return true;
 }
 
-void ScriptedPlatform::beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) {
+bool ScriptedPlatform::stampFile(int handle, FileStamp& stamp) {
+  if (handle < 0 || handle != readable_) return false;
+  const auto found = files_.find(open_[static_cast<std::size_t>(handle)].name);
+  if (found == files_.end()) return false;
+  stamp = FileStamp{found->second.size, found->second.changed};
+  return true;
+}
+
+void ScriptedPlatform::beginPrintJob(const PrintWaitNotes& notes) {
   ++printJobs_;
   jobFailed_ = false;
   printerRule_.reset();
-  waitNote_.assign(reinterpret_cast<const char*>(waitNote), noteLength);
+  waitNote_.assign(reinterpret_cast<const char*>(notes.command), notes.commandLength);
+  printerWaitNote_.assign(reinterpret_cast<const char*>(notes.printer), notes.printerLength);
 }
 
 bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {

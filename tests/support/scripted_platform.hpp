@@ -46,6 +46,19 @@ class ScriptedPlatform final : public Platform {
   void setScreenTraits(ScreenTraits traits) { traits_ = traits; }
   // A special key of a terminal, or a resize.
   void typeSpecial(KeyEvent::Kind key) { keys_.push_back(KeyEvent::of(key)); }
+  // A terminal of `columns` x `rows` (fits as the real platform decides), from the start.
+  void setTerminalSize(unsigned columns, unsigned rows, bool colour = false) {
+    traits_ = sizedTerminal(columns, rows, colour);
+  }
+  // The terminal takes the new size when the program reads this key, which is the resize.
+  void resizeTo(unsigned columns, unsigned rows) {
+    typeSpecial(KeyEvent::Kind::Resize);
+    resizes_.push_back(sizedTerminal(columns, rows, traits_.colour));
+  }
+  static ScreenTraits sizedTerminal(unsigned columns, unsigned rows, bool colour) {
+    return ScreenTraits{true, colour, columns >= kScreenColumns && rows >= kScreenRows, columns,
+                        rows};
+  }
   // A signal that ends the program, as the next key.
   void interrupt(int signal) { keys_.push_back(KeyEvent::interrupted(signal)); }
 
@@ -64,8 +77,9 @@ class ScriptedPlatform final : public Platform {
   }
   // What every job reports from now on (unless one of its writes failed).
   void setPrintJobResult(const PrintResult& result) { jobResult_ = result; }
-  // The wait note the last job was given.
+  // The wait notes the last job was given: the print command's, and the file's or device's.
   const std::string& printWaitNote() const { return waitNote_; }
+  const std::string& printerWaitNote() const { return printerWaitNote_; }
   // The next `count` printer writes fail; later ones succeed again.
   void failPrinterWrites(int count) { failingPrinterWrites_ = count; }
 
@@ -76,8 +90,16 @@ class ScriptedPlatform final : public Platform {
                      const std::vector<std::pair<std::uint64_t, std::string>>& pieces);
   // A name that exists but is not a regular file: opening it fails.
   void addDirectory(const std::string& name);
-  // Replaces a file's contents while it may be open (a file changed under the program).
-  void replaceFile(const std::string& name, std::string contents) { addFile(name, contents); }
+  // A name whose open fails with this reason (as "Permission denied" for a file not readable).
+  void refuseOpen(const std::string& name, const char* reason) { refused_[name] = reason; }
+  // The folder a relative name is looked for in, as a failed open reports it (none by default).
+  void setWorkingFolder(const std::string& folder) { workingFolder_ = folder; }
+  // Replaces a file's contents while it may be open (a file changed under the program): its stamp
+  // moves on.
+  void replaceFile(const std::string& name, std::string contents);
+  // Replaces the contents and keeps the stamp, as a writer that puts the time of last change
+  // back does: only the records read back can show the change.
+  void replaceFileKeepingStamp(const std::string& name, std::string contents);
   // The next `count` reads fail (-1).
   void failReads(int count) { failingReads_ = count; }
   // Called before every read; lets a test change files at a chosen moment.
@@ -85,6 +107,14 @@ class ScriptedPlatform final : public Platform {
   void setReadHook(ReadHook hook, void* context) {
     readHook_ = hook;
     readHookContext_ = context;
+  }
+
+  // Called before every key is taken (the first is number 0); lets a test change files between
+  // two keys.
+  using KeyHook = void (*)(ScriptedPlatform&, int keyNumber, void* context);
+  void setKeyHook(KeyHook hook, void* context) {
+    keyHook_ = hook;
+    keyHookContext_ = context;
   }
 
   int reads() const { return reads_; }
@@ -103,9 +133,11 @@ class ScriptedPlatform final : public Platform {
   // As from a Shift-JIS terminal: the UTF-8 form is had from the Shift-JIS bytes.
   std::size_t typedUtf8(std::uint8_t*, std::size_t) override { return 0; }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
+  const OpenFailure& openFailure() const override { return openFailure_; }
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
-  void beginPrintJob(const std::uint8_t* waitNote, std::size_t noteLength) override;
+  bool stampFile(int handle, FileStamp& stamp) override;
+  void beginPrintJob(const PrintWaitNotes& notes) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
   PrintResult endPrintJob() override;
 
@@ -114,6 +146,7 @@ class ScriptedPlatform final : public Platform {
     std::uint64_t size = 0;
     std::map<std::uint64_t, std::string> pieces;  // offset -> bytes; pieces do not overlap
     bool regular = true;
+    std::int64_t changed = 0;  // the stamp's time of last change: a count of replacements
   };
   struct OpenFile {
     std::string name;
@@ -121,6 +154,7 @@ class ScriptedPlatform final : public Platform {
   };
 
   std::deque<KeyEvent> keys_;
+  std::deque<ScreenTraits> resizes_;  // the sizes the resizes among the keys bring, in order
   bool ended_ = false;
   ScreenTraits traits_;
   std::string screen_;
@@ -134,16 +168,23 @@ class ScriptedPlatform final : public Platform {
   bool printerReady_ = true;
   PrintResult jobResult_;
   std::string waitNote_;
+  std::string printerWaitNote_;
   int failingPrinterWrites_ = 0;
   bool jobFailed_ = false;
 
   std::map<std::string, File> files_;
+  std::map<std::string, const char*> refused_;
+  std::string workingFolder_;
+  OpenFailure openFailure_;
   std::vector<OpenFile> open_;
   int readable_ = -1;  // the handle opened last
   int failingReads_ = 0;
   int reads_ = 0;
   ReadHook readHook_ = nullptr;
   void* readHookContext_ = nullptr;
+  KeyHook keyHook_ = nullptr;
+  void* keyHookContext_ = nullptr;
+  int keysTaken_ = 0;
   NameOrigin lastOpenOrigin_ = NameOrigin::CommandLine;
   std::string lastOpenName_;
 };

@@ -24,8 +24,7 @@ std::string convert(iconv_t cd, const std::string& in) {
   std::size_t fromLeft = source.size();
   char* to = out;
   std::size_t toLeft = sizeof out;
-  if (iconv(cd, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1) ||
-      fromLeft != 0) {
+  if (iconv(cd, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1) || fromLeft != 0) {
     return {};
   }
   return std::string(out, sizeof out - toLeft);
@@ -92,13 +91,15 @@ TEST(Utf8Text, DecodesWellFormedSequencesAndBadBytes) {
       {"\xc2\xa2", 0xA2, 2, true},
       {"\xe3\x81\x82", 0x3042, 3, true},
       {"\xf0\xa0\xae\xb7", 0x20BB7, 4, true},
-      {"\xe3\x81" "A", 0xE3, 1, false},     // cut off by a byte that cannot continue it
-      {"\xe3\x81", 0xE3, 1, false},         // cut off by the end
-      {"\x80", 0x80, 1, false},             // a continuation byte alone
-      {"\xc0\xaf", 0xC0, 1, false},         // overlong
-      {"\xe0\x80\xaf", 0xE0, 1, false},     // overlong
-      {"\xed\xa0\x80", 0xED, 1, false},     // a surrogate
-      {"\xf4\x90\x80\x80", 0xF4, 1, false}, // above U+10FFFF
+      {"\xe3\x81"
+       "A",
+       0xE3, 1, false},                      // cut off by a byte that cannot continue it
+      {"\xe3\x81", 0xE3, 1, false},          // cut off by the end
+      {"\x80", 0x80, 1, false},              // a continuation byte alone
+      {"\xc0\xaf", 0xC0, 1, false},          // overlong
+      {"\xe0\x80\xaf", 0xE0, 1, false},      // overlong
+      {"\xed\xa0\x80", 0xED, 1, false},      // a surrogate
+      {"\xf4\x90\x80\x80", 0xF4, 1, false},  // above U+10FFFF
       {"\xff", 0xFF, 1, false},
   };
   for (const auto& c : cases) {
@@ -118,22 +119,22 @@ TEST(Utf8Text, AppearanceAndColumns) {
   } cases[] = {
       {"A", Utf8Shown::Character, 1},
       {"\t", Utf8Shown::Control, 1},
-      {"ｱ", Utf8Shown::Character, 1},          // half-width: one byte in CP932
+      {"ｱ", Utf8Shown::Character, 1},  // half-width: one byte in CP932
       {"あ", Utf8Shown::Character, 2},
-      {"〜", Utf8Shown::Character, 2},         // 0x8160
-      {"¢", Utf8Shown::Character, 2},          // 0x8191
-      {"¥", Utf8Shown::Character, 1},          // 0x5C
-      {"𠮷", Utf8Shown::Character, 2},         // none: the terminal's two columns
+      {"〜", Utf8Shown::Character, 2},  // 0x8160
+      {"¢", Utf8Shown::Character, 2},   // 0x8191
+      {"¥", Utf8Shown::Character, 1},   // 0x5C
+      {"𠮷", Utf8Shown::Character, 2},  // none: the terminal's two columns
       {"鷗", Utf8Shown::Character, 2},
       {"😀", Utf8Shown::Character, 2},
       {"é", Utf8Shown::Character, 1},
-      {"\xcc\x81", Utf8Shown::Character, 0},   // a combining mark
-      {"\xee\x80\x80", Utf8Shown::Geta, 2},    // U+E000, CP932's user-defined area
-      {"\xef\xa3\xbf", Utf8Shown::Geta, 2},    // U+F8FF, private use
-      {"\xc2\x85", Utf8Shown::StandIn, 1},     // a C1 control
-      {"\xe2\x80\xae", Utf8Shown::StandIn, 1}, // right-to-left override
-      {"\xef\xbf\xbf", Utf8Shown::StandIn, 1}, // a noncharacter
-      {"\x80", Utf8Shown::StandIn, 1},         // a bad byte
+      {"\xcc\x81", Utf8Shown::Character, 0},    // a combining mark
+      {"\xee\x80\x80", Utf8Shown::Geta, 2},     // U+E000, CP932's user-defined area
+      {"\xef\xa3\xbf", Utf8Shown::Geta, 2},     // U+F8FF, private use
+      {"\xc2\x85", Utf8Shown::StandIn, 1},      // a C1 control
+      {"\xe2\x80\xae", Utf8Shown::StandIn, 1},  // right-to-left override
+      {"\xef\xbf\xbf", Utf8Shown::StandIn, 1},  // a noncharacter
+      {"\x80", Utf8Shown::StandIn, 1},          // a bad byte
   };
   for (const auto& c : cases) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(c.bytes);
@@ -155,14 +156,14 @@ TEST(Utf8Text, WindowsAreCheckedWithoutTheirCutEnd) {
       {"", true},
       {"plain ASCII", true},
       {"あいう", true},
-      {"あい\xe3", true},          // the start of a character, cut off by the end
+      {"あい\xe3", true},  // the start of a character, cut off by the end
       {"あい\xe3\x81", true},
       {"あい\xf0\x9f\x98", true},
       {"あい\xe0", true},
-      {"あい\xe3\x41", false},     // broken off inside
+      {"あい\xe3\x41", false},  // broken off inside
       {"あい\x80", false},
-      {"\x82\xa0\x82\xa2", false}, // Shift-JIS
-      {"あい\xed\xa0", false},     // the start of a surrogate
+      {"\x82\xa0\x82\xa2", false},  // Shift-JIS
+      {"あい\xed\xa0", false},      // the start of a surrogate
       {"あい\xc0", false},
   };
   for (const auto& c : cases) {
