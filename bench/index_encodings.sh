@@ -43,11 +43,18 @@ RARE_HEX=8350838b837283808354815b834b # ケルビムサーガ, planted once per 
 ABSENT_HEX=837a838d834f83898380       # ホログラム, in no record
 KATA_HEX=8366815b835e8374838d815b     # データフロー: データ is everywhere, the word is rare
 utf8_of() { printf '%s' "$1" | xxd -r -p | iconv -f CP932 -t UTF-8; }
+# RARE, ABSENT and KATA are read through ${!word} in run_entry.
+# shellcheck disable=SC2034
 RARE=$(utf8_of $RARE_HEX)
+# shellcheck disable=SC2034
 ABSENT=$(utf8_of $ABSENT_HEX)
+# shellcheck disable=SC2034
 KATA=$(utf8_of $KATA_HEX)
 
-# The four files, made again when the generator's source or the options change.
+# The four files, made again when the generator's source or the options change, and written again
+# at every run: how fast a file reads from the page cache depends on how its pages got there (a
+# file written in one go reads fast; the same file read back after its pages were dropped, or
+# written in small pieces, up to a third slower), and the ratios would compare page layouts.
 mkdir -p "$DIR"
 options=(--periodical=ZV --bytes=200M "--seed=$SEED" --kana-heavy
   "--plant-hex=$RARE_HEX:40" "--plant-hex=$ABSENT_HEX:0")
@@ -55,29 +62,34 @@ source_hash=$(git hash-object tools/gen_index.cpp 2> /dev/null || sha1sum < tool
 stamp="${options[*]} $source_hash"
 if [[ ! -f $DIR/stamp || $(< "$DIR/stamp") != "$stamp" ]]; then
   echo "bench: generating the twins in $DIR" >&2
-  rm -f "$DIR/stamp"
+  rm -f "$DIR/stamp" "$DIR"/*.TXT "$DIR"/*.csv
   "$GEN" "${options[@]}" --output="$DIR/generated" || die "the generator failed"
   iconv -f CP932 -t UTF-8 < "$DIR/generated" > "$DIR/generated.utf8" || die "iconv failed"
-  python3 - "$DIR" << 'EOF'
+  mv "$DIR/generated" "$DIR/ZV.TXT"
+  mv "$DIR/generated.utf8" "$DIR/zv-utf8.csv"
+  printf '%s' "$stamp" > "$DIR/stamp"
+fi
+echo "bench: writing the four files in $DIR" >&2
+python3 - "$DIR" << 'EOF'
 import os, sys
 folder = sys.argv[1]
-sjis = open(os.path.join(folder, "generated"), "rb").read()
-utf8 = open(os.path.join(folder, "generated.utf8"), "rb").read()
 def write(name, data):
-    # One write of the whole file (os.write may write less: the rest in as few writes as it takes).
-    fd = os.open(os.path.join(folder, name), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    # One write of the whole file (os.write may write less: the rest in as few writes as it
+    # takes), under another name first, so that the old file's pages go with the old file.
+    path = os.path.join(folder, name)
+    fd = os.open(path + ".new", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     view = memoryview(data)
     while view:
         view = view[os.write(fd, view):]
     os.close(fd)
+    os.replace(path + ".new", path)
+sjis = open(os.path.join(folder, "ZV.TXT"), "rb").read()
+utf8 = open(os.path.join(folder, "zv-utf8.csv"), "rb").read()
 write("ZV.TXT", sjis)
 write("zv-utf8.csv", utf8)
 write("ZVLF.TXT", sjis.replace(b"\r", b""))
 write("zv-utf8-lf.csv", utf8.replace(b"\r", b""))
 EOF
-  rm -f "$DIR/generated" "$DIR/generated.utf8"
-  printf '%s' "$stamp" > "$DIR/stamp"
-fi
 
 declare -A FILES=([sjis]=$DIR/ZV.TXT [utf8]=$DIR/zv-utf8.csv [sjis-lf]=$DIR/ZVLF.TXT
   [utf8-lf]=$DIR/zv-utf8-lf.csv)
@@ -86,25 +98,28 @@ KINDS=(sjis utf8 sjis-lf utf8-lf)
 # Output goes into a pipe read by a cat on the same processor (written to SINK).
 SINK=/dev/null
 c_cat() { "${PIN[@]}" cat "$F" > /dev/null; }
-# c_batch /C|/N KEYWORD: a batch search, every hit line to SINK.
+# c_batch /C|/N KEYWORD: a batch search, every hit line to SINK. (A pipeline's statuses are taken
+# inside a list that set -e leaves alone: a search without hits ends with 1.)
 c_batch() {
-  local status
-  if [[ $1 == /C ]]; then
-    "${PIN[@]}" "$MOKUJI" --encoding=utf-8 "--exact=$2" "$F" | "${PIN[@]}" cat > "$SINK"
-  else
-    "${PIN[@]}" "$MOKUJI" --encoding=utf-8 -e "$2" "$F" | "${PIN[@]}" cat > "$SINK"
-  fi
-  status=${PIPESTATUS[0]}
-  [[ $status == 0 || $status == 1 ]] || die "a batch search of $F ended with status $status"
+  local option=(-e "$2") status=()
+  [[ $1 == /C ]] && option=("--exact=$2")
+  {
+    "${PIN[@]}" "$MOKUJI" --encoding=utf-8 "${option[@]}" "$F" | "${PIN[@]}" cat > "$SINK"
+    status=("${PIPESTATUS[@]}")
+  } || true
+  [[ ${status[0]} == 0 || ${status[0]} == 1 ]] ||
+    die "a batch search of $F ended with status ${status[0]}"
 }
 # c_session /C|/N KEYWORD: the dialogue from start to exit status 78 (keys from a pipe: the title,
 # the keyword, one record shown, the end), the screen to SINK.
 c_session() {
-  local status
-  printf 't%s\rnen' "$2" |
-    "${PIN[@]}" "$MOKUJI" --encoding=utf-8 --periodical=ZV "$F" "$1" | "${PIN[@]}" cat > "$SINK"
-  status=${PIPESTATUS[1]}
-  [[ $status == 78 ]] || die "a session on $F ended with status $status"
+  local status=()
+  {
+    printf 't%s\rnen' "$2" |
+      "${PIN[@]}" "$MOKUJI" --encoding=utf-8 --periodical=ZV "$F" "$1" | "${PIN[@]}" cat > "$SINK"
+    status=("${PIPESTATUS[@]}")
+  } || true
+  [[ ${status[1]} == 78 ]] || die "a session on $F ended with status ${status[1]}"
 }
 
 PLAN=()

@@ -9,8 +9,8 @@
 // it (as many bytes on as that form is long). The matcher compares the forms whole at the few
 // lanes that pass.
 //
-// Plain data and declarations only: the kernels are compiled for SSE2 and for AVX2 (chosen at run
-// time), and nothing inline here may end up compiled for AVX2.
+// Plain data and declarations only: the kernels are compiled for SSE2, AVX2 and AVX-512BW (chosen
+// at run time), and nothing inline here may end up compiled for AVX2 or AVX-512.
 #pragma once
 
 #include <cstddef>
@@ -33,28 +33,43 @@ struct Utf8CandidatePlan {
   std::uint8_t next[kUtf8NextEnds] = {};
   // The forms did not fit: every position is a candidate.
   bool everyPosition = false;
+  // The same sets as shuffle tables for the kernels that have them (utf8HashPlan): a byte b is
+  // in the set when table[(b >> shift) & 15] == b. usable: the members' hashes differ and, for
+  // the bytes after, all stand at offset[0].
+  struct Hashed {
+    bool usable = false;
+    std::uint8_t shift = 0;
+    std::uint8_t table[16] = {};
+  };
+  Hashed anchorHash;
+  Hashed nextHash;
 };
+
+// Fills the plan's shuffle tables from its sets; to be done before choosing its kernel.
+void utf8HashPlan(Utf8CandidatePlan& plan);
 
 struct Utf8CandidateBlock {
   std::uint32_t offset;  // of the block's first lane from where the scan began
-  std::uint32_t mask;    // bit i: lane offset + i is a candidate
+  std::uint64_t mask;    // bit i: lane offset + i is a candidate
 };
 
-// Tests the lanes from `from` on, a block of `width` at a time, at most maxBlocks blocks and only
-// as long as the test reads nothing at or past end. Writes the blocks
-// that hold candidates to found and returns how many; *tested is how many lanes were tested.
+// Tests the lanes from `from` on, a block of `width` at a time (the last ones maybe narrower), at
+// most maxBlocks blocks and only as long as the test reads nothing at or past end. Writes the
+// blocks that hold candidates to found and returns how many; *tested is how many lanes were
+// tested, fewer than maxBlocks * width only where the end stopped it.
 using Utf8CandidateScan = std::size_t (*)(const Utf8CandidatePlan& plan, const std::uint8_t* from,
                                           const std::uint8_t* end, std::size_t maxBlocks,
                                           Utf8CandidateBlock* found, std::size_t* tested);
 
 struct Utf8CandidateKernel {
   Utf8CandidateScan scan = nullptr;
-  std::size_t width = 1;  // lanes per block
+  std::size_t width = 1;  // lanes per block (at most 64)
 };
 
-// Fastest: the widest kernels the processor runs; Portable: those every processor of the build's
-// architecture runs (the tests hold both to the same candidates).
-enum class Utf8KernelChoice : std::uint8_t { Fastest, Portable };
+// Fastest: the widest kernels the processor runs (AVX-512BW, then AVX2); Avx2: no wider than
+// AVX2; Portable: those every processor of the build's architecture runs (the tests hold all to
+// the same candidates).
+enum class Utf8KernelChoice : std::uint8_t { Fastest, Avx2, Portable };
 
 Utf8CandidateKernel selectUtf8Kernel(const Utf8CandidatePlan& plan,
                                      Utf8KernelChoice choice = Utf8KernelChoice::Fastest);

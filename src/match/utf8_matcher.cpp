@@ -70,6 +70,15 @@ void forEachStart(const std::uint8_t* k, std::size_t n, std::size_t at, MatchMod
   }
 }
 
+// Calls f(character) for every character whose unit ends K at `at` (its last byte before it).
+template <typename F>
+void forEachEnd(const std::uint8_t* k, std::size_t at, MatchMode mode, F f) {
+  for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+    if (size > at) break;
+    forEachCharacterOfUnit(k + at - size, size, mode, f);
+  }
+}
+
 // Whether a record character can start at K's offset `at`: at a unit of K, but not at a mark
 // after a half-width katakana, which a record's two-byte unit may hold together with it.
 bool isAnchorable(const std::uint8_t* k, std::size_t n, std::size_t at) {
@@ -106,6 +115,11 @@ void Utf8Matcher::planAt(Plan& plan, std::size_t anchor) const {
   forEachStart(keyword_, length_, anchor, mode_, [&](char32_t character, std::size_t size) {
     Form form{};
     form.length = static_cast<std::uint8_t>(encodeUtf8(character, form.bytes));
+    for (std::size_t k = 0; k < form.length; ++k) {
+      const unsigned shift = 8 * static_cast<unsigned>(4 - form.length + k);
+      form.word |= static_cast<std::uint32_t>(form.bytes[k]) << shift;
+      form.mask |= std::uint32_t{0xFF} << shift;
+    }
     if (plan.formCount == kMaxForms) {
       fits = false;
       return;
@@ -141,8 +155,18 @@ void Utf8Matcher::planAt(Plan& plan, std::size_t anchor) const {
       ++c.nextCount;
     });
   });
+  if (anchor == 0) {
+    for (std::uint64_t& word : plan.before) word = ~std::uint64_t{0};
+  } else {
+    forEachEnd(keyword_, anchor, mode_, [&](char32_t character) {
+      std::uint8_t bytes[4];
+      const std::uint8_t last = bytes[encodeUtf8(character, bytes) - 1];
+      plan.before[last / 64] |= std::uint64_t{1} << (last % 64);
+    });
+  }
   if (!fits) c.everyPosition = true;
   if (!nextFits || endsKeyword) c.nextCount = 0;
+  utf8HashPlan(c);
   plan.kernel = selectUtf8Kernel(c, choice_);
 }
 
@@ -220,15 +244,30 @@ const std::uint8_t* Utf8Matcher::findFirstMatch(const std::uint8_t* begin,
   // The lane e of a candidate: where an anchor form ends, the one attempt through it.
   auto atCandidate = [&](const std::uint8_t* e) -> const std::uint8_t* {
     const std::uint8_t* start = nullptr;
-    for (std::size_t i = 0; i < plan.formCount && start == nullptr; ++i) {
-      const Form& form = plan.forms[i];
-      if (static_cast<std::size_t>(e - begin) + 1 < form.length) continue;
-      const std::uint8_t* s = e + 1 - form.length;
-      bool same = true;
-      for (std::size_t k = 0; k < form.length && same; ++k) same = s[k] == form.bytes[k];
-      if (same) start = s;
+    if (e - begin >= 3) {
+      // At most one form ends at e (a well-formed character is the one that ends where it ends),
+      // and its bytes are those of the word.
+      std::uint32_t word;
+      std::memcpy(&word, e - 3, 4);
+      word = std::endian::native == std::endian::little ? word : __builtin_bswap32(word);
+      for (std::size_t i = 0; i < plan.formCount && start == nullptr; ++i) {
+        const Form& form = plan.forms[i];
+        if ((word & form.mask) == form.word) start = e + 1 - form.length;
+      }
+    } else {
+      for (std::size_t i = 0; i < plan.formCount && start == nullptr; ++i) {
+        const Form& form = plan.forms[i];
+        if (static_cast<std::size_t>(e - begin) + 1 < form.length) continue;
+        const std::uint8_t* s = e + 1 - form.length;
+        if (std::memcmp(s, form.bytes, form.length) == 0) start = s;
+      }
     }
     if (start == nullptr) return nullptr;
+    if (plan.anchor > 0) {
+      if (start == begin) return nullptr;
+      const std::uint8_t last = start[-1];
+      if ((plan.before[last / 64] >> (last % 64) & 1) == 0) return nullptr;
+    }
     const std::uint8_t* x = matchStartBefore(begin, start);
     if (x == nullptr) return nullptr;
     return utf8MatchedLength(keyword_, length_, mode_, x, end) != 0 ? x : nullptr;
@@ -248,7 +287,7 @@ const std::uint8_t* Utf8Matcher::findFirstMatch(const std::uint8_t* begin,
     std::size_t tested = 0;
     const std::size_t count = plan.kernel.scan(plan.candidates, p, end, blocks, found, &tested);
     for (std::size_t i = 0; i < count; ++i) {
-      for (std::uint32_t mask = found[i].mask; mask != 0; mask &= mask - 1) {
+      for (std::uint64_t mask = found[i].mask; mask != 0; mask &= mask - 1) {
         const std::uint8_t* e = p + found[i].offset + std::countr_zero(mask);
         if (const std::uint8_t* m = atCandidate(e)) return m;
       }

@@ -2,8 +2,9 @@
 // its Shift-JIS twin (utf8_keyword.hpp)?
 //
 // The candidate filter (utf8_candidates.hpp) names the lanes where a form of the anchor character
-// may end, with a form of the character after it; at each the anchor's forms are compared whole
-// and, where one stands, the one attempt that may pass through it is made by the full rules. A
+// may end, with a form of the character after it; at each the anchor's forms are compared whole,
+// the byte before the form must be one that can end the character before the anchor's, and then
+// the one attempt that may pass through it is made by the full rules. A
 // match never holds a line end, so it lies inside one record. Nothing is allocated.
 #pragma once
 
@@ -36,6 +37,10 @@ class Utf8Matcher final : public KeywordMatcher {
   struct Form {
     std::uint8_t bytes[4];
     std::uint8_t length;
+    // The four bytes that end where the form ends, read as one little-endian word: the form's
+    // bytes are those under mask (its top `length` bytes), and equal word there.
+    std::uint32_t word;
+    std::uint32_t mask;
   };
   // The anchor, its forms and the candidate plan made of them.
   struct Plan {
@@ -44,6 +49,9 @@ class Utf8Matcher final : public KeywordMatcher {
     std::size_t formCount = 0;
     Utf8CandidatePlan candidates;
     Utf8CandidateKernel kernel;
+    // The bytes that may end the record character before the anchor's (bit b of word b / 64), all
+    // when the anchor starts K: a quick test before the full one.
+    std::uint64_t before[4] = {};
   };
 
   void planAt(Plan& plan, std::size_t anchor) const;

@@ -277,7 +277,7 @@ TEST(Utf8Matcher, FindsWhereThePlainRuleDoesWithEveryKernel) {
     for (std::size_t i = 0; i < n; ++i) keyword += pool[random.below(pool.size() - 6)];
     for (const MatchMode mode : {MatchMode::Folded, MatchMode::Exact}) {
       for (const Utf8KernelChoice choice :
-           {Utf8KernelChoice::Fastest, Utf8KernelChoice::Portable}) {
+           {Utf8KernelChoice::Fastest, Utf8KernelChoice::Avx2, Utf8KernelChoice::Portable}) {
         SCOPED_TRACE(::testing::Message() << "trial " << trial << " keyword " << keyword);
         Utf8Matcher matcher;
         matcher.setKernelChoice(choice);
