@@ -70,6 +70,8 @@ bench: build
 	bench/instructions.sh $(BUILD)
 	bench/list_paging.py --build $(BUILD)
 	BUILD=$(BUILD) bench/index_encodings.sh
+	bench/query.sh $(BUILD)
+	bench/formats.sh $(BUILD)
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)

@@ -7,7 +7,8 @@ it changes (the footer's last bytes, or the mark on the next row, have arrived).
 
 The goal: each page drawn within 50 ms. The index is the one bench/run.sh uses
 (bench/out/200M-s1987/ZV.TXT, made by the index generator with the same options and stamp, and
-made here when it is missing). The results go to standard output and to bench/list_paging.md.
+made here when it is missing). The results go to standard output and to bench/out/list_paging.md
+(not tracked); bench/list_paging.md quotes a dated run.
 
     make build && bench/list_paging.py [--build DIR] [--runs N]
 
@@ -202,12 +203,9 @@ def main():
               f"table) took {statistics.median(searches) * 1000:.0f} ms. {args.runs} session(s) "
               f"at each size.\n\n{table}\n\n{verdict}\n")
     print(report)
-    results_file = ROOT / "bench" / "list_paging.md"
-    text = results_file.read_text() if results_file.exists() else ""
-    begin, end = "<!-- results -->", "<!-- end of results -->"
-    if begin in text and end in text:
-        text = text[:text.index(begin) + len(begin)] + "\n" + report + text[text.index(end):]
-        results_file.write_text(text)
+    results_file = ROOT / "bench" / "out" / "list_paging.md"
+    results_file.parent.mkdir(parents=True, exist_ok=True)
+    results_file.write_text(report)
     return 0
 
 

@@ -1,9 +1,9 @@
 // Fuzz target: the whole program over arbitrary index bytes and arbitrary keys, through the
 // scripted platform (start-up, scan, narrowing, browsing, printing, new searches).
 //
-// Input: one byte choosing the command line, two bytes giving the length of the keys, the keys,
-// then the index file. What must hold besides "no crash": the program ends only through its two
-// endings, and every hit it remembers is a real record of the file.
+// Input: one byte choosing the command line and the keyword syntax, two bytes giving the length of
+// the keys, the keys, then the index file. What must hold besides "no crash": the program ends only
+// through its two endings, and every hit it remembers is a real record of the file.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -71,8 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto* const state = new (storage) mokuji::DialogueState();
   mokuji::Startup startup(console, reinterpret_cast<const std::uint8_t*>(tail), std::strlen(tail));
   mokuji::SearchSetup setup;
-  const int code = startup.run(setup) ? mokuji::runDialogue(console, *state, setup).status()
-                                      : console.endOutcome().status();
+  const bool started = startup.run(setup);
+  setup.syntax =
+      (data[0] / 6) % 2 != 0 ? mokuji::KeywordSyntax::Literal : mokuji::KeywordSyntax::Query;
+  const int code = started ? mokuji::runDialogue(console, *state, setup).status()
+                           : console.endOutcome().status();
   require(code == mokuji::kExitEndOfInput || code == mokuji::kExitDeclined, "unexpected ending");
   checkHits(state->hits, file);
   return 0;

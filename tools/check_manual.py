@@ -37,6 +37,20 @@ ALLOWED = {
     "〜": "UTF-8 index: a form shown as the file has it",
     "鷗, 𠮷, 😀": "UTF-8 index: characters CP932 cannot hold",
     "〓": "the geta mark that stands for them",
+    "３／１００００＋": "the place of a hit in a full table: digits, the slash and the plus",
+    # The keyword syntax: field names, marks and keywords a user might type, and field texts.
+    "題": "field name", "副題": "field name", "頁": "field name", "頁数": "field name",
+    "｜": "the full-width bar", "～ 〜 －": "the dashes of a range",
+    "筆者:林": "keyword", "ＡＵＴＨＯＲ：林": "keyword", "種類:講座": "keyword",
+    "年:1985-1990": "keyword", "年:1990-": "keyword", "年:-1986": "keyword", "年:87": "keyword",
+    "年:１９８５－１９９０": "keyword", "頁:12": "keyword", "年:昭和": "keyword",
+    "号:12": "keyword", "!種類:連載": "keyword", "!MIDI|ゲーム": "keyword",
+    "MIDI|ミディ": "keyword", "筆者:林|佐藤": "keyword", "年:1980|1985-1986": "keyword",
+    "林": "keyword", "種類:連載": "keyword", "題:": "keyword with an empty text", "筆者:": "the start of a long option's -e form",
+    "１２月号": "a field's text", "１９８７": "a field's text", "19８9": "a field's text",
+    "1985年": "a field's text", "昭和60": "a field's text",
+    "、": "an author separator of the reference formats",
+    "，": "an author separator of the reference formats",
 }
 
 JAPANESE = re.compile("[\u3000-\u303f\u3040-\u30ff\u31f0-\u31ff\u3400-\u4dbf\u4e00-\u9fff"

@@ -20,9 +20,10 @@ for source in fuzz/*_fuzz.cpp; do
   corpus=fuzz/corpus/$name
   mkdir -p "$corpus"
   if [ "$mode" = ci ]; then
-    # A whole search costs far more than one match, so it gets fewer runs in the same time.
+    # A whole search, or a query's evaluation held to a plain one, costs far more than one match,
+    # so it gets fewer runs in the same time.
     case $name in
-      search) runs=20000 ;;
+      search | query) runs=20000 ;;
       record) runs=100000 ;;
       *) runs=200000 ;;
     esac

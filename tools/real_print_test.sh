@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prints two records with mokuji through a real print system and reads the pages back.
+# Prints two records with mokuji through a real print system and reads the pages back; then a
+# reading list of 50 records, as one job and as a PDF of its own.
 #
 # A private cupsd (configuration, spool, logs and state under a temporary folder, listening only on
 # the loopback) gets a PDF queue as its default destination: cups-filters' Generic PDF printer on a
@@ -7,10 +8,14 @@
 # --printer option and CUPS_SERVER pointing at that cupsd, prints two records, and the test checks
 # that two PDF jobs came out, that their text stays inside the page (ghostscript's bbox device) and
 # that the lines are single-spaced, and that OCR (pdftoppm at 300 dpi, tesseract -l jpn, read as
-# one block of text) finds the labels and the record's words.
+# one block of text) finds the labels and the record's words. Then a batch search's reading list
+# of 50 records goes out as one job (--print) and as a PDF (--print-to): both have the pages the
+# list's text has, OCR finds the heading on the first page and every page's number at its foot;
+# lp's request id comes on standard error, and every job's title is in its control file.
 #
 # Needs root and: cups cups-filters paps fonts-ipafont-gothic poppler-utils ghostscript
-# tesseract-ocr tesseract-ocr-jpn. Usage: tools/real_print_test.sh [BUILD_DIR] (default: build).
+# tesseract-ocr tesseract-ocr-jpn, and mokuji-gen-index beside mokuji. Usage:
+# tools/real_print_test.sh [BUILD_DIR] (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -228,3 +233,86 @@ if [ "$fail" -ne 0 ]; then
   exit 1
 fi
 echo "real print test: two legible PDF pages"
+
+# A reading list of 50 records (among 120 of periodical 1, their summaries of different lengths):
+# once as one job through the print system with no --printer option, once as a PDF through
+# --print-to. Its text, written to a file, says how many pages it has (a form feed between
+# them); both PDFs must have as many, so that no page overflowed on paper and every record stands
+# where the text put it, whole on one page. OCR reads the heading and every page's number.
+"$(realpath "$build/mokuji-gen-index")" --periodical=ZV --records=120 --seed=5 \
+  --plant-hex=835B8393837D8343:50 --output="$work/data/ZV.TXT"
+batch() {
+  (cd "$work/data" && env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+    CUPS_SERVER="$CUPS_SERVER" HOME="$HOME" "$mokuji" "$@")
+}
+batch --print --printer="$work/list.txt" -e ゼンマイ ZV.TXT
+pages=$(($(tr -cd '\f' < "$work/list.txt" | wc -c) + 1))
+echo "the list's text has $pages pages"
+[ "$pages" -ge 5 ] || { echo "a list of 50 records on $pages pages"; exit 1; }
+
+jobs_before=$(find "$work/out" -name 'job-*.pdf' | wc -l)
+batch --print -e ゼンマイ ZV.TXT > "$work/list.out" 2> "$work/list.err" ||
+  { echo "mokuji --print failed: $(cat "$work/list.err")"; exit 1; }
+[ ! -s "$work/list.out" ] || { echo "mokuji --print wrote to standard output"; exit 1; }
+# lp's request id, passed on to standard error.
+grep -q '^mokuji: request id is mokuji-pdf-[0-9]' "$work/list.err" ||
+  { echo "mokuji --print did not pass lp's request id on: $(cat "$work/list.err")"; exit 1; }
+for _ in $(seq 300); do
+  [ "$(find "$work/out" -name 'job-*.pdf' | wc -l)" -gt "$jobs_before" ] && [ -z "$(lpstat -o)" ] &&
+    break
+  sleep 0.2
+done
+mapfile -t all < <(find "$work/out" -name 'job-*.pdf' | sort -V)
+[ "${#all[@]}" -eq $((jobs_before + 1)) ] ||
+  { echo "the list made $((${#all[@]} - jobs_before)) jobs, not one"; exit 1; }
+spooled=${all[-1]}
+python3 - "$spooled" << 'EOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+start, end = data.find(b"%PDF-"), data.rfind(b"%%EOF")
+if start >= 0 and end > start:
+    open(sys.argv[1], "wb").write(data[start:end + 5] + b"\n")
+EOF
+batch --print-to="$work/list.pdf" -e ゼンマイ ZV.TXT > "$work/list.out" 2> "$work/list.err" ||
+  { echo "mokuji --print-to failed: $(cat "$work/list.err")"; exit 1; }
+[ ! -s "$work/list.out" ] || { echo "mokuji --print-to wrote to standard output"; exit 1; }
+
+ocr_page() {  # ocr_page PDF PAGE: the page's text without white space, dashes as '-'
+  pdftoppm -r 200 -gray -png -f "$2" -l "$2" -singlefile "$1" "$work/page"
+  tesseract "$work/page.png" "$work/page" -l jpn --psm 6 > /dev/null 2>&1
+  python3 -c 'import sys; t = "".join(open(sys.argv[1], encoding="utf-8").read().split())
+print(t.translate(str.maketrans("一ー－—–_", "------")))' "$work/page.txt"
+}
+for pdf in "$spooled" "$work/list.pdf"; do
+  got=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
+  [ "$got" = "$pages" ] || { echo "$pdf: $got pages, the text has $pages"; fail=1; }
+  first=$(ocr_page "$pdf" 1)
+  for word in 検索結果 検索キ 該当件数 件 作成日付 "-1-"; do
+    case $first in
+      *"$word"*) ;;
+      *) echo "$pdf: OCR did not find $word on page 1"; fail=1 ;;
+    esac
+  done
+  # Every page's number at its foot (of the print system's job, the last).
+  if [ "$pdf" = "$spooled" ]; then numbers=("$pages"); else mapfile -t numbers < <(seq 2 "$pages"); fi
+  for n in "${numbers[@]}"; do
+    case $(ocr_page "$pdf" "$n") in
+      *"-$n-") ;;
+      *) echo "$pdf: OCR did not find the number $n at the foot of page $n"; fail=1 ;;
+    esac
+  done
+done
+# Every job's title as the print system keeps it: Get-Jobs answers an empty job-name for fresh
+# jobs here, so the job's control file in the spool is read (an IPP message, the title a UTF-8
+# string in it).
+for title in "ミケルナ 1990 総目次の検索と印刷" "ミケルナ 1991 ｺﾝﾋﾟｭｰﾀ文化論" "mokuji: ゼンマイ (50 hits)"; do
+  if ! grep -a -q -F "$title" "$work"/spool/c*; then
+    echo "no job in the spool has the title $title"
+    fail=1
+  fi
+done
+if [ "$fail" -ne 0 ]; then
+  keep=1
+  exit 1
+fi
+echo "real print test: a reading list of 50 records as one job and as a PDF, $pages numbered pages, every job titled"

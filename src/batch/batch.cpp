@@ -1,5 +1,5 @@
-// The batch search: keywords converted and prepared once, then one pass over each file with all
-// of them, each hit pushed into the printer of the chosen format.
+// The batch search: keywords converted and read into one query once, then one pass over each file
+// with all of them, each hit pushed into the printer of the chosen format.
 #include "batch/batch.hpp"
 
 #include <cerrno>
@@ -7,11 +7,9 @@
 #include <memory>
 
 #include "index/index_format.hpp"
-#include "index/keyword_filters.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
 #include "match/match_marks.hpp"
-#include "match/twin_keyword.hpp"
 #include "platform/batch_io.hpp"
 #include "platform/data_file.hpp"
 #include "platform/encoding.hpp"
@@ -19,6 +17,9 @@
 #include "platform/utf8_text.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
+#include "search/query.hpp"
+#include "search/query_filters.hpp"
+#include "search/query_marks.hpp"
 #include "text/cp932.hpp"
 #include "text/limits.hpp"
 #include "text/utf8.hpp"
@@ -33,8 +34,9 @@ const std::uint8_t* bytesOf(const std::string& s) {
 
 // Everything a batch run holds, set up once before the first file.
 struct BatchState {
-  LineInput lines[kMaxKeywords];
-  TwinKeyword twins[kMaxKeywords];  // each keyword for Shift-JIS and for UTF-8 files
+  QueryKeyword parsed;  // the keyword being read
+  Query query;
+  QueryFilters filters;  // the query for Shift-JIS and for UTF-8 files
   KeywordList keywords;
   ReadWindow window;
   DataFile files;
@@ -58,7 +60,7 @@ class HitWriter final : public ScanSink {
     // The marks are made by the keywords in the file's encoding.
     if (state_.marking && &state_.marker.text() != &text) {
       state_.marker.setText(text);
-      setMarkerKeywords(state_.keywords, state_.marker);
+      setMarkerQuery(state_.query, state_.marker);
     }
     printer_.hit(file_, BatchHit(text, state_.format.lineEnd(), hit.line, hit.lineOffset,
                                  RecordView{hit.record, hit.length}));
@@ -108,7 +110,8 @@ bool endsInHalfCharacter(const IndexText& text, const std::string& bytes) {
   return false;
 }
 
-// Converts and prepares every keyword; false after reporting the first that cannot be used.
+// Converts and reads every keyword into the query; false after reporting the first that cannot be
+// used, or a search without a keyword that is not a NOT.
 bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState& state) {
   if (request.keywords.size() > kMaxKeywords) {
     reportError("at most " + std::to_string(kMaxKeywords) +
@@ -117,27 +120,23 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
   }
   std::string converted;
   std::string utf8;
-  for (std::size_t i = 0; i < request.keywords.size(); ++i) {
-    const BatchKeyword& keyword = request.keywords[i];
-    const std::string shown = "keyword '" + withoutControls(keyword.text, encoding) + "': ";
+  std::string typedUtf8;
+  for (const BatchKeyword& keyword : request.keywords) {
+    const std::string shown =
+        "keyword '" + std::string(keyword.option) + withoutControls(keyword.text, encoding) + "': ";
     if (keyword.text.empty()) {
       reportError(shown, "empty");
       return false;
     }
-    // The UTF-8 form searches UTF-8 files; a keyword that Shift-JIS cannot hold has no other and
-    // finds nothing in a Shift-JIS file.
+    // The UTF-8 form, which searches UTF-8 files.
     if (!textToUtf8(encoding, keyword.text, utf8)) {
       reportError(shown, encoding == Encoding::ShiftJis ? "ends in half a character"
                                                         : "is not text in the terminal's encoding");
       return false;
     }
-    const bool inShiftJis = keywordToShiftJis(encoding, keyword.text, converted);
-    if (!inShiftJis) converted = shownInShiftJis(utf8);
-    if (converted.size() > kKeywordBytes) {
-      reportError(shown, "longer than " + std::to_string(kKeywordBytes) +
-                             " bytes of Shift-JIS (the dialogue's limit)");
-      return false;
-    }
+    // A character that Shift-JIS cannot hold is the geta mark in the Shift-JIS form: the keyword
+    // finds nothing in a Shift-JIS file.
+    if (!keywordToShiftJis(encoding, keyword.text, converted)) converted = shownInShiftJis(utf8);
     if (utf8.find_first_of("\r\n") != std::string::npos) {
       reportError(shown, "holds a line end");
       return false;
@@ -148,18 +147,44 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, BatchState&
       reportError(shown, "ends in half a character");
       return false;
     }
-    LineInput& line = state.lines[i];
-    line = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(converted.size()), {}};
-    std::memcpy(line.text, converted.data(), converted.size());
-    line.text[converted.size()] = kCR;
-    state.keywords.add(line, keyword.mode, bytesOf(utf8), utf8.size(), inShiftJis);
-    TwinKeyword& twin = state.twins[i];
-    twin.inUtf8 = twin.utf8.prepare(bytesOf(utf8), utf8.size(), keyword.mode);
-    twin.inShiftJis = inShiftJis && twin.shiftJis.prepareKeyword(line, keyword.mode);
-    if (!twin.inUtf8 || (inShiftJis && !twin.inShiftJis)) {
-      reportError(shown, "ends in half a character");
+    // A long option's -e form: the NOT mark, or the field's name and a colon, then the text.
+    std::string typed;
+    typedUtf8.clear();
+    if (keyword.negated) {
+      typed += '!';
+      typedUtf8 += '!';
+    }
+    if (keyword.field != kAnyField) {
+      std::string name;
+      (void)textToUtf8(Encoding::ShiftJis, fieldName(keyword.field), name);
+      typed += std::string(fieldName(keyword.field)) + ':';
+      typedUtf8 += name + ':';
+    }
+    typed += converted;
+    typedUtf8 += utf8;
+    const KeywordParse parse =
+        parseKeyword(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size(),
+                     keyword.mode, request.syntax, state.parsed);
+    if (parse == KeywordParse::TooLong) {
+      // The text counts, its alternatives together (a field name, ! and | not counted).
+      reportError(shown, "longer than " + std::to_string(kKeywordBytes) +
+                             " bytes of Shift-JIS (the dialogue's limit)");
       return false;
     }
+    if (parse == KeywordParse::Empty) {
+      reportError(shown,
+                  "has an empty part (the text after a field name or !, or an alternative "
+                  "between bars)");
+      return false;
+    }
+    // The UTF-8 form searches UTF-8 files, character for character the Shift-JIS one.
+    (void)attachUtf8(state.parsed, bytesOf(typedUtf8), typedUtf8.size());
+    (void)state.query.add(state.parsed);  // never full: the count is checked above
+    state.keywords.add(state.parsed);
+  }
+  if (!state.query.hasPositive()) {
+    reportError("every keyword is a NOT (!): a search needs one that is not");
+    return false;
   }
   return true;
 }
@@ -177,18 +202,21 @@ int runBatch(const BatchRequest& request) {
     return kBatchError;
   }
   if (!prepareKeywords(request, encoding, *state)) return kBatchError;
+  state->filters.set(state->query);
 
-  const BatchFormat* format =
-      findBatchFormat(request.countOnly ? kCountBatchFormat : request.format);
+  const BatchFormat* format = findBatchFormat(request.print.wanted() ? kListBatchFormat
+                                              : request.countOnly    ? kCountBatchFormat
+                                                                     : request.format);
   if (format == nullptr) {
     reportError("no output format '", withoutControls(request.format, encoding), "'");
     return kBatchError;
   }
   const bool colour = coloursWantedOnStandardOutput(request.colour);
   state->marking = colour;
-  if (colour) setMarkerKeywords(state->keywords, state->marker);
+  if (colour) setMarkerQuery(state->query, state->marker);
   const std::unique_ptr<HitPrinter> printer = format->make(
-      PrinterContext{state->out, state->keywords, colour, colour ? &state->marker : nullptr});
+      PrinterContext{state->out, state->keywords, colour, colour ? &state->marker : nullptr,
+                     request.byteOrderMark, &request.print, encoding});
   if (!printer->setUp(error)) {
     reportError(error);
     return kBatchError;
@@ -196,6 +224,7 @@ int runBatch(const BatchRequest& request) {
   signals::installBatchHandlers();
   state->files.setStop([] { return signals::interrupted() != 0; });
 
+  printer->beginRun();
   const bool withNames = request.withFileName.value_or(request.files.size() > 1);
   bool anyHit = false;
   bool anyError = false;
@@ -221,11 +250,9 @@ int runBatch(const BatchRequest& request) {
     const bool stamped = state->files.stampFile(handle, before);
     printer->beginFile(file);
     state->format.reset(request.search.indexEncoding);
-    KeywordFilters filters;
-    for (std::size_t i = 0; i < request.keywords.size(); ++i) filters.add(state->twins[i]);
     HitWriter writer(*state, *printer, file);
     const ScanEnd end =
-        scanRecords(state->files, handle, state->window, filters, writer, state->format);
+        scanRecords(state->files, handle, state->window, state->filters, writer, state->format);
     FileStamp after;
     const bool shrank =
         stamped && state->files.stampFile(handle, after) && after.size < before.size;
@@ -256,6 +283,11 @@ int runBatch(const BatchRequest& request) {
       anyError = true;
     }
     if (state->out.failed()) break;
+  }
+  if (!state->out.failed() && !printer->endRun(error)) {
+    (void)state->out.flush();
+    reportError(error);
+    return kBatchError;
   }
   // A reader that has gone away (`| head -1`) wanted no more: that ends the run quietly.
   if (!state->out.flush() && state->out.error() != EPIPE) {

@@ -1,6 +1,7 @@
-// The batch search: the dialogue's folded and exact AND search run from the command line over
-// one or more index files, every hit written to standard output as it is found. No terminal mode
-// is touched and no key is read; there is no cap on the hits and memory stays flat.
+// The batch search: the dialogue's search (folded and exact keywords in the same syntax, all of
+// which must hold) run from the command line over one or more index files, every hit written to
+// standard output as it is found. No terminal mode is touched and no key is read; there is no cap
+// on the hits and memory stays flat.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include "match/matcher.hpp"
 #include "platform/colour.hpp"
 #include "platform/encoding.hpp"
+#include "search/query.hpp"
 #include "search/search_options.hpp"
 
 namespace mokuji {
@@ -19,6 +21,11 @@ namespace mokuji {
 struct BatchKeyword {
   std::string text;  // as given, in the locale's (or --encoding's) encoding
   MatchMode mode = MatchMode::Folded;
+  // A long option of one field (--author=TEXT) or a NOT (--not=TEXT) is the -e keyword with the
+  // field's name and a colon, or the NOT mark, before TEXT; `option` names it in messages.
+  std::size_t field = kAnyField;
+  bool negated = false;
+  std::string_view option = {};
 };
 
 struct BatchRequest {
@@ -28,6 +35,12 @@ struct BatchRequest {
   std::string_view format = kDefaultBatchFormat;
   // -c: the count printer instead of the format's.
   bool countOnly = false;
+  // --bom: a UTF-8 byte order mark before the output (the formats whose row takes it).
+  bool byteOrderMark = false;
+  // --print, --print-to: the reading list's printer instead of the format's.
+  BatchPrint print;
+  // Literal (--literal-keywords): every keyword is text, as given.
+  KeywordSyntax syntax = KeywordSyntax::Query;
   std::optional<bool> withFileName;  // none: names when there is more than one file
   std::optional<Encoding> encoding;  // none: the locale's
   // How the files are read, and the periodical the record format takes every file as.

@@ -9,7 +9,12 @@ constexpr BatchFormat kFormats[] = {
     {"line", true, makeLinePrinter},
     {"record", true, makeRecordPrinter},
     {"json", true, makeJsonPrinter},
+    {"csv", true, makeCsvPrinter, true},
+    {"tsv", true, makeTsvPrinter, true},
+    {"bibtex", true, makeBibtexPrinter},
+    {"ris", true, makeRisPrinter},
     {kCountBatchFormat, false, makeCountPrinter},
+    {kListBatchFormat, false, makeListPrinter},
 };
 
 }  // namespace

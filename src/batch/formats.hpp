@@ -10,6 +10,11 @@ namespace mokuji {
 std::unique_ptr<HitPrinter> makeLinePrinter(const PrinterContext& context);
 std::unique_ptr<HitPrinter> makeRecordPrinter(const PrinterContext& context);
 std::unique_ptr<HitPrinter> makeJsonPrinter(const PrinterContext& context);
+std::unique_ptr<HitPrinter> makeCsvPrinter(const PrinterContext& context);
+std::unique_ptr<HitPrinter> makeTsvPrinter(const PrinterContext& context);
+std::unique_ptr<HitPrinter> makeBibtexPrinter(const PrinterContext& context);
+std::unique_ptr<HitPrinter> makeRisPrinter(const PrinterContext& context);
 std::unique_ptr<HitPrinter> makeCountPrinter(const PrinterContext& context);
+std::unique_ptr<HitPrinter> makeListPrinter(const PrinterContext& context);
 
 }  // namespace mokuji

@@ -3,7 +3,8 @@
 //
 // The run pushes into the printer: the start of the run, each file as it is begun, each hit (the
 // record with its line number and offset), each file's end with its number of hits, the end of
-// the run. Everything a printer writes goes to the run's TextOutput, in whole lines.
+// the run (which a printer that holds its hits back, as the reading list does, acts on). Everything
+// a printer writes goes to the run's TextOutput, in whole lines.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "index/record.hpp"
 #include "match/match_marks.hpp"
 #include "platform/batch_io.hpp"
+#include "platform/printer.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
 #include "text/index_text.hpp"
@@ -69,6 +71,15 @@ class BatchHit {
   mutable bool split_ = false;
 };
 
+// --print and --print-to: every hit as one reading list, to the printer or to a PDF file.
+struct BatchPrint {
+  bool toPrinter = false;     // --print
+  std::string pdf;            // --print-to
+  PrinterSettings printer;    // --printer and its options, with --print
+  bool timeoutGiven = false;  // --printer-timeout: else a list may take as long as it needs
+  bool wanted() const { return toPrinter || !pdf.empty(); }
+};
+
 // What every printer may use.
 struct PrinterContext {
   TextOutput& out;
@@ -77,6 +88,12 @@ struct PrinterContext {
   // run keeps set for the encoding of the hit's file).
   bool colour = false;
   const KeywordMarker* marker = nullptr;
+  // --bom: a UTF-8 byte order mark first (only for the formats whose row takes it).
+  bool byteOrderMark = false;
+  // The reading list's: where it goes, and the terminal's encoding (of file names, and of what a
+  // print command says).
+  const BatchPrint* print = nullptr;
+  Encoding encoding = Encoding::Utf8;
 };
 
 class HitPrinter {
@@ -91,11 +108,18 @@ class HitPrinter {
   // Line numbers cost a look at every byte of the file; the scan counts them only when asked.
   virtual bool wantsLineNumbers() const { return false; }
 
+  // Before the first file, whether or not any file can be read.
+  virtual void beginRun() {}
   virtual void beginFile(const BatchFile& file) { (void)file; }
   virtual void hit(const BatchFile& file, const BatchHit& hit) = 0;
   virtual void endFile(const BatchFile& file, std::uint64_t hits) {
     (void)file;
     (void)hits;
+  }
+  // After the last file; false with a reason when what the printer held back could not go out.
+  [[nodiscard]] virtual bool endRun(std::string& error) {
+    (void)error;
+    return true;
   }
 };
 
@@ -105,6 +129,8 @@ struct BatchFormat {
   // A value of --format; a row that is not (the count, which -c picks) is chosen by its name.
   bool formatValue;
   std::unique_ptr<HitPrinter> (*make)(const PrinterContext& context);
+  // Takes --bom.
+  bool byteOrderMark = false;
 };
 
 // The rows, in the order --help lists them.
@@ -114,5 +140,6 @@ const BatchFormat* findBatchFormat(std::string_view name);
 
 inline constexpr std::string_view kDefaultBatchFormat = "line";
 inline constexpr std::string_view kCountBatchFormat = "count";
+inline constexpr std::string_view kListBatchFormat = "list";
 
 }  // namespace mokuji

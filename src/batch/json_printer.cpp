@@ -1,8 +1,13 @@
-// The JSON format: one object a line, always UTF-8, with the file, the line and offset as grep -n
-// and -b give them, and the fields by name ("summary" only when the record has a ninth field).
+// The JSON format: one object a line, always UTF-8, with the file, its periodical (code and name,
+// null when the file's name gives none), the line and offset as grep -n and -b give them, the
+// fields by name ("summary" only when the record has a ninth field), and the numbers of the year,
+// first-page and pages fields (null where a field reads as no number).
 #include <cstdio>
+#include <optional>
 
 #include "batch/formats.hpp"
+#include "batch/utf8_text.hpp"
+#include "search/record_numbers.hpp"
 
 namespace mokuji {
 
@@ -21,7 +26,11 @@ class JsonStrings final : public ByteSink {
   [[nodiscard]] bool setUp(std::string& error) { return utf8_.setUp(Encoding::Utf8, error); }
 
   // A lead byte without its second half (the start of a UTF-8 character without its rest) ends
-  // the text as the stand-in.
+  // the text as the stand-in. Data: Shift-JIS; Utf8Data: a UTF-8 index's text.
+  void shiftJis(std::string_view text) {
+    indexText(RecordView{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+              OutputKind::Data);
+  }
   void indexText(RecordView text, OutputKind kind) {
     out_.raw("\"");
     utf8_.write(text.bytes, text.length, kind, *this);
@@ -36,7 +45,7 @@ class JsonStrings final : public ByteSink {
     out_.raw("\"");
     std::size_t i = 0;
     while (i < text.size()) {
-      const std::size_t n = validSequence(text, i);
+      const std::size_t n = utf8SequenceAt(text, i);
       if (n == 0) {
         out_.raw("\xEF\xBF\xBD");
         ++i;
@@ -75,34 +84,6 @@ class JsonStrings final : public ByteSink {
     out_.raw(escaped);
   }
 
-  static std::size_t validSequence(std::string_view s, std::size_t i) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (b < 0x80) return 1;
-    std::size_t n = 0;
-    std::uint32_t min = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      n = 2;
-      min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 3;
-      min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 4;
-      min = 0x10000;
-    } else {
-      return 0;
-    }
-    if (i + n > s.size()) return 0;
-    std::uint32_t c = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto t = static_cast<std::uint8_t>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return 0;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return n;
-  }
-
   TextOutput& out_;
   SjisOutputStream utf8_;
 };
@@ -118,6 +99,14 @@ class JsonPrinter final : public HitPrinter {
     char number[64];
     out_.raw("{\"file\":");
     json_.utf8(file.name);
+    if (file.periodical != nullptr) {
+      out_.raw(",\"periodical\":\"");
+      out_.put(reinterpret_cast<const std::uint8_t*>(file.periodical->nameCode), 2);
+      out_.raw("\",\"periodical_title\":");
+      json_.shiftJis(periodicalName(*file.periodical));
+    } else {
+      out_.raw(",\"periodical\":null,\"periodical_title\":null");
+    }
     std::snprintf(number, sizeof number, ",\"line\":%llu,\"offset\":%llu",
                   static_cast<unsigned long long>(hit.line()),
                   static_cast<unsigned long long>(hit.lineOffset()));
@@ -130,11 +119,26 @@ class JsonPrinter final : public HitPrinter {
       out_.raw("\":");
       json_.indexText(record.field(i), hit.kind());
     }
+    writeNumber(",\"year_number\":", yearNumber(record));
+    writeNumber(",\"first_page_number\":", firstPageNumber(record));
+    writeNumber(",\"pages_number\":", pagesNumber(record));
     out_.raw("}");
     out_.endLine();
   }
 
  private:
+  // A number field's number, or null when the field does not read as one.
+  void writeNumber(std::string_view name, std::optional<std::uint64_t> value) {
+    out_.raw(name);
+    if (!value) {
+      out_.raw("null");
+      return;
+    }
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(*value));
+    out_.raw(digits);
+  }
+
   TextOutput& out_;
   JsonStrings json_;
 };

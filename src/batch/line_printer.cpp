@@ -1,6 +1,7 @@
 // The line format: each hit's line as it stands in the file, "FILE:" before it when names are
 // shown, its matches in reverse video under --color.
 #include "batch/formats.hpp"
+#include "search/query_marks.hpp"
 
 namespace mokuji {
 
@@ -32,7 +33,7 @@ class LinePrinter final : public HitPrinter {
   // program's own and never pass the stand-in rule.
   void writeMarked(const RecordFields& record, OutputKind kind) {
     TextOutput& out = c_.out;
-    c_.marker->mark(record.bytes, record.length, marks_);
+    markRecord(*c_.marker, record, marks_);
     const std::size_t end = record.lineEnd;
     std::size_t at = record.lineBegin;
     for (MatchMarks::Run run = marks_.nextRun(at, end); run.begin < run.end;

@@ -1,4 +1,5 @@
-// The record format: each hit laid out as the printer gets it, with LF line ends.
+// The record format: each hit laid out as the printer gets it, with LF line ends; when names are
+// shown, a line above each file's first record names the file and its periodical.
 #include "batch/formats.hpp"
 #include "present/record_layout.hpp"
 
@@ -41,7 +42,11 @@ class RecordPrinter final : public HitPrinter {
  public:
   explicit RecordPrinter(const PrinterContext& context) : c_(context) {}
 
+  void beginFile(const BatchFile&) override { firstOfFile_ = true; }
+
   void hit(const BatchFile& file, const BatchHit& hit) override {
+    if (firstOfFile_ && file.showName) writeFileLine(file);
+    firstOfFile_ = false;
     const RecordFields& record = hit.fields();
     // A name that gives no periodical: the summary is shown when the record has one.
     const bool summary =
@@ -53,7 +58,22 @@ class RecordPrinter final : public HitPrinter {
   }
 
  private:
+  void writeFileLine(const BatchFile& file) {
+    TextOutput& out = c_.out;
+    text(msg::kLabelFile);
+    out.raw(file.shownName);
+    if (file.periodical != nullptr) {
+      text(msg::kFilePeriodicalGap);
+      text(periodicalTitle(*file.periodical));
+    }
+    out.endLine();
+  }
+  void text(std::string_view shiftJis) {
+    c_.out.text(reinterpret_cast<const std::uint8_t*>(shiftJis.data()), shiftJis.size());
+  }
+
   PrinterContext c_;
+  bool firstOfFile_ = true;
 };
 
 }  // namespace

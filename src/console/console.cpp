@@ -77,7 +77,7 @@ bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t coun
 }
 
 bool Console::printToPrinter(std::string_view message) {
-  return platform_.writePrinter(bytesOf(message), message.size());
+  return platform_.writePrinter(bytesOf(message), message.size(), OutputKind::Message);
 }
 
 KeyEvent Console::nextKey() {

@@ -130,10 +130,15 @@ class Console {
 
   // The messages shown while a slow job keeps the program waiting: a print command's, and a file's
   // or device's that takes no more.
-  void beginPrintJob(std::string_view commandNote, std::string_view printerNote) {
-    platform_.beginPrintJob(PrintWaitNotes{
-        reinterpret_cast<const std::uint8_t*>(commandNote.data()), commandNote.size(),
-        reinterpret_cast<const std::uint8_t*>(printerNote.data()), printerNote.size()});
+  // `title` (Shift-JIS, or UTF-8 when titleKind is Utf8Data) names the job in the print system's
+  // queue.
+  void beginPrintJob(std::string_view commandNote, std::string_view printerNote,
+                     std::string_view title = {}, OutputKind titleKind = OutputKind::Data) {
+    platform_.beginPrintJob(
+        PrintWaitNotes{
+            reinterpret_cast<const std::uint8_t*>(commandNote.data()), commandNote.size(),
+            reinterpret_cast<const std::uint8_t*>(printerNote.data()), printerNote.size()},
+        reinterpret_cast<const std::uint8_t*>(title.data()), title.size(), titleKind);
   }
   [[nodiscard]] PrintResult endPrintJob() { return platform_.endPrintJob(); }
 

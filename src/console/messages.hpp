@@ -78,6 +78,9 @@ inline constexpr Cell kKeywordPromptCursor{8, 52};
 // asks whether the keyword is folded: ESC[16;24H                                     ESC[16;24H全角半角等を同一視しますか？［y(CR)/n］ESC[K
 inline constexpr std::string_view kModeQuestion = "\x1b[16;24H                                     \x1b[16;24H\x91S\x8ap\x94\xbc\x8ap\x93\x99\x82\xf0\x93\xaf\x88\xea\x8e\x8b\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H\x81my(CR)/n\x81n\x1b[K"sv;
 
+// the first keyword of a search is a NOT, which needs a keyword before it: ESC[2JESC[8;10H否定（！）のキーワードは２つ目からです。ESC[9;10H何かキーを押して下さい。
+inline constexpr std::string_view kNotFirst = "\x1b[2J\x1b[8;10H\x94\xdb\x92\xe8\x81i\x81I\x81j\x82\xcc\x83L\x81[\x83\x8f\x81[\x83h\x82\xcd\x82Q\x82\xc2\x96\xda\x82\xa9\x82\xe7\x82\xc5\x82\xb7\x81" "B\x1b[9;10H\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81" "B"sv;
+
 // stands during a pass: ESC[2JESC[10;24H検　　索　　中　　で　　す。
 inline constexpr std::string_view kSearching = "\x1b[2J\x1b[10;24H\x8c\x9f\x81@\x81@\x8d\xf5\x81@\x81@\x92\x86\x81@\x81@\x82\xc5\x81@\x81@\x82\xb7\x81" "B"sv;
 
@@ -167,6 +170,45 @@ inline constexpr std::string_view kLabelAuthor = "\x95M\x81@\x81@\x8e\xd2\x81@\x
 // field 9: 概　　　　　要　：  
 inline constexpr std::string_view kLabelSummary = "\x8aT\x81@\x81@\x81@\x81@\x81@\x97v\x81@\x81" "F  "sv;
 
+// names the file the records below come from: フ　ァ　イ　ル　：　
+inline constexpr std::string_view kLabelFile = "\x83t\x81@\x83@\x81@\x83" "C\x81@\x83\x8b\x81@\x81" "F\x81@"sv;
+
+// between a file's name and its periodical's title: 　
+inline constexpr std::string_view kFilePeriodicalGap = "\x81@"sv;
+
+// the first line of a reading list, after the periodical's title: 検索結果一覧
+inline constexpr std::string_view kListTitle = "\x8c\x9f\x8d\xf5\x8c\x8b\x89\xca\x88\xea\x97\x97"sv;
+
+// between the periodical's title and kListTitle: 　
+inline constexpr std::string_view kListTitleGap = "\x81@"sv;
+
+// between the titles of several periodicals in a reading list: ・
+inline constexpr std::string_view kListTitleJoin = "\x81" "E"sv;
+
+// a reading list's count of hits: 該　当　件　数　：　
+inline constexpr std::string_view kLabelHitCount = "\x8aY\x81@\x93\x96\x81@\x8c\x8f\x81@\x90\x94\x81@\x81" "F\x81@"sv;
+
+// after the count of hits: 件
+inline constexpr std::string_view kHitCountTail = "\x8c\x8f"sv;
+
+// the hit table was full: the list stops at its capacity: （一覧は先頭の
+inline constexpr std::string_view kListCappedHead = "\x81i\x88\xea\x97\x97\x82\xcd\x90\xe6\x93\xaa\x82\xcc"sv;
+
+// after the capacity: 件まで）
+inline constexpr std::string_view kListCappedTail = "\x8c\x8f\x82\xdc\x82\xc5\x81j"sv;
+
+// the day a reading list was made: 作　成　日　付　：　
+inline constexpr std::string_view kLabelListDate = "\x8d\xec\x81@\x90\xac\x81@\x93\xfa\x81@\x95t\x81@\x81" "F\x81@"sv;
+
+// the page number at the foot of a reading list's page:                                     - 
+inline constexpr std::string_view kPageFooterOpen = "                                    - "sv;
+
+// after the page number:  -
+inline constexpr std::string_view kPageFooterClose = " -"sv;
+
+// ends a page of a reading list (a form feed): 
+inline constexpr std::string_view kPageBreak = "\x0c"sv;
+
 // moved past the last hit: ESC[22;24H該当する最終レコードです。
 inline constexpr std::string_view kLastRecordWarning = "\x1b[22;24H\x8aY\x93\x96\x82\xb7\x82\xe9\x8d\xc5\x8fI\x83\x8c\x83R\x81[\x83h\x82\xc5\x82\xb7\x81" "B"sv;
 inline constexpr Placed kLastRecordWarningPieces[] = {
@@ -188,6 +230,9 @@ inline constexpr Placed kBrowseMenuPieces[] = {
 
 // between the hit's place and the number of hits, on line 1: ／
 inline constexpr std::string_view kPositionSlash = "\x81^"sv;
+
+// after the number of hits on line 1 when the table is full: more records may match: ＋
+inline constexpr std::string_view kPositionMore = "\x81{"sv;
 
 // beside the menu line, on every part of a long record but the last: Space shows more: ESC[23;1H続き(SP)
 inline constexpr std::string_view kMoreNote = "\x1b[23;1H\x91\xb1\x82\xab(SP)"sv;
@@ -284,6 +329,15 @@ inline constexpr std::string_view kReasonNotTaken = "\x83v\x83\x8a\x83\x93\x83^\
 
 // a key cancelled the print job: キーが押されたので印刷を取り消しました。
 inline constexpr std::string_view kReasonCancelled = "\x83L\x81[\x82\xaa\x89\x9f\x82\xb3\x82\xea\x82\xbd\x82\xcc\x82\xc5\x88\xf3\x8d\xfc\x82\xf0\x8e\xe6\x82\xe8\x8f\xc1\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B"sv;
+
+// on a terminal, after a print that went through when the printer said nothing: 印刷ジョブを送りました。
+inline constexpr std::string_view kPrintSent = "\x88\xf3\x8d\xfc\x83W\x83\x87\x83u\x82\xf0\x91\x97\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81" "B"sv;
+
+// on a terminal, before what the print command said of the job (lp's request id): 印刷ジョブを送りました：
+inline constexpr std::string_view kPrintSentSaid = "\x88\xf3\x8d\xfc\x83W\x83\x87\x83u\x82\xf0\x91\x97\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81" "F"sv;
+
+// on a terminal, after the first print to a --printer file that did not exist: 印刷先のファイルを新しく作りました。
+inline constexpr std::string_view kPrintMadeFile = "\x88\xf3\x8d\xfc\x90\xe6\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x90V\x82\xb5\x82\xad\x8d\xec\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81" "B"sv;
 
 // printing through lp without paps, said after the first print: ESC[24;1HESC[K日本語を読める形で印刷するには paps パッケージが必要です。
 inline constexpr std::string_view kConverterMissing = "\x1b[24;1H\x1b[K\x93\xfa\x96{\x8c\xea\x82\xf0\x93\xc7\x82\xdf\x82\xe9\x8c`\x82\xc5\x88\xf3\x8d\xfc\x82\xb7\x82\xe9\x82\xc9\x82\xcd paps \x83p\x83" "b\x83P\x81[\x83W\x82\xaa\x95K\x97v\x82\xc5\x82\xb7\x81" "B"sv;

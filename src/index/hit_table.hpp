@@ -40,6 +40,8 @@ class HitTable {
   void endHits();
 
   std::uint16_t hitCount() const { return hitCount_; }
+  // Whether the table holds kHitTableCapacity hits: the scan that filled it stopped there.
+  bool full() const { return hitCount_ == kHitTableCapacity; }
 
   Position first() const { return 0; }
   Position next(Position p) const { return p + 1; }

@@ -1,4 +1,4 @@
-// The checks of the data file against its scan, and the narrowing pass that makes them.
+// The checks of the data file against its scan.
 #include "index/index_watch.hpp"
 
 namespace mokuji {
@@ -24,26 +24,6 @@ RecordCheck readWatchedRecord(FileReader& files, int dataFile, const HitEntry& e
   }
   if (got < entry.length || window.bytes[got - 1] != watch.lineEnd) return RecordCheck::Changed;
   return RecordCheck::Whole;
-}
-
-NarrowOutcome narrowHits(FileReader& files, int dataFile, HitTable& hits, ReadWindow& window,
-                         const KeywordMatcher& matcher, const IndexWatch& watch) {
-  bool changed = false;
-  hits.narrow([&](const HitEntry& entry) {
-    if (changed) return false;
-    std::size_t got = 0;
-    switch (readWatchedRecord(files, dataFile, entry, window, watch, got)) {
-      case RecordCheck::Whole:
-        return matcher.matchRecord(window.bytes, got);
-      case RecordCheck::Unreadable:
-        return false;
-      case RecordCheck::Changed:
-        changed = true;
-        return false;
-    }
-    return false;
-  });
-  return changed ? NarrowOutcome::Changed : NarrowOutcome::Finished;
 }
 
 }  // namespace mokuji

@@ -11,7 +11,6 @@
 
 #include "index/hit_table.hpp"
 #include "index/read_window.hpp"
-#include "match/keyword_matcher.hpp"
 #include "platform/platform.hpp"
 #include "text/sjis.hpp"
 
@@ -46,11 +45,30 @@ enum class NarrowOutcome : std::uint8_t {
   Changed,   // a record read back failed the checks: the table no longer stands for the file
 };
 
-// The narrowing pass: re-reads every remembered record and keeps those that also contain the
-// prepared keyword. A record that cannot be read is not kept (nothing shows it still matches);
-// a record that fails the checks ends the pass, the table left ended but meaningless.
+// The narrowing pass: re-reads every remembered record and keeps those that `test` still accepts
+// (test.matchRecord(bytes, length): one prepared keyword's Matcher, or the search's query). A
+// record that cannot be read is not kept (nothing shows it still matches); a record that fails the
+// checks ends the pass, the table left ended but meaningless.
+template <typename RecordTest>
 [[nodiscard]] NarrowOutcome narrowHits(FileReader& files, int dataFile, HitTable& hits,
-                                       ReadWindow& window, const KeywordMatcher& matcher,
-                                       const IndexWatch& watch);
+                                       ReadWindow& window, const RecordTest& test,
+                                       const IndexWatch& watch) {
+  bool changed = false;
+  hits.narrow([&](const HitEntry& entry) {
+    if (changed) return false;
+    std::size_t got = 0;
+    switch (readWatchedRecord(files, dataFile, entry, window, watch, got)) {
+      case RecordCheck::Whole:
+        return test.matchRecord(window.bytes, got);
+      case RecordCheck::Unreadable:
+        return false;
+      case RecordCheck::Changed:
+        changed = true;
+        return false;
+    }
+    return false;
+  });
+  return changed ? NarrowOutcome::Changed : NarrowOutcome::Finished;
+}
 
 }  // namespace mokuji

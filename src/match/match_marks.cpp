@@ -82,8 +82,9 @@ void KeywordMarker::mark(const std::uint8_t* record, std::size_t length, const M
     if (span.begin > span.end || span.end > length) continue;
     const std::uint8_t* const begin = record + span.begin;
     const std::uint8_t* const end = record + span.end;
+    const bool utf8 = text_->encoding() == IndexEncoding::Utf8;
     if (a.length == 0) {
-      const FieldNumber number = readFieldNumber(begin, end);
+      const FieldNumber number = readIndexFieldNumber(utf8, begin, end, kCR);
       if (number.valid && number.stop == end && number.value >= a.low && number.value <= a.high) {
         for (std::size_t j = number.digitsBegin; j < number.digitsEnd; ++j) {
           marks.bits_.set(span.begin + j);
@@ -91,7 +92,6 @@ void KeywordMarker::mark(const std::uint8_t* record, std::size_t length, const M
       }
       continue;
     }
-    const bool utf8 = text_->encoding() == IndexEncoding::Utf8;
     for (const std::uint8_t* p = begin; p < end; p += text_->characterLength(p, end)) {
       const std::size_t covered = utf8 ? utf8MatchedLengthBefore(a.bytes, a.length, a.mode, p, end)
                                        : matchedLengthBefore(a.bytes, a.length, a.mode, p, end);

@@ -1,6 +1,7 @@
 // The AVX-512BW instantiation of the UTF-8 candidate kernels, 64 lanes a block, with blocks of 32
-// and 16 for the last bytes of a run (so a short record is not left to the one-by-one tail). As for the AVX2 file, everything it includes comes before the
-// target pragma; selectUtf8Kernel calls in here only when the processor runs AVX-512BW.
+// and 16 for the last bytes of a run (so a short record is not left to the one-by-one tail). As for
+// the AVX2 file, everything it includes comes before the target pragma; selectUtf8Kernel calls in
+// here only when the processor runs AVX-512BW.
 #include "match/utf8_candidates.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -26,7 +27,6 @@
 
 namespace mokuji {
 namespace {
-
 
 // The blocks of the last bytes, in AVX2 and SSE registers (AVX-512BW brings no mask compares
 // for them without AVX-512VL).
@@ -79,9 +79,7 @@ struct Avx2Tail {
   static Test eq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
   static Test either(Test a, Test b) { return _mm256_or_si256(a, b); }
   static Test both(Test a, Test b) { return _mm256_and_si256(a, b); }
-  static std::uint64_t bits(Test a) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
-  }
+  static std::uint64_t bits(Test a) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)); }
 };
 
 // A 64-lane block's test is a distance, zero in the lanes that pass: equality is the exclusive or

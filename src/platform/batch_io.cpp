@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/typed_text.hpp"
 
@@ -68,6 +70,27 @@ bool keywordToShiftJis(Encoding from, std::string_view text, std::string& out) {
     }
   }
   return !decoder.midCharacter();
+}
+
+bool writeProgramText(Encoding encoding, std::string_view utf8) {
+  if (encoding == Encoding::Utf8) {
+    OutputWriter writer(STDOUT_FILENO);
+    return writer.write(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+  }
+  // The output buffer is large: made for this one text.
+  const auto out = std::make_unique<TextOutput>();
+  std::string error;
+  if (!out->setUp(encoding, error)) return false;
+  std::string line;
+  for (std::size_t from = 0; from < utf8.size();) {
+    const std::size_t lf = std::min(utf8.find('\n', from), utf8.size());
+    // Every character of the program's text has a Shift-JIS form.
+    if (!keywordToShiftJis(Encoding::Utf8, utf8.substr(from, lf - from), line)) return false;
+    out->text(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+    if (lf < utf8.size()) out->endLine();
+    from = lf + 1;
+  }
+  return out->flush();
 }
 
 std::string withoutControls(std::string_view text, Encoding encoding) {

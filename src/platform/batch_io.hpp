@@ -78,6 +78,11 @@ class TextOutput final : public ByteSink {
 // Shift-JIS is taken as it is.
 [[nodiscard]] bool keywordToShiftJis(Encoding from, std::string_view text, std::string& out);
 
+// Writes the program's own UTF-8 text (the help, with its Japanese examples) to standard output
+// in the encoding, line by line: as it is in UTF-8, else through Shift-JIS. False when the
+// encoding cannot be set up or a write fails.
+[[nodiscard]] bool writeProgramText(Encoding encoding, std::string_view utf8);
+
 // Bytes from outside the program (a file name, a keyword, an option word) made fit for a
 // terminal: each control character (below 0x20, DEL, and in UTF-8 the C1 controls U+0080 to
 // U+009F) becomes '?', every other byte stays as given.

@@ -74,6 +74,12 @@ struct PrintResult {
   // The job went to the print system without a converter that can lay out Japanese text, and
   // this has not been said yet: the user is told once.
   bool converterMissing = false;
+  // Of a job that went: the first line the print command wrote to its standard output (lp's
+  // "request id is ..."), in Shift-JIS as `detail` is; and whether the job made the printer's
+  // file, which did not exist before (said once, at the first print to it).
+  std::uint8_t told[kPrintDetailBytes] = {};
+  std::size_t toldLength = 0;
+  bool madeFile = false;
 
   bool ok() const { return failure == PrintFailure::None; }
 };
@@ -171,14 +177,17 @@ class Platform : public FileReader {
   // Why the last openFile that returned -1 failed; it stays until the next openFile.
   [[nodiscard]] virtual const OpenFailure& openFailure() const = 0;
 
-  // Printer. A job is one printed record: begin, any number of writes, end. write reports whether
-  // these bytes (Data, or Utf8Data for a UTF-8 index's text) were accepted; endJob reports
-  // whether the whole job went out and, when not, why. The notes are the messages the platform
-  // shows once the job has kept the program waiting for a while; from then on a key cancels the
-  // job.
-  virtual void beginPrintJob(const PrintWaitNotes& notes) = 0;
+  // Printer. A job is one printed record, or a list of them: begin, any number of writes, end.
+  // write reports whether these bytes were accepted; endJob reports whether the whole job went
+  // out and, when not, why. Messages are the program's own printer pieces (a form feed among
+  // them); data (Data, or Utf8Data for a UTF-8 index's text) goes through the stand-in rule. The
+  // notes are the messages the platform shows once the job has kept the program waiting for a
+  // while; from then on a key cancels the job. `title` (Data: Shift-JIS, or Utf8Data: UTF-8)
+  // names the job in the print system's queue.
+  virtual void beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
+                             std::size_t titleLength, OutputKind titleKind) = 0;
   [[nodiscard]] virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count,
-                                          OutputKind kind = OutputKind::Data) = 0;
+                                          OutputKind kind) = 0;
   [[nodiscard]] virtual PrintResult endPrintJob() = 0;
 };
 

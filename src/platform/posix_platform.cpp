@@ -95,9 +95,10 @@ long PosixPlatform::readFile(int handle, std::uint8_t* buffer, std::size_t count
   return file_.readFile(handle, buffer, count);
 }
 
-void PosixPlatform::beginPrintJob(const PrintWaitNotes& notes) {
+void PosixPlatform::beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
+                                  std::size_t titleLength, OutputKind titleKind) {
   waitNotes_ = notes;
-  printer_.beginJob();
+  printer_.beginJob(title, titleLength, titleKind);
 }
 
 void PosixPlatform::showWaitNote(bool printer) {

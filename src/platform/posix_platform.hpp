@@ -63,7 +63,8 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
     return file_.seekFile(handle, offset);
   }
   bool stampFile(int handle, FileStamp& stamp) override { return file_.stampFile(handle, stamp); }
-  void beginPrintJob(const PrintWaitNotes& notes) override;
+  void beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
+                     std::size_t titleLength, OutputKind titleKind) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override {
     return printer_.write(bytes, count, kind);
   }

@@ -1,5 +1,6 @@
 // The print command's job: started at the job's first write, fed through a pipe that never
-// blocks, watched until it ends, and its first line of standard error kept as the reason.
+// blocks, watched until it ends, its first line of standard error kept as the reason and its
+// first line of standard output as what it says of a job that went.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,15 +23,15 @@ constexpr long long kLookMs = 50;
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
 // The forked command: only async-signal-safe calls until exec.
-[[noreturn]] void execCommand(const char* command, int record, int null, int said,
-                              int descriptorLimit) {
+[[noreturn]] void execCommand(const char* command, int record, int told, int said,
+                              int descriptorLimit, char* const* variables) {
   setsid();
   // Out of the way of 0, 1 and 2 first, whichever numbers the pipes were given.
   record = fcntl(record, F_DUPFD, 3);
-  null = fcntl(null, F_DUPFD, 3);
+  told = fcntl(told, F_DUPFD, 3);
   said = fcntl(said, F_DUPFD, 3);
-  if (record < 0 || null < 0 || said < 0) _exit(126);
-  if (dup2(record, STDIN_FILENO) < 0 || dup2(null, STDOUT_FILENO) < 0 ||
+  if (record < 0 || told < 0 || said < 0) _exit(126);
+  if (dup2(record, STDIN_FILENO) < 0 || dup2(told, STDOUT_FILENO) < 0 ||
       dup2(said, STDERR_FILENO) < 0) {
     _exit(126);
   }
@@ -41,7 +42,9 @@ const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+  char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                        const_cast<char*>(command), nullptr};
+  execve("/bin/sh", argv, variables);
   _exit(127);
 }
 
@@ -59,7 +62,9 @@ bool Printer::schedulerNotRunning() {
   if (pipe2(answer, O_CLOEXEC) != 0) return false;
   signals::holdOff(true);
   const pid_t pid = fork();
-  if (pid == 0) execCommand(kAskScheduler, null_, null_, answer[1], descriptorLimit_);
+  if (pid == 0) {
+    execCommand(kAskScheduler, null_, null_, answer[1], descriptorLimit_, environment_.variables());
+  }
   if (pid > 0) signals::setPrintJob(pid);
   signals::holdOff(false);
   close(answer[1]);
@@ -95,23 +100,30 @@ bool Printer::schedulerNotRunning() {
 bool Printer::startCommand() {
   int record[2];
   int said[2];
+  int told[2];
   if (pipe2(record, O_CLOEXEC) != 0) return false;
   if (pipe2(said, O_CLOEXEC) != 0) {
     close(record[0]);
     close(record[1]);
     return false;
   }
+  if (pipe2(told, O_CLOEXEC) != 0) {
+    for (const int fd : {record[0], record[1], said[0], said[1]}) close(fd);
+    return false;
+  }
   // A signal between the fork and the handlers' knowing the command would leave it behind.
   signals::holdOff(true);
   const pid_t pid = fork();
-  if (pid == 0) execCommand(target_.c_str(), record[0], null_, said[1], descriptorLimit_);
+  if (pid == 0) {
+    execCommand(target_.c_str(), record[0], told[1], said[1], descriptorLimit_,
+                environment_.variables());
+  }
   if (pid > 0) signals::setPrintJob(pid);
   signals::holdOff(false);
   close(said[1]);
+  close(told[1]);
   if (pid < 0) {
-    close(record[0]);
-    close(record[1]);
-    close(said[0]);
+    for (const int fd : {record[0], record[1], said[0], told[0]}) close(fd);
     return false;
   }
   // With a read end of our own the pipe always has a reader, so a write never meets EPIPE, even
@@ -120,8 +132,10 @@ bool Printer::startCommand() {
   unread_ = record[0];
   fd_ = record[1];
   said_ = said[0];
+  told_ = told[0];
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   fcntl(said_, F_SETFL, fcntl(said_, F_GETFL) | O_NONBLOCK);
+  fcntl(told_, F_SETFL, fcntl(told_, F_GETFL) | O_NONBLOCK);
   child_ = pid;
   startedMs_ = nowMs();
   noted_ = false;
@@ -150,30 +164,35 @@ void Printer::stopCommand(PrintFailure why) {
   job_group::end(child_, reaped_, status_);
 }
 
-void Printer::keepSaid(const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count && !saidComplete_; ++i) {
-    const std::uint8_t b = bytes[i];
+void Printer::FirstLine::keep(const std::uint8_t* from, std::size_t count) {
+  for (std::size_t i = 0; i < count && !complete; ++i) {
+    const std::uint8_t b = from[i];
     if (b == kLF) {
-      while (saidLength_ > 0 && saidLine_[saidLength_ - 1] == kCR) --saidLength_;
-      saidComplete_ = saidLength_ > 0;  // empty lines come before the first real one
+      while (length > 0 && bytes[length - 1] == kCR) --length;
+      complete = length > 0;  // empty lines come before the first real one
       continue;
     }
-    if (saidLength_ < sizeof saidLine_) saidLine_[saidLength_++] = b;
+    if (length < sizeof bytes) bytes[length++] = b;
+  }
+}
+
+void Printer::readOutput(int& fd, FirstLine& line) {
+  while (fd >= 0) {
+    const ssize_t n = read(fd, scratch_, sizeof scratch_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;  // nothing more for now
+    if (n == 0) {       // every writer has closed it
+      close(fd);
+      fd = -1;
+      return;
+    }
+    line.keep(scratch_, static_cast<std::size_t>(n));
   }
 }
 
 void Printer::readSaid() {
-  while (said_ >= 0) {
-    const ssize_t n = read(said_, scratch_, sizeof scratch_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return;  // nothing more for now
-    if (n == 0) {       // every writer has closed it
-      close(said_);
-      said_ = -1;
-      return;
-    }
-    keepSaid(scratch_, static_cast<std::size_t>(n));
-  }
+  readOutput(said_, saidLine_);
+  readOutput(told_, toldLine_);
 }
 
 bool Printer::waitCommand(bool forWrite) {
@@ -181,10 +200,11 @@ bool Printer::waitCommand(bool forWrite) {
     readSaid();
     reap();
     if (reaped_) return !forWrite;
-    pollfd own[2];
+    pollfd own[3];
     nfds_t count = 0;
     int dataAt = -1;
     if (said_ >= 0) own[count++] = pollfd{said_, POLLIN, 0};
+    if (told_ >= 0) own[count++] = pollfd{told_, POLLIN, 0};
     if (forWrite) {
       dataAt = static_cast<int>(count);
       own[count++] = pollfd{fd_, POLLOUT, 0};
@@ -247,23 +267,23 @@ void Printer::closeCommand() {
   }
   if (unread_ >= 0) close(unread_);
   if (said_ >= 0) close(said_);
+  if (told_ >= 0) close(told_);
   unread_ = -1;
   said_ = -1;
+  told_ = -1;
   child_ = -1;
 }
 
-void Printer::saidToResult(PrintResult& result) {
-  result.detailLength = 0;
+std::size_t Printer::lineToShiftJis(const FirstLine& line, std::uint8_t* into) {
   if (saidConversion_ == kNoConversion) {
-    const std::size_t n = saidLength_ < kPrintDetailBytes ? saidLength_ : kPrintDetailBytes;
-    memcpy(result.detail, saidLine_, n);
-    result.detailLength = n;
-    return;
+    const std::size_t n = line.length < kPrintDetailBytes ? line.length : kPrintDetailBytes;
+    memcpy(into, line.bytes, n);
+    return n;
   }
   iconv(saidConversion_, nullptr, nullptr, nullptr, nullptr);
-  char* in = reinterpret_cast<char*>(saidLine_);
-  std::size_t inLeft = saidLength_;
-  char* out = reinterpret_cast<char*>(result.detail);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(line.bytes));
+  std::size_t inLeft = line.length;
+  char* out = reinterpret_cast<char*>(into);
   std::size_t outLeft = kPrintDetailBytes;
   while (inLeft > 0 && outLeft > 0) {
     if (iconv(saidConversion_, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) {
@@ -282,7 +302,7 @@ void Printer::saidToResult(PrintResult& result) {
     }
     iconv(saidConversion_, nullptr, nullptr, nullptr, nullptr);
   }
-  result.detailLength = kPrintDetailBytes - outLeft;
+  return kPrintDetailBytes - outLeft;
 }
 
 }  // namespace mokuji

@@ -22,6 +22,9 @@ constexpr long long kLockLookMs = 10;
 bool Printer::openFile() {
   // Kept for the run once open; a printer that could not be opened is tried again next time.
   if (fd_ >= 0) return true;
+  // A name that does not exist yet is made by the open below; the first print says so.
+  struct stat before;
+  const bool existed = stat(target_.c_str(), &before) == 0 || errno != ENOENT;
   do {
     // Not blocking, so that a FIFO with no reader fails the print instead of hanging.
     fd_ = open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
@@ -32,6 +35,7 @@ bool Printer::openFile() {
     error_ = errno;
     return false;
   }
+  madeFile_ = !existed;
   struct stat info;
   regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
   // A regular file never makes a write wait for a reader; a device or FIFO stays non-blocking.
@@ -87,18 +91,23 @@ void Printer::deliverToRegularFile() {
     failWrite(errno);
   } else {
     const off_t before = info.st_size;
-    int error = 0;
-    std::size_t done = 0;
-    while (done < job_.size() && error == 0) {
-      const ssize_t n = ::write(fd_, job_.data() + done, job_.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        error = n < 0 ? errno : EIO;  // a part of the job may be in the file: it is cut off
+    int error = job_.error();
+    // A record is one write; only a whole list kept in the scratch file goes in several.
+    const int readBack = job_.forEachPiece([&](const std::uint8_t* bytes, std::size_t count) {
+      std::size_t done = 0;
+      while (done < count && error == 0) {
+        const ssize_t n = ::write(fd_, bytes + done, count - done);
+        if (n > 0) {
+          done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+          continue;
+        } else {
+          error = n < 0 ? errno : EIO;  // a part of the job may be in the file: it is cut off
+        }
       }
-    }
+      return error == 0;
+    });
+    if (error == 0) error = readBack;
     if (error == 0 && fsync(fd_) != 0) error = errno;
     if (error != 0) {
       while (ftruncate(fd_, before) != 0 && errno == EINTR) {
@@ -111,26 +120,34 @@ void Printer::deliverToRegularFile() {
 }
 
 void Printer::deliverToDevice() {
-  std::size_t done = 0;
-  while (done < job_.size()) {
-    const ssize_t n = ::write(fd_, job_.data() + done, job_.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd own{fd_, POLLOUT, 0};
-      const PrintFailure why = waitForJob(&own, 1, kLookMs);
-      if (why != PrintFailure::None) {
-        failure_ = why;
-        return;
-      }
-      continue;
-    }
-    failWrite(n < 0 ? errno : EIO);
+  if (job_.error() != 0) {
+    failWrite(job_.error());
     return;
   }
+  const int readBack = job_.forEachPiece([&](const std::uint8_t* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::write(fd_, bytes + done, count - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        pollfd own{fd_, POLLOUT, 0};
+        const PrintFailure why = waitForJob(&own, 1, kLookMs);
+        if (why != PrintFailure::None) {
+          failure_ = why;
+          return false;
+        }
+        continue;
+      }
+      failWrite(n < 0 ? errno : EIO);
+      return false;
+    }
+    return true;
+  });
+  if (readBack != 0 && failure_ == PrintFailure::None) failWrite(readBack);
 }
 
 }  // namespace mokuji

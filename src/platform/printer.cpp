@@ -23,9 +23,8 @@ namespace {
 constexpr long long kNoteAfterMs = 2000;
 const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
 
-// paps lays the text out; 11 points of IPAGothic put 79 columns in about 435 of the 523 points
-// between A4's default margins, and five lines to the inch some fifty lines on a page.
-constexpr char kPapsOptions[] = "paps --font='IPAGothic 11' --lpi=5 --paper=a4 --encoding=";
+// lp with the job's title, which the print system shows in its queue.
+constexpr char kLpWithTitle[] = "lp -t \"$MOKUJI_JOB_TITLE\"";
 
 // Room for the largest printed record: each byte of a record takes at most three bytes in any
 // output encoding, and its labels, indents and line ends come to far less than the record's
@@ -88,7 +87,7 @@ void Printer::Sink::put(const std::uint8_t* bytes, std::size_t count) {
 
 void Printer::buffer(std::uint8_t byte) {
   if (kind_ == Kind::File) {
-    job_.push_back(byte);
+    job_.put(byte);
     return;
   }
   if (used_ == sizeof buffer_) drain();
@@ -122,9 +121,9 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
   printSystem_ = settings.target.empty() && kind_ == Kind::Command;
   if (settings.target.empty()) {
     if (kind_ == Kind::Command && paps) {
-      target_ = std::string(kPapsOptions) + iconvName(encoding_) + " | lp";
+      target_ = std::string(kPapsCommand) + iconvName(encoding_) + " | " + kLpWithTitle;
     } else {
-      target_ = kind_ == Kind::Command ? "lp" : "";
+      target_ = kind_ == Kind::Command ? kLpWithTitle : "";
       converterMissing_ = kind_ == Kind::Command;
     }
   } else {
@@ -134,13 +133,14 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
 
   host_ = host;
   timeoutMs_ = static_cast<long long>(settings.timeoutSeconds) * 1000;
-  if (kind_ == Kind::File) job_.reserve(kJobReserve);
+  if (kind_ == Kind::File) job_.setUp(kJobReserve);
   if (kind_ == Kind::Command) {
     null_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_ < 0) {
       error = std::string("cannot open /dev/null: ") + strerror(errno);
       return false;
     }
+    if (!environment_.setUp(error)) return false;
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
       descriptorLimit_ = limit.rlim_cur < 65536 ? static_cast<int>(limit.rlim_cur) : 65536;
@@ -156,7 +156,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
   return true;
 }
 
-void Printer::beginJob() {
+void Printer::beginJob(const std::uint8_t* title, std::size_t titleLength, OutputKind titleKind) {
   if (started_) (void)endJob();
   stream_.reset();
   started_ = false;
@@ -164,8 +164,9 @@ void Printer::beginJob() {
   crWaiting_ = false;
   failure_ = PrintFailure::None;
   error_ = 0;
-  saidLength_ = 0;
-  saidComplete_ = false;
+  saidLine_.clear();
+  toldLine_.clear();
+  if (kind_ == Kind::Command) environment_.setTitle(title, titleLength, titleKind);
   job_.clear();
 }
 
@@ -202,7 +203,8 @@ PrintFailure Printer::waitForJob(pollfd* own, nfds_t count, long long lookMs) {
       watchKeys_ = true;
     }
   }
-  constexpr nfds_t kOwnAtMost = 2;
+  // A command's standard error, its standard output and the pipe it reads.
+  constexpr nfds_t kOwnAtMost = 3;
   pollfd ready[kOwnAtMost + 1];
   nfds_t used = 0;
   for (; used < count && used < kOwnAtMost; ++used) ready[used] = own[used];
@@ -233,7 +235,7 @@ bool Printer::write(const std::uint8_t* bytes, std::size_t count, OutputKind kin
   if (!ready_ || ended()) return false;
   writeFailed_ = false;
   Sink sink(*this);
-  stream_.write(bytes, count, kind == OutputKind::Utf8Data ? kind : OutputKind::Data, sink);
+  stream_.write(bytes, count, kind, sink);
   if (kind_ == Kind::Command) drain();
   return !writeFailed_;
 }
@@ -264,8 +266,11 @@ PrintResult Printer::endJob() {
   if (result.ok()) {
     result.converterMissing = converterMissing_;
     converterMissing_ = false;
+    if (commandRan) result.toldLength = lineToShiftJis(toldLine_, result.told);
+    result.madeFile = madeFile_;
+    madeFile_ = false;
   } else if (commandRan) {
-    saidToResult(result);
+    result.detailLength = lineToShiftJis(saidLine_, result.detail);
   } else if (error_ != 0 &&
              (failure_ == PrintFailure::NotOpened || failure_ == PrintFailure::NotWritten)) {
     // The system's reason, untranslated: no message catalogue is loaded while the program runs.

@@ -3,13 +3,14 @@
 // default print path through paps and lp, the encodings and line ends, the wait notes, the time
 // limit and the reasons of a failure) is in the README's Printing section and the manual.
 //
-// A command runs in a session of its own, with descriptor 0 the record, 1 /dev/null, 2 a pipe of
-// ours, and nothing else open. It succeeds when every write went through, it read all of the
-// record (a read end of our own counts what it left) and exited with status 0; its first line of
-// standard error, read to the end as it comes, is the reason given for a failure
-// (print_command.cpp). When the print system's lp fails, `lpstat -r` is asked, the same way,
-// whether the scheduler runs: lp's own words do not tell a scheduler that is down from a missing
-// default destination.
+// A command runs in a session of its own, with descriptor 0 the record, 1 and 2 pipes of ours,
+// nothing else open, and the job's title in its environment (job_environment.hpp). It succeeds
+// when every write went through, it read all of the record (a read end of our own counts what it
+// left) and exited with status 0; its first line of standard error, read to the end as it comes,
+// is the reason given for a failure, and its first line of standard output what it says of a job
+// that went (print_command.cpp). When the print system's lp fails, `lpstat -r` is asked, the same
+// way, whether the scheduler runs: lp's own words do not tell a scheduler that is down from a
+// missing default destination.
 //
 // A file or device gets the whole job at its end, assembled first (print_file.cpp). A regular
 // file takes it in one write under an exclusive lock, with the signals that end the program held
@@ -37,6 +38,8 @@
 #include <vector>
 
 #include "platform/encoding.hpp"
+#include "platform/job_buffer.hpp"
+#include "platform/job_environment.hpp"
 #include "platform/platform.hpp"
 #include "platform/sjis_stream.hpp"
 
@@ -46,6 +49,11 @@ namespace mokuji {
 enum class PrinterLineEnds : std::uint8_t { Auto, CrLf, Lf };
 
 inline constexpr int kDefaultPrinterTimeout = 60;  // seconds
+
+// paps lays the text out; 11 points of IPAGothic put 79 columns in about 435 of the 523 points
+// between A4's default margins, and five lines to the inch 53 lines on a page. The encoding's
+// name follows.
+inline constexpr char kPapsCommand[] = "paps --font='IPAGothic 11' --lpi=5 --paper=a4 --encoding=";
 
 // What the printer needs from the platform while a job keeps the program waiting.
 class PrintWaitHost {
@@ -86,9 +94,13 @@ class Printer {
   [[nodiscard]] bool setUp(const PrinterSettings& settings, Encoding console, PrintWaitHost* host,
                            std::string& error);
 
-  void beginJob();
-  // Whether these bytes (Data, or Utf8Data) were taken; the first write of a job also says
-  // whether it could start.
+  // `title` (Shift-JIS, or UTF-8 when titleKind is Utf8Data; may be empty) names the job: a
+  // command finds it in MOKUJI_JOB_TITLE, in UTF-8, and the default print path hands it to lp -t.
+  void beginJob(const std::uint8_t* title = nullptr, std::size_t titleLength = 0,
+                OutputKind titleKind = OutputKind::Data);
+  // Whether these bytes were taken; the first write of a job also says whether it could start.
+  // Data (Shift-JIS, or Utf8Data: UTF-8) goes through the stand-in rule; messages (the program's
+  // own pieces) as they are.
   [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count,
                            OutputKind kind = OutputKind::Data);
   // Whether the whole job went out (every write, and the command's exit status), and why not.
@@ -127,11 +139,23 @@ class Printer {
   void reap();
   // Ends the command and its group for `why`.
   void stopCommand(PrintFailure why);
-  // Reads what the command wrote to standard error so far; keeps its first line.
+  // The first line of what a command wrote to one of its outputs that is not empty.
+  struct FirstLine {
+    std::uint8_t bytes[256] = {};
+    std::size_t length = 0;
+    bool complete = false;
+    void clear() {
+      length = 0;
+      complete = false;
+    }
+    void keep(const std::uint8_t* from, std::size_t count);
+  };
+  // Reads what the command wrote to standard error and standard output so far, each to its end;
+  // keeps the first line of each.
   void readSaid();
-  void keepSaid(const std::uint8_t* bytes, std::size_t count);
-  // The kept line in Shift-JIS, into the result.
-  void saidToResult(PrintResult& result);
+  void readOutput(int& fd, FirstLine& line);
+  // A kept line in Shift-JIS, into `out` (room for kPrintDetailBytes); its length.
+  std::size_t lineToShiftJis(const FirstLine& line, std::uint8_t* out);
   // After the last write: the command's end and what it says of the job.
   void finishCommand();
   // Whether lpstat says that the print system's scheduler is not running (no answer in time, or
@@ -159,7 +183,7 @@ class Printer {
   long long timeoutMs_ = 0;
   bool converterMissing_ = false;  // lp without paps, not said yet
   int descriptorLimit_ = 1024;     // for closing every other descriptor in the command
-  int null_ = -1;                  // /dev/null, for the command's standard output
+  int null_ = -1;                  // /dev/null, for what lpstat is asked
   iconv_t saidConversion_ = reinterpret_cast<iconv_t>(-1);  // the console's encoding to CP932
 
   int fd_ = -1;           // the file (kept for the run) or the command's pipe (for one job)
@@ -167,6 +191,7 @@ class Printer {
   pid_t child_ = -1;
   int unread_ = -1;          // our own read end of the command's pipe
   int said_ = -1;            // the read end of the command's standard error
+  int told_ = -1;            // the read end of its standard output
   long long startedMs_ = 0;  // when the command started, or the file's delivery began
   bool noted_ = false;       // the wait note is shown
   bool watchKeys_ = false;
@@ -178,17 +203,18 @@ class Printer {
   bool writeFailed_ = false;
   bool crWaiting_ = false;  // with LF line ends: a CR held back until the next byte shows
   PrintFailure failure_ = PrintFailure::None;
-  int error_ = 0;  // errno of a failed open, lock, write or sync of the file
-  std::uint8_t saidLine_[256] = {};
-  std::size_t saidLength_ = 0;
-  bool saidComplete_ = false;  // the first line that is not empty has ended
+  int error_ = 0;       // errno of a failed open, lock, write or sync of the file
+  FirstLine saidLine_;  // of the command's standard error: why it failed
+  FirstLine toldLine_;  // of its standard output: what it says of a job that went (lp's id)
+  JobEnvironment environment_;
+  bool madeFile_ = false;  // the file did not exist before the printer opened it: not said yet
   std::uint8_t scratch_[4096] = {};
   // A command's bytes on their way, written whenever the buffer is full.
   std::uint8_t buffer_[4096] = {};
   std::size_t used_ = 0;
-  // A file's or device's whole job. Room for any printed record is reserved when the printer is
-  // set up; only a job of several records (a whole list) can need more.
-  std::vector<std::uint8_t> job_;
+  // A file's or device's whole job (memory for any printed record set aside at set-up; a whole
+  // list goes on in a scratch file).
+  JobBuffer job_;
 };
 
 }  // namespace mokuji

@@ -13,6 +13,9 @@
 #include "console/bottom_line.hpp"
 #include "present/browse_keys.hpp"
 #include "present/hit_list.hpp"
+#include "present/job_title.hpp"
+#include "present/print_list.hpp"
+#include "search/query_marks.hpp"
 
 namespace mokuji {
 
@@ -21,8 +24,7 @@ namespace {
 // The marks of the record's keywords, or none when the screen shows no colour.
 const MatchMarks* marksFor(const BrowseContext& context, const RecordFields& record) {
   if (context.highlight == nullptr || !context.console.screenTraits().colour) return nullptr;
-  markKeywords(context.keywords, context.text, record, context.highlight->marker,
-               context.highlight->marks);
+  markRecord(context.highlight->marker, record, context.highlight->marks);
   return &context.highlight->marks;
 }
 
@@ -143,6 +145,14 @@ class RecordBrowser {
             stands = false;
           }
           break;
+        case BrowseAction::PrintAll:
+          layout_ = currentLayout(c_);
+          if (const auto drawn = printHitList(c_, record_, cursor_, part_.part)) {
+            part_ = *drawn;
+          } else {
+            stands = false;
+          }
+          break;
         case BrowseAction::List:
           return Exit::List;
         case BrowseAction::Leave:
@@ -216,24 +226,6 @@ RecordPart showHit(const BrowseContext& context, const RecordFields& record,
   return drawn;
 }
 
-namespace {
-
-// A wait note placed at `cell`: the cursor sequence, then the note's text.
-template <std::size_t kTextBytes>
-struct PlacedNote {
-  char bytes[Console::kCursorSequenceBytes + kTextBytes];
-  std::size_t length = 0;
-
-  PlacedNote(ScreenCell cell, std::string_view text) {
-    length = Console::cursorSequence(cell, reinterpret_cast<std::uint8_t*>(bytes));
-    std::memcpy(bytes + length, text.data(), text.size());
-    length += text.size();
-  }
-  std::string_view view() const { return std::string_view(bytes, length); }
-};
-
-}  // namespace
-
 PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& record,
                            ScreenCell waitCell) {
   Console& console = context.console;
@@ -243,11 +235,9 @@ PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& rec
     return outcome;
   }
   // The wait notes where the layout wants them; they must last as long as the job.
-  const PlacedNote<msg::kPrintWaitingPieces[0].text.size()> commandNote(
-      waitCell, msg::kPrintWaitingPieces[0].text);
-  const PlacedNote<msg::kPrinterWaitingPieces[0].text.size()> printerNote(
-      waitCell, msg::kPrinterWaitingPieces[0].text);
-  console.beginPrintJob(commandNote.view(), printerNote.view());
+  const PrintNotes notes(waitCell);
+  const JobTitle title = recordJobTitle(context.text, context.periodical, record);
+  notes.beginJob(console, title.view(), title.kind);
   PrinterSink printer(console, dataKind(context.text));
   writePrintedRecord(printer, context.text, context.keywords, context.showSummary, record);
   outcome.job = console.endPrintJob();
@@ -257,12 +247,27 @@ PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& rec
 
 std::optional<RecordPart> printRecord(const BrowseContext& context, const RecordFields& record,
                                       HitTable::Position shown, std::size_t part) {
-  Console& console = context.console;
   const ScreenLayout layout = currentLayout(context);
   const PrintOutcome printed =
       sendToPrinter(context, record, layout.at(msg::kPrintWaitingPieces[0].cell));
   if (printed.fileChanged) return std::nullopt;
+  return showAfterPrint(context, record, shown, layout, part, printed);
+}
 
+PrintNotes::PrintNotes(ScreenCell cell)
+    : command_(cell, msg::kPrintWaitingPieces[0].text),
+      printer_(cell, msg::kPrinterWaitingPieces[0].text) {}
+
+PrintNotes::Placed::Placed(ScreenCell cell, std::string_view text) {
+  length = Console::cursorSequence(cell, reinterpret_cast<std::uint8_t*>(bytes));
+  std::memcpy(bytes + length, text.data(), text.size());
+  length += text.size();
+}
+
+RecordPart showAfterPrint(const BrowseContext& context, const RecordFields& record,
+                          HitTable::Position shown, const ScreenLayout& layout, std::size_t part,
+                          const PrintOutcome& printed) {
+  Console& console = context.console;
   // The redraw also covers whatever the platform showed while it waited for its printer.
   const RecordPart drawn = showHit(context, record, shown, layout, part);
   if (!printed.ok()) {
@@ -271,8 +276,24 @@ std::optional<RecordPart> printRecord(const BrowseContext& context, const Record
     if (!printed.job.ok()) showPrintFailure(console, layout, printed.job);
   } else if (printed.job.converterMissing) {
     printPlaced(console, layout, msg::kConverterMissingPieces);
+  } else if (console.screenTraits().terminal) {
+    printPlaced(console, layout, msg::kPrintReasonLinePieces);
+    writePrintNote(console, printed.job, layout.lastColumn());
   }
   return drawn;
+}
+
+void writePrintNote(Console& console, const PrintResult& job, std::size_t columns) {
+  if (job.madeFile) {
+    printWithin(console, msg::kPrintMadeFile, columns);
+    return;
+  }
+  if (job.toldLength == 0) {
+    printWithin(console, msg::kPrintSent, columns);
+    return;
+  }
+  const std::size_t left = columns - printWithin(console, msg::kPrintSentSaid, columns);
+  writeFitted(console, OutsideText{job.told, job.toldLength}, left);
 }
 
 void showPrintFailure(Console& console, const ScreenLayout& layout, const PrintResult& job) {

@@ -2,6 +2,7 @@
 // hit list on a terminal, and printing a hit's record.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include "console/console.hpp"
@@ -12,11 +13,13 @@
 #include "present/record_screen.hpp"
 #include "present/screen_layout.hpp"
 #include "search/keyword_list.hpp"
+#include "search/periodicals.hpp"
 #include "text/index_text.hpp"
 
 namespace mokuji {
 
-// Fixed storage for marking the keywords in the shown record.
+// Fixed storage for marking the keywords in the shown record. Whoever browses gives the marker
+// the search's alternatives first (setMarkerQuery).
 struct RecordHighlight {
   KeywordMarker marker;
   MatchMarks marks;
@@ -35,6 +38,8 @@ struct BrowseContext {
   bool showSummary;
   // When the screen has colour, the keywords are marked with this storage; none: never marked.
   RecordHighlight* highlight = nullptr;
+  // The file's periodical, for a printed list's heading; none: the heading names none.
+  const Periodical* periodical = nullptr;
 };
 
 // Where browsing begins: the first hit on the record screen, or, on a terminal, the hit list.
@@ -81,10 +86,45 @@ struct PrintOutcome {
 PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& record,
                            ScreenCell waitCell);
 
+// The print wait notes placed at a cell, the command's and the file's or device's; they must
+// outlive the job they are given to.
+class PrintNotes {
+ public:
+  explicit PrintNotes(ScreenCell cell);
+  // `title` (Shift-JIS, or UTF-8 when `kind` is Utf8Data) names the job in the print system's
+  // queue.
+  void beginJob(Console& console, std::string_view title,
+                OutputKind kind = OutputKind::Data) const {
+    console.beginPrintJob(command_.view(), printer_.view(), title, kind);
+  }
+
+ private:
+  static constexpr std::size_t kTextRoom =
+      std::max(msg::kPrintWaitingPieces[0].text.size(), msg::kPrinterWaitingPieces[0].text.size());
+  struct Placed {
+    Placed(ScreenCell cell, std::string_view text);
+    std::string_view view() const { return std::string_view(bytes, length); }
+    char bytes[Console::kCursorSequenceBytes + kTextRoom];
+    std::size_t length = 0;
+  };
+  Placed command_;
+  Placed printer_;
+};
+
+// After a print job: the record's part `part` drawn again for the hit `shown` in the layout, as
+// printRecord leaves it, with the warning and last lines the job's end calls for; the part drawn.
+RecordPart showAfterPrint(const BrowseContext& context, const RecordFields& record,
+                          HitTable::Position shown, const ScreenLayout& layout, std::size_t part,
+                          const PrintOutcome& printed);
+
 // Writes the last line for a failed print, where the layout puts it, short of the last column: the
 // printer's own words when it gave some (cut after a word and ended by an ellipsis when they are
 // longer than the line), else the failure's fixed text.
 void showPrintFailure(Console& console, const ScreenLayout& layout, const PrintResult& job);
+// On a terminal, after a print that went through, the note of the last line, where the cursor
+// stands, in at most `columns` columns: that the job made the printer's file, or what the print
+// command said of the job on its standard output (lp's request id), or that the job went.
+void writePrintNote(Console& console, const PrintResult& job, std::size_t columns);
 // The reason alone, where the cursor stands, in at most `columns` columns.
 void writePrintReason(Console& console, const PrintResult& job, std::size_t columns);
 

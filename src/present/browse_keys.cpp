@@ -28,6 +28,7 @@ constexpr BrowseKey kRecordKeys[] = {
     {Kind::Byte, 'P', Action::Print, "p: print", 6},
     {Kind::Byte, 'E', Action::Leave, "e or q: end browsing", 6},
     {Kind::Byte, 'Q', Action::Leave, "", 6},
+    {Kind::Byte, 'A', Action::PrintAll, "a: print every hit as one list", 7},
 };
 
 constexpr BrowseKey kListKeys[] = {

@@ -18,7 +18,8 @@ enum class BrowseAction : std::uint8_t {
   First,  // the first hit
   Last,   // the last hit
   Print,
-  Leave,  // end browsing
+  PrintAll,  // every hit as one job, a reading list
+  Leave,     // end browsing
   // The record screen
   Next,
   Previous,

@@ -130,7 +130,8 @@ class CutSink final : public TextSink {
       length += n;
       columns += wide;
     }
-    if (length > 0) (void)console_.writeBytes(kConsoleHandle, bytes, length, dataKind(text_));
+    if (length > 0)
+      (void)console_.writeBytes(kConsoleHandle, bytes, length, mokuji::dataKind(text_));
     left_ = length < count ? 0 : left_ - columns;
   }
 
@@ -405,7 +406,7 @@ class HitList {
       changed_ = true;
       return;
     }
-    if (printed.ok() && !printed.job.converterMissing) {
+    if (printed.ok() && !printed.job.converterMissing && !console_.screenTraits().terminal) {
       drawFooter();
       return;
     }
@@ -419,10 +420,12 @@ class HitList {
         writePrintReason(console_, printed.job, left - 1);
       }
       console_.putChar(kBEL);
-    } else {
+    } else if (printed.job.converterMissing) {
       std::string_view note = msg::kConverterMissingPieces[0].text;
       if (note.starts_with(msg::kEraseLine)) note.remove_prefix(msg::kEraseLine.size());
       printWithin(console_, note, left);
+    } else {
+      writePrintNote(console_, printed.job, left);
     }
     noteShown_ = true;
   }

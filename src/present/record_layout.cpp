@@ -26,7 +26,8 @@ void writeKeywordLine(TextSink& sink, const KeywordList& keywords, const IndexTe
     const std::uint8_t* bytes = entry.bytesFor(text, length);
     // The width counts the keyword about to be written: its columns (its Shift-JIS bytes, the
     // twin's for a UTF-8 keyword), two quotation marks, a space.
-    const std::size_t columns = entry.count <= kKeywordBytes ? entry.count : kKeywordBytes;
+    const std::size_t columns =
+        entry.count <= KeywordEntry::kCapacity ? entry.count : KeywordEntry::kCapacity;
     width += columns + 3;
     if (width >= kKeywordLineWrap) {
       sink.piece(msg::kContinuationIndent);
@@ -66,11 +67,16 @@ void writePrintedRecord(TextSink& sink, const IndexText& text, const KeywordList
   writeKeywordLine(sink, keywords, text);
   sink.piece(msg::kCrLf);
   sink.piece(msg::kCrLf);
+  writePrintedFields(sink, text, showSummary, record);
+  sink.piece(msg::kCrLfCrLf);
+}
+
+void writePrintedFields(TextSink& sink, const IndexText& text, bool showSummary,
+                        const RecordFields& record) {
   for (std::size_t field = 0; field < fieldsShown(showSummary); ++field) {
     sink.piece(kFieldLabels[field]);
     printField(sink, text, record, field);
   }
-  sink.piece(msg::kCrLfCrLf);
 }
 
 }  // namespace mokuji

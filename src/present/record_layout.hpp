@@ -13,6 +13,7 @@
 
 #include "console/messages.hpp"
 #include "index/record.hpp"
+#include "platform/platform.hpp"
 #include "search/keyword_list.hpp"
 #include "text/index_text.hpp"
 
@@ -20,11 +21,14 @@ namespace mokuji {
 
 // Where the pieces of a keyword line or a printed record go: the program's fixed texts, and
 // keyword or record bytes (data, which may hold any byte, in the index's encoding: the sink is
-// made for it).
+// made for it). A sink that takes data of both encodings (a reading list's, whose heading is the
+// program's Shift-JIS and whose records may be UTF-8) is told the kind of the data that follows;
+// the others need not listen.
 class TextSink {
  public:
   virtual void piece(std::string_view text) = 0;
   virtual void data(const std::uint8_t* bytes, std::size_t count) = 0;
+  virtual void dataKind(OutputKind kind) { (void)kind; }
 
  protected:
   ~TextSink() = default;
@@ -55,6 +59,10 @@ void writeKeywordLine(TextSink& sink, const KeywordList& keywords, const IndexTe
 // the indent, then CR LF. A lone lead byte at the field's end is not printed (the printer would
 // take the line end as its second half).
 void printField(TextSink& sink, const IndexText& text, const RecordFields& record, std::size_t i);
+
+// The labelled fields alone (the summary only when `showSummary`), each ending in CR LF.
+void writePrintedFields(TextSink& sink, const IndexText& text, bool showSummary,
+                        const RecordFields& record);
 
 // The whole printed record: the keyword heading and line, an empty line, the labelled fields (the
 // summary only when `showSummary`), two empty lines.

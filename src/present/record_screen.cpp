@@ -216,10 +216,15 @@ void showMenu(Console& console, const ScreenLayout& layout, bool more) {
   }
 }
 
-unsigned hitTotalColumns(const HitTable& hits) { return 2 * decimalDigits(hits.hitCount()); }
+// A full table is where the scan stopped: more records may match than it holds, and a plus after
+// the count says so.
+unsigned hitTotalColumns(const HitTable& hits) {
+  return 2 * decimalDigits(hits.hitCount()) + (hits.full() ? 2 : 0);
+}
 
 void writeHitTotal(Console& console, const HitTable& hits) {
   console.printCountFullWidth(hits.hitCount());
+  if (hits.full()) console.printMessage(msg::kPositionMore);
 }
 
 unsigned placeColumns(std::size_t place, const HitTable& hits) {
@@ -242,13 +247,6 @@ void showPlace(Console& console, const ScreenLayout& layout, std::size_t place,
   writePlace(console, place, hits);
   console.markLineOne(false);
   console.moveCursor(layout.at(msg::kBrowseMenuCursor));
-}
-
-void markKeywords(const KeywordList& keywords, const IndexText& text, const RecordFields& record,
-                  KeywordMarker& marker, MatchMarks& marks) {
-  marker.setText(text);
-  setMarkerKeywords(keywords, marker);
-  marker.mark(record.bytes, record.length, marks);
 }
 
 }  // namespace mokuji

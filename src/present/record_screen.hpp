@@ -42,6 +42,7 @@ class PrinterSink final : public TextSink {
       : console_(console), kind_(kind) {}
   void piece(std::string_view text) override;
   void data(const std::uint8_t* bytes, std::size_t count) override;
+  void dataKind(OutputKind kind) override { kind_ = kind; }
 
   // Whether the first write went through.
   bool firstAccepted() const { return writes_ > 0 && firstAccepted_; }
@@ -108,7 +109,8 @@ void writeField(Console& console, const IndexText& text, const RecordFields& rec
 void showMenu(Console& console, const ScreenLayout& layout, bool more);
 
 // The total of the hits as the place and the hit list's header give it, and the columns it
-// takes: the one place that says how the total is shown.
+// takes: the one place that says how the total is shown. A full table's total is followed by a
+// plus ("１００００＋"): the scan stopped there.
 unsigned hitTotalColumns(const HitTable& hits);
 void writeHitTotal(Console& console, const HitTable& hits);
 // The columns of "place／total", and "place／total" where the cursor stands.
@@ -120,9 +122,5 @@ void writePlace(Console& console, std::size_t place, const HitTable& hits);
 // browse menu. Through a pipe, and on a terminal too small for the screens, nothing.
 void showPlace(Console& console, const ScreenLayout& layout, std::size_t place,
                const HitTable& hits);
-
-// Marks the matches of the keywords (each by its own mode) in the record, for showRecord.
-void markKeywords(const KeywordList& keywords, const IndexText& text, const RecordFields& record,
-                  KeywordMarker& marker, MatchMarks& marks);
 
 }  // namespace mokuji

@@ -1,15 +1,15 @@
 // The KeywordList: the keywords of the current search as typed, each with the mode it was matched
-// in, for the record screen and the printed record. Matching uses the WorkingKeyword instead. A
-// keyword is kept in Shift-JIS and, for a file that may be UTF-8, in UTF-8 too; what is shown of
-// it is the form in the file's encoding.
+// in, for the record screen and the printed record. Matching uses the parsed query instead. A
+// keyword is kept in Shift-JIS and in UTF-8 (query.hpp); what is shown of it is the form in the
+// encoding of the index file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "match/match_marks.hpp"
 #include "match/matcher.hpp"
+#include "search/query.hpp"
 #include "text/index_text.hpp"
 #include "text/limits.hpp"
 #include "text/sjis.hpp"
@@ -17,15 +17,19 @@
 namespace mokuji {
 
 struct KeywordEntry {
+  // The dialogue's keyword line holds kKeywordBytes; a batch keyword as typed may hold its NOT
+  // mark, its field name and its bars besides the text (`筆者:林` for --author=林).
+  static constexpr std::size_t kCapacity = kMaxKeywordInput;
+
   // Only this many bytes of text are ever shown or printed. The keyword line counts them as the
   // keyword's width in either encoding (the twin's bytes, which are its columns).
   std::uint8_t count = 0;
-  std::uint8_t text[kKeywordBytes] = {};
+  std::uint8_t text[kCapacity] = {};
   MatchMode mode = MatchMode::Folded;
   // The UTF-8 form, when one was made; and whether `text` is the keyword itself (it is not when
-  // the keyword holds a character Shift-JIS cannot hold: it then finds nothing in Shift-JIS).
+  // the keyword holds a character Shift-JIS cannot hold, which `text` holds as the geta mark).
   std::uint8_t utf8Count = 0;
-  std::uint8_t utf8[kKeywordUtf8Bytes] = {};
+  std::uint8_t utf8[kMaxKeywordUtf8Input] = {};
   bool inShiftJis = true;
 
   // The keyword in the encoding of the text.
@@ -34,7 +38,7 @@ struct KeywordEntry {
       length = utf8Count;
       return utf8;
     }
-    length = count <= kKeywordBytes ? count : kKeywordBytes;
+    length = count;
     return text;
   }
 };
@@ -48,33 +52,30 @@ struct KeywordList {
   void dropLast() {
     if (filled > 0) --filled;
   }
-  // Copies the keyword line's count and text (as typed) into the next free slot, with the UTF-8
-  // form when there is one (`inShiftJis`: the line's text is the keyword itself).
-  void add(const LineInput& keywordLine, MatchMode mode, const std::uint8_t* utf8 = nullptr,
-           std::size_t utf8Count = 0, bool inShiftJis = true) {
+  // Copies the keyword line's count and text (as typed) into the next free slot.
+  void add(const LineInput& keywordLine, MatchMode mode) {
+    add(keywordLine.text, keywordLine.count <= kKeywordBytes ? keywordLine.count : kKeywordBytes,
+        mode, nullptr, 0, true);
+  }
+  // The parsed keyword as it was typed, marks and field name included, in both forms.
+  void add(const QueryKeyword& keyword) {
+    add(keyword.typed, keyword.typedLength, keyword.mode, keyword.utf8, keyword.utf8Length,
+        keyword.inShiftJis);
+  }
+
+ private:
+  void add(const std::uint8_t* typed, std::size_t count, MatchMode mode, const std::uint8_t* utf8,
+           std::size_t utf8Count, bool inShiftJis) {
     if (full()) return;
     KeywordEntry& slot = slots[filled++];
-    slot.count = keywordLine.count <= kKeywordBytes ? keywordLine.count
-                                                    : static_cast<std::uint8_t>(kKeywordBytes);
-    std::memcpy(slot.text, keywordLine.text, kKeywordBytes);
+    slot.count = static_cast<std::uint8_t>(
+        count <= KeywordEntry::kCapacity ? count : KeywordEntry::kCapacity);
+    std::memcpy(slot.text, typed, slot.count);
     slot.mode = mode;
-    slot.utf8Count = static_cast<std::uint8_t>(utf8Count <= kKeywordUtf8Bytes ? utf8Count : 0);
+    slot.utf8Count = static_cast<std::uint8_t>(utf8Count <= kMaxKeywordUtf8Input ? utf8Count : 0);
     if (slot.utf8Count > 0) std::memcpy(slot.utf8, utf8, slot.utf8Count);
     slot.inShiftJis = inShiftJis;
   }
 };
-
-// Gives the marker the list's keywords in the encoding of the marker's text, each in its own mode
-// (a keyword that prepares to nothing is left out, as the search left it out).
-inline void setMarkerKeywords(const KeywordList& keywords, KeywordMarker& marker) {
-  marker.clear();
-  for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
-    const KeywordEntry& entry = keywords.slots[i];
-    std::size_t length = 0;
-    const std::uint8_t* bytes = entry.bytesFor(marker.text(), length);
-    if (marker.text().encoding() == IndexEncoding::ShiftJis && !entry.inShiftJis) continue;
-    (void)marker.add(bytes, length, entry.mode);
-  }
-}
 
 }  // namespace mokuji

@@ -1,18 +1,32 @@
 // Finding a record's fields one at a time.
 #include "search/lazy_fields.hpp"
 
+#include <cassert>
 #include <cstring>
 
 #include "text/sjis.hpp"
 
 namespace mokuji {
 
-void LazyFields::reset(const IndexText& text, RecordView record) {
+void LazyFields::reset(const IndexText& text, RecordView record, std::uint8_t lineEnd) {
+  const void* cr = record.length == 0 ? nullptr : std::memchr(record.bytes, lineEnd, record.length);
+  begin(text, record.bytes,
+        cr != nullptr ? static_cast<const std::uint8_t*>(cr) + 1 : record.bytes + record.length,
+        cr != nullptr);
+}
+
+void LazyFields::resetWhole(const IndexText& text, RecordView record, std::uint8_t lineEnd) {
+  assert(record.length > 0 && record.bytes[record.length - 1] == lineEnd);
+  (void)lineEnd;
+  begin(text, record.bytes, record.bytes + record.length, true);
+}
+
+void LazyFields::begin(const IndexText& text, const std::uint8_t* bytes, const std::uint8_t* end,
+                       bool lineEnd) {
   text_ = &text;
-  begin_ = record.bytes;
-  const void* cr = record.length == 0 ? nullptr : std::memchr(record.bytes, kCR, record.length);
-  end_ = cr != nullptr ? static_cast<const std::uint8_t*>(cr) + 1 : record.bytes + record.length;
-  textEnd_ = cr != nullptr ? end_ - 1 : end_;
+  begin_ = bytes;
+  end_ = end;
+  textEnd_ = lineEnd ? end_ - 1 : end_;
   found_ = 0;
   const std::uint8_t* p = begin_;
   while (p < textEnd_ && *p < 0x20) ++p;

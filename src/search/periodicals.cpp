@@ -2,6 +2,7 @@
 #include "search/periodicals.hpp"
 
 #include "console/messages.hpp"
+#include "text/sjis.hpp"
 
 namespace mokuji {
 
@@ -35,6 +36,28 @@ const Periodical* periodicalOfFileName(const std::uint8_t* name, std::size_t len
   const bool txt = tail[2] == '.' && (tail[3] & 0xDF) == 'T' && (tail[4] & 0xDF) == 'X' &&
                    (tail[5] & 0xDF) == 'T';
   return txt ? row : nullptr;
+}
+
+std::string_view periodicalTitle(const Periodical& periodical) {
+  std::string_view title = periodical.title;
+  // The message opens with its CUP, which ends in 'H'.
+  if (!title.empty() && title[0] == '\x1b') title.remove_prefix(title.find('H') + 1);
+  while (title.size() >= 2 && title.substr(title.size() - 2) == "\x81\x40") {
+    title.remove_suffix(2);
+  }
+  return title;
+}
+
+std::string_view periodicalName(const Periodical& periodical) {
+  const std::string_view title = periodicalTitle(periodical);
+  // Character by character, so that a trail byte 0x81 followed by a lead 0x40 is never taken for
+  // the space.
+  for (std::size_t i = 0; i < title.size();) {
+    const auto b = static_cast<std::uint8_t>(title[i]);
+    if (b == 0x81 && i + 1 < title.size() && title[i + 1] == '\x40') return title.substr(0, i);
+    i += isLeadByte(b) ? 2 : 1;
+  }
+  return title;
 }
 
 }  // namespace mokuji

@@ -27,4 +27,10 @@ const Periodical* findPeriodical(std::uint8_t first, std::uint8_t second);
 // (letters in either case); a drive and a path may stand before them. nullptr for any other name.
 const Periodical* periodicalOfFileName(const std::uint8_t* name, std::size_t length);
 
+// The title as the title screen shows it, without its cursor position and trailing spaces
+// ("ゾヴェルカ　総目次"), and the periodical's name alone, before the ideographic space that
+// leads to 総目次 ("ゾヴェルカ"): Shift-JIS bytes inside the title message.
+std::string_view periodicalTitle(const Periodical& periodical);
+std::string_view periodicalName(const Periodical& periodical);
+
 }  // namespace mokuji

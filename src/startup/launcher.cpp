@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/paths.hpp"
 #include "present/browse_keys.hpp"
 #include "startup/option_table.hpp"
 
@@ -16,8 +17,27 @@ namespace {
 constexpr std::size_t kHelpWidth = 80;
 constexpr std::size_t kHelpTextColumn = 27;
 
-// One way to write an option and its paragraph, the paragraph wrapped at word boundaries. The
-// help is ASCII, so a byte is a column.
+// The display columns of UTF-8 text: the help is ASCII but for its Japanese examples, each of
+// whose characters takes two columns.
+std::size_t columnsOf(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++columns;
+    } else if (b >= 0xC0) {
+      // A character's first byte; the bytes after it take no column. Half-width katakana
+      // (U+FF61 to U+FF9F: EF BD A1 to EF BE 9F) take one.
+      const auto next = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+      const auto last = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+      const bool halfWidth = b == 0xEF && ((next == 0xBD && last >= 0xA1) || next == 0xBE);
+      columns += halfWidth ? 1 : 2;
+    }
+  }
+  return columns;
+}
+
+// One way to write an option and its paragraph, the paragraph wrapped at word boundaries.
 void appendOptionHelp(std::string& out, const std::string& names, std::string_view paragraph) {
   out += "  " + names;
   std::size_t column = 2 + names.size();
@@ -29,7 +49,8 @@ void appendOptionHelp(std::string& out, const std::string& names, std::string_vi
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t end = std::min(text.find(' ', i), text.size());
     const std::size_t length = end - i;
-    if (column > kHelpTextColumn && column + 1 + length > kHelpWidth) {
+    const std::size_t width = columnsOf(std::string_view(text).substr(i, length));
+    if (column > kHelpTextColumn && column + 1 + width > kHelpWidth) {
       out += '\n';
       column = 0;
     }
@@ -41,7 +62,7 @@ void appendOptionHelp(std::string& out, const std::string& names, std::string_vi
       ++column;
     }
     out.append(text, i, length);
-    column += length;
+    column += width;
     i = end + 1;
   }
   out += '\n';
@@ -74,8 +95,8 @@ void appendOptions(std::string& out, bool batch) {
 
 constexpr std::string_view kHelpHead =
     R"(Usage: mokuji [OPTIONS] [--] [FILE [/N | /C]]
-       mokuji [OPTIONS] [--format=FORMAT | -c] -e KEYWORD [-e KEYWORD]...
-              [--exact=KEYWORD]... [--] FILE...
+       mokuji [OPTIONS] [--format=FORMAT | -c | --print | --print-to=FILE.pdf]
+              -e KEYWORD [-e KEYWORD]... [--exact=KEYWORD]... [--] FILE...
        mokuji --help
        mokuji --version
 
@@ -99,6 +120,32 @@ Batch search:
 
 constexpr std::string_view kHelpBatchEnd =
     R"(  Exit status: 0 when a record matched, 1 when none did, 2 on an error.
+  Examples:
+    mokuji --format=json -e cpu *.TXT | jq -r .title     (a script)
+    mokuji --format=csv -e cpu *.TXT > hits.csv          (a spreadsheet)
+    mokuji --format=ris -e cpu ZV.TXT > cpu.ris          (Zotero: File, Import)
+    mokuji --format=bibtex -e cpu ZV.TXT > cpu.bib       (BibTeX, JabRef)
+    mokuji --print -e cpu ZV.TXT                         (every hit as one job)
+    mokuji --print-to=cpu.pdf -e cpu ZV.TXT              (the same as a PDF)
+
+Keywords, at the dialogue's prompt and of -e, --fold and --exact:
+  TEXT                     TEXT anywhere in the record
+  FIELD:TEXT               TEXT inside one field (the colon : or ：); FIELD is
+                           年 year, 号 issue, 題 title, 副題 subtitle,
+                           種類 kind, 頁 page, 頁数 pages, 筆者 author or
+                           概要 summary, in either width and case: 筆者:林,
+                           ＡＵＴＨＯＲ：林
+  年:1985-1990             in 年, 頁 and 頁数 a number or range matches the
+                           field's number (digits of either width and nothing
+                           else): 年:1987, 年:1990-, 頁:-10,
+                           年:１９８５～１９９０
+  !KEYWORD                 a NOT (also ！): no hit matches KEYWORD; not as the
+                           first keyword of a search: !種類:連載
+  A|B                      either (also ｜): MIDI|ミディ, 筆者:林|佐藤
+                           A keyword with an empty part (題:, !, a||b) is
+                           refused; --literal-keywords reads every keyword as
+                           text. The dialogue's 20 bytes count all of it, the
+                           batch's only the text.
 
 Options:
 )";
@@ -128,9 +175,9 @@ constexpr std::string_view kHelpKeysTail =
 constexpr std::string_view kHelpTail = R"(
 A failed print says why on the bottom line (the print command's first line of
 error output, its exit status, the time limit, a scheduler that is not running,
-or no lp). All hits of a search print as one job through the batch search, for
-instance:
-  mokuji --format=record -e KEYWORD FILE | paps | lp
+or no lp). All hits of a search print as one job, a reading list with a heading
+and numbered pages: the key a on the record screen, or the batch search's
+--print and --print-to.
 
 Standard input may be a pipe: its bytes are the keys, a line feed is Enter.
 
@@ -192,6 +239,7 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
   // Options of one front end given for the other are refused once it is known which one runs.
   bool batchOption = false;
   bool dialogueOption = false;
+  bool formatOption = false;
 
   int i = 1;
   for (; i < argc; ++i) {
@@ -222,18 +270,64 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     if (request.action != LaunchRequest::Action::Run) return request;  // --help, --version
     batchOption = batchOption || row->frontEnd == FrontEnd::Batch;
     dialogueOption = dialogueOption || row->frontEnd == FrontEnd::Dialogue;
+    formatOption = formatOption || row->longName == "--format";
+    request.batch.print.timeoutGiven =
+        request.batch.print.timeoutGiven || row->longName == "--printer-timeout";
+  }
+
+  // A command without its '|' would silently become a file of that name, and a folder can take
+  // no printout: both are mistakes of the option's spelling.
+  const std::string& target = request.options.printer.target;
+  if (!target.empty() && target[0] != '|') {
+    if (target.find('|') != std::string::npos) {
+      return fail("--printer='" + target +
+                  "' would append to a file of that name; to run a command, write "
+                  "--printer='|" +
+                  target + "'");
+    }
+    if (isDirectory(target)) {
+      return fail("--printer=" + target +
+                  " is a folder; give a file or device, or write --printer='|COMMAND' to run "
+                  "a command");
+    }
   }
 
   if (!request.batch.keywords.empty()) {
-    if (dialogueOption) {
+    BatchPrint& print = request.batch.print;
+    if (print.toPrinter && !print.pdf.empty()) {
+      return fail("--print and --print-to are one or the other");
+    }
+    if (print.wanted() && (formatOption || request.batch.countOnly)) {
       return fail(
-          "a batch search writes to standard output; the --printer options are the "
-          "dialogue's");
+          "--print and --print-to make a reading list; --format and -c are for "
+          "standard output");
+    }
+    if (!print.pdf.empty() && isDirectory(print.pdf)) {
+      return fail("--print-to=" + print.pdf + " is a folder; give the name of the PDF file");
+    }
+    if (dialogueOption && !print.toPrinter) {
+      return fail(
+          "a batch search writes to standard output; it takes the --printer options only with "
+          "--print");
+    }
+    print.printer = request.options.printer;
+    if (request.batch.byteOrderMark) {
+      const BatchFormat* format = findBatchFormat(request.batch.format);
+      if (request.batch.countOnly || format == nullptr || !format->byteOrderMark) {
+        return fail("--bom is for --format=csv and --format=tsv");
+      }
     }
     for (; i < argc; ++i) request.batch.files.emplace_back(argv[i]);
     if (request.batch.files.empty()) {
       return fail("a batch search needs at least one FILE ('-' for standard input)");
     }
+    for (const BatchKeyword& keyword : request.batch.keywords) {
+      if (!keyword.option.empty() && request.keywordSyntax == KeywordSyntax::Literal) {
+        return fail(std::string(keyword.option.substr(0, keyword.option.size() - 1)) +
+                    " names a field or a NOT, which --literal-keywords turns off");
+      }
+    }
+    request.batch.syntax = request.keywordSyntax;
     request.batch.encoding = request.options.encoding;
     request.batch.colour = request.options.colour;
     request.batch.search = request.search;
@@ -241,7 +335,8 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     return request;
   }
   if (batchOption) {
-    return fail("--count, --format and the file name options need a keyword (-e KEYWORD)");
+    return fail(
+        "--count, --format, --print and the other batch options need a keyword (-e KEYWORD)");
   }
 
   for (int first = i; i < argc; ++i) {

@@ -13,7 +13,9 @@ struct LaunchRequest {
   // Run is the dialogue; Batch a search for scripts (at least one keyword option was given).
   enum class Action { Run, Batch, Help, Version, UsageError } action = Action::Run;
   PosixOptions options;
-  SearchOptions search;     // both front ends: the index encoding, --periodical
+  SearchOptions search;  // both front ends: the index encoding, --periodical
+  // How keywords are read, in either front end (Literal: --literal-keywords).
+  KeywordSyntax keywordSyntax = KeywordSyntax::Query;
   std::string commandTail;  // the dialogue: the words after the options, joined by single spaces
   BatchRequest batch;       // a batch search: its keywords, files and output
   std::string error;        // for UsageError: one line, without the program name

@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
   const LaunchRequest request = mokuji::parseCommandLine(argc, argv);
   switch (request.action) {
     case LaunchRequest::Action::Help:
-      std::fputs(mokuji::helpText(), stdout);
+      // The help's Japanese examples in the terminal's encoding, as every other text.
+      (void)mokuji::writeProgramText(mokuji::setUpLocale(request.options.encoding),
+                                     mokuji::helpText());
       return 0;
     case LaunchRequest::Action::Version:
       std::fputs(mokuji::versionText().c_str(), stdout);
@@ -50,8 +52,8 @@ int main(int argc, char** argv) {
     return mokuji::kExitCannotStart;
   }
   const auto* tail = reinterpret_cast<const std::uint8_t*>(request.commandTail.data());
-  const mokuji::Outcome outcome =
-      mokuji::runProgram(*platform, tail, request.commandTail.size(), request.search);
+  const mokuji::Outcome outcome = mokuji::runProgram(*platform, tail, request.commandTail.size(),
+                                                     request.search, request.keywordSyntax);
   platform->finish();
   if (outcome.why == mokuji::Outcome::Why::Signal) mokuji::signals::endBy(outcome.signal);
   return outcome.status();

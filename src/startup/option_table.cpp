@@ -130,6 +130,31 @@ bool parseSeconds(std::string_view value, int& out) {
 using Request = LaunchRequest;
 using Value = std::string_view;
 
+// A long option that stands for an -e keyword: TEXT in one field, or a NOT of TEXT.
+struct KeywordForm {
+  std::string_view option;  // as the user writes it, for messages
+  std::size_t field = kAnyField;
+  bool negated = false;
+};
+constexpr KeywordForm kAuthorForm{"--author=", kAuthorField};
+constexpr KeywordForm kTitleForm{"--title=", kTitleField};
+constexpr KeywordForm kSubtitleForm{"--subtitle=", kSubtitleField};
+constexpr KeywordForm kKindForm{"--kind=", kKindField};
+constexpr KeywordForm kSummaryForm{"--summary=", kSummaryField};
+constexpr KeywordForm kYearForm{"--year=", kYearField};
+constexpr KeywordForm kPageForm{"--page=", kFirstPageField};
+constexpr KeywordForm kNotForm{"--not=", kAnyField, true};
+
+template <const KeywordForm& form>
+bool addFormed(Request& r, Value v) {
+  BatchKeyword keyword{std::string(v), MatchMode::Folded};
+  keyword.field = form.field;
+  keyword.negated = form.negated;
+  keyword.option = form.option;
+  r.batch.keywords.push_back(std::move(keyword));
+  return true;
+}
+
 constexpr OptionRow kOptions[] = {
     // The batch search's keywords (any of them makes the run a batch search) and output.
     {.shortName = "-e",
@@ -143,8 +168,9 @@ constexpr OptionRow kOptions[] = {
            r.batch.keywords.push_back(BatchKeyword{std::string(v), MatchMode::Folded});
            return true;
          },
-     .help = "a keyword matched folded, as with /N (at most {keywords} keywords in all, each at "
-             "most {keyword bytes} bytes of Shift-JIS)"},
+     .help = "a keyword matched folded, as with /N (at most {keywords} keywords in all, each "
+             "with at most {keyword bytes} bytes of Shift-JIS text: a field name, ! and | are not "
+             "counted; see Keywords)"},
     {.longName = "--exact",
      .value = "KEYWORD",
      .takes = "a keyword",
@@ -156,13 +182,105 @@ constexpr OptionRow kOptions[] = {
            return true;
          },
      .help = "a keyword matched exactly, as with /C"},
+    // A keyword of one field, or a NOT, for scripts: each is the -e keyword it stands for.
+    {.longName = "--author",
+     .value = "TEXT",
+     .takes = "a keyword",
+     .valueMayBeEmpty = true,
+     .frontEnd = FrontEnd::Batch,
+     .apply = addFormed<kAuthorForm>,
+     .help = "TEXT in the author field: -e 筆者:TEXT"},
+    {.longName = "--title",
+     .value = "TEXT",
+     .takes = "a keyword",
+     .valueMayBeEmpty = true,
+     .frontEnd = FrontEnd::Batch,
+     .apply = addFormed<kTitleForm>,
+     .help = "TEXT in the main title: -e 題:TEXT"},
+    {.longName = "--subtitle",
+     .value = "TEXT",
+     .takes = "a keyword",
+     .valueMayBeEmpty = true,
+     .frontEnd = FrontEnd::Batch,
+     .apply = addFormed<kSubtitleForm>,
+     .help = "TEXT in the subtitle: -e 副題:TEXT"},
+    {.longName = "--kind",
+     .value = "TEXT",
+     .takes = "a keyword",
+     .valueMayBeEmpty = true,
+     .frontEnd = FrontEnd::Batch,
+     .apply = addFormed<kKindForm>,
+     .help = "TEXT in the kind of article: -e 種類:TEXT"},
+    {.longName = "--summary",
+     .value = "TEXT",
+     .takes = "a keyword",
+     .valueMayBeEmpty = true,
+     .frontEnd = FrontEnd::Batch,
+     .apply = addFormed<kSummaryForm>,
+     .help = "TEXT in the summary: -e 概要:TEXT"},
+    {.longName = "--year",
+     .value = "RANGE",
+     .takes = "a keyword",
+     .valueMayBeEmpty = true,
+     .frontEnd = FrontEnd::Batch,
+     .apply = addFormed<kYearForm>,
+     .help = "the year as a number or range (1987, 1985-1990, 1990-, -1986), or text in it: "
+             "-e 年:RANGE"},
+    {.longName = "--page",
+     .value = "RANGE",
+     .takes = "a keyword",
+     .valueMayBeEmpty = true,
+     .frontEnd = FrontEnd::Batch,
+     .apply = addFormed<kPageForm>,
+     .help = "the first page as a number or range, or text in it: -e 頁:RANGE"},
+    {.longName = "--not",
+     .value = "TEXT",
+     .takes = "a keyword",
+     .valueMayBeEmpty = true,
+     .frontEnd = FrontEnd::Batch,
+     .apply = addFormed<kNotForm>,
+     .help = "a NOT: no hit matches TEXT, which may name a field (-e '!TEXT'); a search needs "
+             "a keyword that is not a NOT"},
+
     {.longName = "--format",
      .choices = formatNames,
      .frontEnd = FrontEnd::Batch,
      .apply = [](Request& r, Value v) { return pickFormat(v, r.batch.format); },
      .help = "line: the record's line as in the file (default); record: laid out as the printer "
-             "gets it; json: one JSON object a line (UTF-8) with file, line, offset and the "
-             "fields by name"},
+             "gets it; json: one JSON object a line with file, periodical, line, offset, the "
+             "fields by name and the numbers of the year, first page and pages (or null); csv, "
+             "tsv: a header row, then a row of 15 columns a hit, for a spreadsheet; bibtex, ris: "
+             "an entry a hit, for a reference manager (the last five always UTF-8)"},
+    {.longName = "--bom",
+     .frontEnd = FrontEnd::Batch,
+     .apply =
+         [](Request& r, Value) {
+           r.batch.byteOrderMark = true;
+           return true;
+         },
+     .help = "with --format=csv or tsv: a UTF-8 byte order mark first, for spreadsheets that "
+             "want one to read UTF-8"},
+    {.longName = "--print",
+     .frontEnd = FrontEnd::Batch,
+     .apply =
+         [](Request& r, Value) {
+           r.batch.print.toPrinter = true;
+           return true;
+         },
+     .help = "print every hit as one reading list (a heading, the records as p prints them, "
+             "numbered pages) instead of writing to standard output; takes the --printer options"},
+    {.longName = "--print-to",
+     .value = "FILE",
+     .takes = "a file name",
+     .frontEnd = FrontEnd::Batch,
+     .apply =
+         [](Request& r, Value v) {
+           if (v.empty()) return false;
+           r.batch.print.pdf = std::string(v);
+           return true;
+         },
+     .help = "write the reading list of --print to FILE as a PDF (through paps and ps2pdf), "
+             "without a print system"},
     {.shortName = "-c",
      .longName = "--count",
      .frontEnd = FrontEnd::Batch,
@@ -191,6 +309,14 @@ constexpr OptionRow kOptions[] = {
      .help = "never put the file name before a line"},
 
     // Both front ends.
+    {.longName = "--literal-keywords",
+     .apply =
+         [](Request& r, Value) {
+           r.keywordSyntax = KeywordSyntax::Literal;
+           return true;
+         },
+     .help = "read every keyword as text, in the dialogue and the batch search: no field names, "
+             "numbers, ! or | (see Keywords)"},
     {.longName = "--encoding",
      .choices = [] { return shownNames(kEncodings); },
      .apply = [](Request& r, Value v) { return pick(kEncodings, v, r.options.encoding); },
@@ -233,8 +359,9 @@ constexpr OptionRow kOptions[] = {
      .help = "print by appending to a file or device",
      .otherValue = "'|COMMAND'",
      .otherHelp = "print by running COMMAND (through /bin/sh) for each record, the record on its "
-                  "standard input (default: paps with the IPAGothic font piped to lp when both "
-                  "exist, else lp alone, which cannot lay out Japanese text)"},
+                  "standard input and the job's title in MOKUJI_JOB_TITLE (default: paps with the "
+                  "IPAGothic font piped to lp -t \"$MOKUJI_JOB_TITLE\" when both exist, else lp "
+                  "alone, which cannot lay out Japanese text)"},
     {.longName = "--printer-encoding",
      .choices = [] { return shownNames(kPrinterEncodings); },
      .frontEnd = FrontEnd::Dialogue,

@@ -152,7 +152,7 @@ bool Startup::run(SearchSetup& setup) {
 }
 
 Outcome runProgram(Platform& platform, const std::uint8_t* commandTail, std::size_t tailLength,
-                   const SearchOptions& options) {
+                   const SearchOptions& options, KeywordSyntax syntax) {
   struct ProgramState {
     explicit ProgramState(Platform& p) : console(p) {}
     Console console;
@@ -166,6 +166,7 @@ Outcome runProgram(Platform& platform, const std::uint8_t* commandTail, std::siz
   Startup startup(state->console, commandTail, tailLength, options);
   SearchSetup setup;
   if (!startup.run(setup)) return state->console.endOutcome();
+  setup.syntax = syntax;
   return runDialogue(state->console, state->dialogue, setup);
 }
 

@@ -63,7 +63,10 @@ class Startup {
 
 // The whole program over a platform: start-up, then the dialogue, until the user declines a new
 // search or the input ends. State is set up here once; nothing is allocated after start-up.
+// `options` are the index encoding and --periodical, `syntax` how typed keywords are read
+// (Literal for --literal-keywords).
 [[nodiscard]] Outcome runProgram(Platform& platform, const std::uint8_t* commandTail,
-                                 std::size_t tailLength, const SearchOptions& options = {});
+                                 std::size_t tailLength, const SearchOptions& options = {},
+                                 KeywordSyntax syntax = KeywordSyntax::Query);
 
 }  // namespace mokuji

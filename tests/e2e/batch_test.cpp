@@ -149,6 +149,7 @@ const char* const kLines =
     "plain.txt:2001,2,ゼンマイ,,,3,4,b\n";
 
 const char* const kRecords =
+    "フ　ァ　イ　ル　：　plain.txt\n"
     "検索キーワード　：　\"ゼンマイ\" \"2\" \n"
     "\n"
     "発　　行　　年　：　2000\n"
@@ -174,6 +175,7 @@ const char* const kRecords =
     "筆　　者　　名　：　b\n"
     "\n"
     "\n"
+    "フ　ァ　イ　ル　：　MK.TXT　ミケルナ　総目次\n"
     "検索キーワード　：　\"ゼンマイ\" \"2\" \n"
     "\n"
     "発　　行　　年　：　1990\n"
@@ -188,24 +190,34 @@ const char* const kRecords =
     "\n";
 
 const char* const kJson =
-    "{\"file\":\"ZV.TXT\",\"line\":1,\"offset\":0,\"year\":\"1985\",\"issue\":\"3月号\","
+    "{\"file\":\"ZV.TXT\",\"periodical\":\"ZV\",\"periodical_title\":\"ゾヴェルカ\",\"line\":1,"
+    "\"offset\":0,\"year\":\"1985\",\"issue\":\"3月号\","
     "\"title\":\"ゼンマイの話\",\"subtitle\":\"副題\",\"kind\":\"特集\",\"first_page\":\"12\","
-    "\"pages\":\"4\",\"author\":\"山田\",\"summary\":\"概要の\\\"引用\\\"と\\\\記号\"}\n"
-    "{\"file\":\"ZV.TXT\",\"line\":2,\"offset\":65,\"year\":\"1986\",\"issue\":\"4\","
+    "\"pages\":\"4\",\"author\":\"山田\",\"summary\":\"概要の\\\"引用\\\"と\\\\記号\","
+    "\"year_number\":1985,\"first_page_number\":12,\"pages_number\":4}\n"
+    "{\"file\":\"ZV.TXT\",\"periodical\":\"ZV\",\"periodical_title\":\"ゾヴェルカ\",\"line\":2,"
+    "\"offset\":65,\"year\":\"1986\",\"issue\":\"4\","
     "\"title\":\"ctl?[31mred\\u0007\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"1\","
-    "\"pages\":\"1\",\"author\":\"x\",\"summary\":\"ぜんまい\"}\n"
-    "{\"file\":\"ZV.TXT\",\"line\":4,\"offset\":126,\"year\":\"1988\",\"issue\":\"6\","
+    "\"pages\":\"1\",\"author\":\"x\",\"summary\":\"ぜんまい\",\"year_number\":1986,"
+    "\"first_page_number\":1,\"pages_number\":1}\n"
+    "{\"file\":\"ZV.TXT\",\"periodical\":\"ZV\",\"periodical_title\":\"ゾヴェルカ\",\"line\":4,"
+    "\"offset\":126,\"year\":\"1988\",\"issue\":\"6\","
     "\"title\":\"ｾﾞﾝﾏｲ\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\","
-    "\"author\":\"\"}\n"
-    "{\"file\":\"MK.TXT\",\"line\":1,\"offset\":0,\"year\":\"1990\",\"issue\":\"4\","
+    "\"author\":\"\",\"year_number\":1988,\"first_page_number\":null,\"pages_number\":null}\n"
+    "{\"file\":\"MK.TXT\",\"periodical\":\"MK\",\"periodical_title\":\"ミケルナ\",\"line\":1,"
+    "\"offset\":0,\"year\":\"1990\",\"issue\":\"4\","
     "\"title\":\"ぜんまい時計\",\"subtitle\":\"\",\"kind\":\"記事\",\"first_page\":\"30\","
-    "\"pages\":\"2\",\"author\":\"鈴木\",\"summary\":\"MKの概要\"}\n"
-    "{\"file\":\"plain.txt\",\"line\":1,\"offset\":0,\"year\":\"2000\",\"issue\":\"1\","
+    "\"pages\":\"2\",\"author\":\"鈴木\",\"summary\":\"MKの概要\",\"year_number\":1990,"
+    "\"first_page_number\":30,\"pages_number\":2}\n"
+    "{\"file\":\"plain.txt\",\"periodical\":null,\"periodical_title\":null,\"line\":1,\"offset\":0,"
+    "\"year\":\"2000\",\"issue\":\"1\","
     "\"title\":\"ゼンマイ\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"1\",\"pages\":\"2\","
-    "\"author\":\"a\",\"summary\":\"summary here\"}\n"
-    "{\"file\":\"plain.txt\",\"line\":2,\"offset\":38,\"year\":\"2001\",\"issue\":\"2\","
+    "\"author\":\"a\",\"summary\":\"summary here\",\"year_number\":2000,"
+    "\"first_page_number\":1,\"pages_number\":2}\n"
+    "{\"file\":\"plain.txt\",\"periodical\":null,\"periodical_title\":null,\"line\":2,\"offset\":"
+    "38,\"year\":\"2001\",\"issue\":\"2\","
     "\"title\":\"ゼンマイ\",\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"3\",\"pages\":\"4\","
-    "\"author\":\"b\"}\n";
+    "\"author\":\"b\",\"year_number\":2001,\"first_page_number\":3,\"pages_number\":4}\n";
 
 TEST_F(Batch, FormatsNamesAndCountsByteForByte) {
   const struct {
@@ -266,7 +278,7 @@ TEST_F(Batch, JsonParsesBackAndPointsAtItsLines) {
   dir.write("hits.jsonl", r.out);
   const std::string check = "cd '" + dir.path() + "' && python3 -c '" + R"(
 import json, sys
-keys = ["file", "line", "offset", "year", "issue", "title", "subtitle", "kind", "first_page",
+keys = ["file", "periodical", "periodical_title", "line", "offset", "year", "issue", "title", "subtitle", "kind", "first_page",
         "pages", "author"]
 n = 0
 for text in open("hits.jsonl", encoding="utf-8"):
@@ -296,7 +308,9 @@ TEST_F(Batch, ExitStatuses) {
       {{"-e", "ありません", "ZV.TXT", "MK.TXT"}, 1, ""},
       {{"-e", "ぜんまい", "--", "ZV.TXT"}, 0, ""},
       {{"--frobnicate", "-e", "x", "ZV.TXT"}, 2, "unknown option '--frobnicate'"},
-      {{"--format=xml", "-e", "x", "ZV.TXT"}, 2, "--format takes line, record or json"},
+      {{"--format=xml", "-e", "x", "ZV.TXT"},
+       2,
+       "--format takes line, record, json, csv, tsv, bibtex or ris"},
       {{"-e"}, 2, "-e takes a keyword"},
       {{"-e", "x"}, 2, "needs at least one FILE"},
       {{"-e", "", "ZV.TXT"}, 2, "keyword '': empty"},
@@ -312,7 +326,9 @@ TEST_F(Batch, ExitStatuses) {
        "at most 6 keywords"},
       {{"-c", "ZV.TXT"}, 2, "need a keyword"},
       {{"--format=json", "ZV.TXT"}, 2, "need a keyword"},
-      {{"--printer=out.txt", "-e", "x", "ZV.TXT"}, 2, "--printer options are the dialogue's"},
+      {{"--printer=out.txt", "-e", "x", "ZV.TXT"},
+       2,
+       "takes the --printer options only with --print"},
       {{"-e", "x", "--printer-encoding=utf-8", "ZV.TXT"}, 2, "--printer options"},
       {{"-e", "ぜんまい", "nope.TXT", "ZV.TXT"}, 2, "mokuji: nope.TXT: No such file or directory"},
   };
@@ -369,14 +385,18 @@ TEST_F(Batch, OverLongRecordsArePassedOverAlikeFromAFileAndAPipe) {
   dir.write("long.txt", file);
   const std::string hits =
       "\"line\":3,\"offset\":70015,\"year\":\"1991\",\"issue\":\"hit\",\"title\":\"z\","
-      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\"}\n";
+      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\","
+      "\"year_number\":1991,\"first_page_number\":null,\"pages_number\":null}\n";
   const std::string last =
       "\"line\":5,\"offset\":210029,\"year\":\"1992\",\"issue\":\"hit\",\"title\":\"\","
-      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\"}\n";
+      "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"\",\"pages\":\"\",\"author\":\"\","
+      "\"year_number\":1992,\"first_page_number\":null,\"pages_number\":null}\n";
   const BatchRun fromFile = run({"--format=json", "-e", "hit", "long.txt"});
-  EXPECT_EQ(fromFile.out, "{\"file\":\"long.txt\"," + hits + "{\"file\":\"long.txt\"," + last);
+  const std::string none = "\"periodical\":null,\"periodical_title\":null,";
+  EXPECT_EQ(fromFile.out,
+            "{\"file\":\"long.txt\"," + none + hits + "{\"file\":\"long.txt\"," + none + last);
   const BatchRun fromPipe = run({"--format=json", "-e", "hit", "-"}, file);
-  EXPECT_EQ(fromPipe.out, "{\"file\":\"-\"," + hits + "{\"file\":\"-\"," + last);
+  EXPECT_EQ(fromPipe.out, "{\"file\":\"-\"," + none + hits + "{\"file\":\"-\"," + none + last);
   EXPECT_EQ(fromPipe.code, 0);
 }
 
@@ -475,7 +495,7 @@ TEST(BatchStandardInput, APipeGivesTheDialoguesHitsAcrossWindowEdges) {
   EXPECT_EQ(piped.code, 0);
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(offsets(piped.out), expected);
-  EXPECT_NE(piped.out.find("{\"file\":\"-\",\"line\":"), std::string::npos);
+  EXPECT_NE(piped.out.find("{\"file\":\"-\",\"periodical\":null,"), std::string::npos);
 
   Invocation fromFile = fromPipe;
   fromFile.args.back() = "PW.TXT";

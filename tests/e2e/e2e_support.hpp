@@ -14,7 +14,9 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +97,11 @@ inline void writeAllTo(int fd, std::string_view bytes) {
   }
 }
 
+// Options put before every invocation's own, one word each (separated by spaces), when the
+// tests run with this variable in their environment: the whole suite again with the program
+// changed by an option (see literal_keywords_test.cpp).
+inline constexpr const char* kExtraOptionsVariable = "MOKUJI_TEST_EXTRA_OPTIONS";
+
 // In the child: the directory, no core files, then the program.
 [[noreturn]] inline void execProgram(const Invocation& run) {
   if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
@@ -106,8 +113,17 @@ inline void writeAllTo(int fd, std::string_view bytes) {
     size.rlim_cur = run.fileSizeLimit;
     setrlimit(RLIMIT_FSIZE, &size);
   }
+  std::vector<std::string> extra;
+  if (const char* options = getenv(kExtraOptionsVariable); options != nullptr) {
+    for (std::string_view rest = options; !rest.empty();) {
+      const std::size_t space = std::min(rest.find(' '), rest.size());
+      if (space > 0) extra.emplace_back(rest.substr(0, space));
+      rest.remove_prefix(std::min(space + 1, rest.size()));
+    }
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(MOKUJI_BINARY));
+  for (const std::string& a : extra) argv.push_back(const_cast<char*>(a.c_str()));
   for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;

@@ -23,20 +23,21 @@ TEST(LineEndInFields, ALoneLeadByteBeforeTheCrIsNoFieldData) {
     const char* name;
     std::string record;
     std::string line;
-    std::string json;  // the fields after "offset"
+    std::string json;  // the fields and numbers after "offset"
     std::string lastPrinted;
   } cases[] = {
       {"two fields", "1990,ab\x88\r\n", "1990,ab?",
        R"("year":"1990","issue":"ab?","title":"","subtitle":"","kind":"","first_page":"",)"
-       R"("pages":"","author":"")",
+       R"("pages":"","author":"","year_number":1990,"first_page_number":null,"pages_number":null)",
        "月　　　　　号　：　ab\n"},
       {"eight fields", "1990,4,t,s,k,1,2,ab\x88\r\n", "1990,4,t,s,k,1,2,ab?",
        R"("year":"1990","issue":"4","title":"t","subtitle":"s","kind":"k","first_page":"1",)"
-       R"("pages":"2","author":"ab?")",
+       R"("pages":"2","author":"ab?","year_number":1990,"first_page_number":1,"pages_number":2)",
        "筆　　者　　名　：　ab\n"},
       {"nine fields", "1990,4,t,s,k,1,2,a,ab\x88\r\n", "1990,4,t,s,k,1,2,a,ab?",
        R"("year":"1990","issue":"4","title":"t","subtitle":"s","kind":"k","first_page":"1",)"
-       R"("pages":"2","author":"a","summary":"ab?")",
+       R"("pages":"2","author":"a","summary":"ab?","year_number":1990,"first_page_number":1,)"
+       R"("pages_number":2)",
        "概　　　　　要　：  ab\n"},
   };
   for (const auto& c : cases) {
@@ -52,7 +53,10 @@ TEST(LineEndInFields, ALoneLeadByteBeforeTheCrIsNoFieldData) {
     EXPECT_EQ(line.out, c.line + "\n");
     EXPECT_EQ(line.code, 0);
     const testing::PipedResult json = run(args("json", true), c.record);
-    EXPECT_EQ(json.out, "{\"file\":\"-\",\"line\":1,\"offset\":0," + c.json + "}\n");
+    EXPECT_EQ(
+        json.out,
+        "{\"file\":\"-\",\"periodical\":null,\"periodical_title\":null,\"line\":1,\"offset\":0," +
+            c.json + "}\n");
     EXPECT_EQ(json.code, 0);
     // The record format (here in UTF-8): the lone lead byte is left out, as on paper.
     const testing::PipedResult record = run(args("record", false), c.record);

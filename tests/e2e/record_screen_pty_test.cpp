@@ -112,6 +112,34 @@ TEST_F(RecordScreenPty, PlaceAfterAPrintAndNothingOfItOnPaper) {
   EXPECT_EQ(printed.find("３"), std::string::npos);
 }
 
+// a on a terminal prints every hit as one list, the same as through a pipe, and the redraw is
+// the record it showed with its place, as after p.
+TEST_F(RecordScreenPty, EveryHitAsOneListAndTheRecordAgain) {
+  const std::string paper = dir.file("list.txt");
+  start({"--printer=" + paper}, {"LC_ALL=C.UTF-8", "TERM=xterm"});
+  session->type("\x1b[B");
+  std::string got;
+  ASSERT_TRUE(session->readUntil(place("２"), got));
+  session->type("a");
+  ASSERT_TRUE(session->readUntil(place("２"), got));
+  EXPECT_NE(got.find("second"), std::string::npos);
+  session->type("e");
+  ASSERT_TRUE(session->readUntil("もう一度検索を行ないますか", got));
+  session->type("n");
+  EXPECT_EQ(session->waitForEnd(), 78);
+  const std::string list = dir.read("list.txt");
+  for (const char* title : {"first kw\r\n", "second ｋｗ\r\n", "third kw\r\n"}) {
+    EXPECT_NE(list.find(title), std::string::npos) << title;
+  }
+  EXPECT_EQ(list.find('\x1b'), std::string::npos);
+
+  const testing::PipedResult piped = testing::runPiped(
+      Invocation{{"--printer=piped.txt", "MK.TXT", "/n"}, {"LC_ALL=C.UTF-8"}, dir.path()},
+      "xkw\r\rnaen");
+  EXPECT_EQ(piped.code, 78);
+  EXPECT_TRUE(dir.read("piped.txt") == list) << "the list through a pipe differs";
+}
+
 // Colour as the option and the environment decide; with colour the way out resets the attributes
 // (SGR 0), without it the screen holds no SGR at all.
 TEST_F(RecordScreenPty, ColourOnAndOff) {

@@ -70,7 +70,13 @@ TEST(ScreenBytes, AtEightyByTwentyFourARecordThatFitsIsAsItAlwaysWas) {
   ASSERT_FALSE(onTerminal.empty());
   EXPECT_NE(onTerminal.find("\x1b[1;74H１／３\x1b[23;75H"), std::string::npos);
   EXPECT_NE(onTerminal.find("\x1b[1;74H３／３\x1b[23;75H"), std::string::npos);
-  EXPECT_EQ(withoutPlace(onTerminal), browsing(piped.out));
+  // And the note that a print went through, which only a terminal gets.
+  std::string withoutNote = withoutPlace(onTerminal);
+  const std::string note = "\x1b[24;1H\x1b[K印刷ジョブを送りました。";
+  for (std::size_t at; (at = withoutNote.find(note)) != std::string::npos;) {
+    withoutNote.erase(at, note.size());
+  }
+  EXPECT_EQ(withoutNote, browsing(piped.out));
 }
 
 // Through a pipe: the add question as it was (l is no answer there), the tall record written

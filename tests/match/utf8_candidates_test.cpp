@@ -62,15 +62,15 @@ TEST(Utf8Candidates, EveryKernelNamesTheLanesTheOneLaneTestPasses) {
     const std::uint8_t* const begin = text.data();
     const std::uint8_t* const end = begin + text.size();
     std::vector<bool> expected(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) expected[i] = utf8CandidateAt(plan, begin + i, end);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      expected[i] = utf8CandidateAt(plan, begin + i, end);
 
     for (const Utf8KernelChoice choice :
          {Utf8KernelChoice::Fastest, Utf8KernelChoice::Avx2, Utf8KernelChoice::Portable}) {
-      SCOPED_TRACE(::testing::Message() << "trial " << trial << " choice "
-                                        << static_cast<int>(choice) << " anchors "
-                                        << int{plan.anchorCount} << " nexts " << int{plan.nextCount}
-                                        << " hashed " << plan.anchorHash.usable
-                                        << plan.nextHash.usable);
+      SCOPED_TRACE(::testing::Message()
+                   << "trial " << trial << " choice " << static_cast<int>(choice) << " anchors "
+                   << int{plan.anchorCount} << " nexts " << int{plan.nextCount} << " hashed "
+                   << plan.anchorHash.usable << plan.nextHash.usable);
       const Utf8CandidateKernel kernel = selectUtf8Kernel(plan, choice);
       ASSERT_NE(kernel.scan, nullptr);
       std::vector<bool> found(text.size());
@@ -93,7 +93,8 @@ TEST(Utf8Candidates, EveryKernelNamesTheLanesTheOneLaneTestPasses) {
         if (tested < maxBlocks * kernel.width) break;
       }
       // The lanes the kernels left are tested one at a time, as the matcher does.
-      for (; p < end; ++p) found[static_cast<std::size_t>(p - begin)] = utf8CandidateAt(plan, p, end);
+      for (; p < end; ++p)
+        found[static_cast<std::size_t>(p - begin)] = utf8CandidateAt(plan, p, end);
       EXPECT_EQ(found, expected);
     }
   }

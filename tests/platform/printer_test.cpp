@@ -59,6 +59,60 @@ class PrinterTest : public ::testing::Test {
   TempDir dir;
 };
 
+// A job far larger than a pipe holds, to a command that takes it slowly and talks on both its
+// outputs: every byte goes through, the first line of its standard output is kept as what it said
+// of the job, and the job's title reaches it in MOKUJI_JOB_TITLE, in UTF-8.
+TEST_F(PrinterTest, ALargeJobToACommandThatTalksGoesThroughWithItsWordsAndTitle) {
+  auto printer = makePrinter("|echo 'request id is Q-1'; echo busy >&2; sleep 0.2; wc -c > '" +
+                             dir.file("count") + "'; printf '%s' \"$MOKUJI_JOB_TITLE\" > '" +
+                             dir.file("title") + "'; echo more");
+  const std::string title = "\x83\x7e\x83\x50 1990";  // ミケ 1990
+  printer->beginJob(reinterpret_cast<const std::uint8_t*>(title.data()), title.size());
+  const std::string block(64 * 1024, 'x');
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(print(*printer, block)) << i;
+  const PrintResult result = printer->endJob();
+  EXPECT_TRUE(result.ok()) << detailOf(result);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(result.told), result.toldLength),
+            "request id is Q-1");
+  EXPECT_EQ(dir.read("count"), std::to_string(16 * 64 * 1024) + "\n");
+  EXPECT_EQ(dir.read("title"), "ミケ 1990");
+}
+
+// A job larger than the memory a file printer sets aside (a whole reading list) goes on in a
+// scratch file and still reaches the file whole, after what was there; without a place for the
+// scratch file it fails with the reason and leaves the file as it was.
+TEST_F(PrinterTest, AJobLargerThanItsMemoryReachesAFileWhole) {
+  const std::string block(64 * 1024, 'y');
+  const std::string out = dir.file("list");
+  dir.write("list", "before\r\n");
+  const char* oldTmp = getenv("TMPDIR");
+  const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+  for (const bool scratchPossible : {true, false}) {
+    SCOPED_TRACE(scratchPossible ? "a scratch file" : "no place for it");
+    setenv("TMPDIR", scratchPossible ? dir.path().c_str() : dir.file("no/such").c_str(), 1);
+    auto printer = makePrinter(out);
+    printer->beginJob(nullptr, 0);
+    for (int i = 0; i < 20; ++i) (void)print(*printer, block);
+    const PrintResult result = printer->endJob();
+    if (scratchPossible) {
+      EXPECT_TRUE(result.ok()) << detailOf(result);
+      std::string expected = "before\r\n";
+      for (int i = 0; i < 20; ++i) expected += block;
+      EXPECT_EQ(dir.read("list"), expected);
+      dir.write("list", "before\r\n");
+    } else {
+      EXPECT_EQ(result.failure, PrintFailure::NotWritten);
+      EXPECT_EQ(detailOf(result), "No such file or directory");
+      EXPECT_EQ(dir.read("list"), "before\r\n");
+    }
+  }
+  if (oldTmp != nullptr) {
+    setenv("TMPDIR", savedTmp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
 // A file or device gets the terminal's encoding and CR LF; a command UTF-8 and LF; the options
 // override both. A lead byte at the end of one write meets its trail in the next.
 TEST_F(PrinterTest, EachKindGetsItsOwnTextUnlessTold) {
@@ -163,8 +217,8 @@ TEST_F(PrinterTest, CommandThatStopsReadingFailsWithoutEndingUs) {
 }
 
 // The command leads a session of its own (so neither Ctrl-C nor the terminal reach it), and has
-// the record as 0, /dev/null as 1, our pipe as 2 and nothing else, though this process has a
-// descriptor open that any child would inherit. What it writes stays off the screen.
+// the record as 0, our pipes as 1 and 2 and nothing else, though this process has a descriptor
+// open that any child would inherit. What it writes stays off the screen.
 TEST_F(PrinterTest, CommandRunsApartWithThreeDescriptors) {
   const int inherited = open(dir.path().c_str(), O_RDONLY);  // no O_CLOEXEC
   ASSERT_GE(inherited, 3);
@@ -182,7 +236,7 @@ TEST_F(PrinterTest, CommandRunsApartWithThreeDescriptors) {
   close(capture);
   close(savedStderr);
   close(inherited);
-  EXPECT_EQ(detailOf(result), "0, 1, 2, 3 /dev/null");
+  EXPECT_EQ(detailOf(result).substr(0, 16), "0, 1, 2, 3 pipe:") << detailOf(result);
   EXPECT_EQ(dir.read("stderr"), "");
   const std::string session = dir.read("session");
   const std::size_t lineEnd = session.find('\n');

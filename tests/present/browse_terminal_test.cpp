@@ -86,6 +86,9 @@ class BrowseOnTerminal : public ::testing::Test {
         platform_.typeKeys(std::string(1, static_cast<char>(key.key.byte)));
       }
     }
+    highlight_->marker.clear();
+    ASSERT_TRUE(
+        highlight_->marker.add(reinterpret_cast<const std::uint8_t*>("kw"), 2, MatchMode::Folded));
     IndexWatch watch;
     watchFile(platform_, dataFile_, watch);
     EXPECT_EQ(browseHits(BrowseContext{console_, shiftJisText(), dataFile_, *hits_, watch, *window_,
@@ -130,9 +133,11 @@ TEST_F(BrowseOnTerminal, PlaceOnLineOneAfterEveryMenuLine) {
   const std::string one = "\x1b[1;74H\x82P" + slash3;
   const std::string two = "\x1b[1;74H\x82Q" + slash3;
   const std::string three = "\x1b[1;74H\x82R" + slash3;
+  // After the print, on the last line: the job went.
+  const std::string kSent = "\x1b[24;1H\x1b[K" + str(msg::kPrintSent);
   EXPECT_EQ(platform_.screen(), screen(0) + one + screen(1) + two + screen(2) + three + screen(0) +
-                                    one + kFirstWarning + one + screen(0) + one + screen(2) +
-                                    three + kLastWarning + three);
+                                    one + kFirstWarning + one + screen(0) + one + kSent +
+                                    screen(2) + three + kLastWarning + three);
   EXPECT_EQ(platform_.printJobs(), 1);
 }
 

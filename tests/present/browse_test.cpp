@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "present/record_bytes.hpp"
 #include "support/scripted_platform.hpp"
 
@@ -16,6 +17,7 @@ namespace {
 
 using test::inQuotes;
 using test::keywordsOf;
+using test::labelled;
 using test::paperOf;
 using test::screenOf;
 using test::splitOf;
@@ -151,6 +153,28 @@ TEST_F(Browse, PrintsTheRecordStillShownAfterAWarning) {
   browse("nnpe");
   EXPECT_EQ(platform_.printer(), paper(2));
   EXPECT_EQ(platform_.screen(), screen(0) + screen(2) + kLastWarning + screen(2));
+}
+
+// a prints every hit as one job, a reading list; the screen then shows the record it showed
+// before, read again, as after p.
+TEST_F(Browse, PrintsEveryHitAsOneListAndShowsTheRecordAgain) {
+  hitsOn({0, 1, 2});
+  browse("nane");
+  EXPECT_EQ(platform_.printJobs(), 1);
+  EXPECT_EQ(platform_.screen(), screen(0) + screen(1) + screen(1) + screen(2));
+  char date[kDateLength + 1];
+  localDate(date);
+  std::string list = str(msg::kListTitle) + "\r\n" + str(msg::kKeywordHeading) + inQuotes("kw") +
+                     "\r\n" + str(msg::kLabelHitCount) + "3" + str(msg::kHitCountTail) + "\r\n" +
+                     str(msg::kLabelListDate) + date + "\r\n";
+  std::size_t lines = 4;
+  for (std::size_t r = 0; r < 3; ++r) {
+    list += "\r\n\r\n" + labelled(kFields[r]);
+    lines += 2 + kFields[r].size();
+  }
+  for (; lines < 52; ++lines) list += "\r\n";
+  list += str(msg::kPageFooterOpen) + "1" + str(msg::kPageFooterClose) + "\r\n";
+  EXPECT_EQ(platform_.printer(), list);
 }
 
 struct PrintFailureCase {

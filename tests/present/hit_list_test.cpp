@@ -346,7 +346,8 @@ TEST_F(HitListTest, PrintFromTheListKeepsTheList) {
   EXPECT_EQ(platform_->printWaitNote(), "\x1b[24;1H" + str(msg::kPrintWaitingPieces[0].text));
   const ScreenGrid grid = gridOf(log);
   EXPECT_EQ(grid.row(3), rowOf(2, true, 80));
-  EXPECT_EQ(grid.row(24), str(msg::kListKeys));
+  // On a terminal the last line says that the job went, until the next key.
+  EXPECT_EQ(grid.row(24), str(msg::kPrintSent));
 }
 
 // A failed print says so on the last line, with the reason after it, and a beep; the next key

@@ -226,7 +226,9 @@ TEST_F(RecordParts, PrintPrintsTheWholeRecordAndKeepsThePart) {
   browse({key('n'), key(' '), key('p'), key('e')});
   const std::vector<std::string> screens = screensOf(platform_.screen());
   ASSERT_EQ(screens.size(), 4u);
-  EXPECT_EQ(screens[3], screens[2] + str(msg::kMoreNoteBlank));
+  // On a terminal the last line then says that the job went.
+  EXPECT_EQ(screens[3],
+            screens[2] + "\x1b[24;1H\x1b[K" + str(msg::kPrintSent) + str(msg::kMoreNoteBlank));
   EXPECT_EQ(platform_.printJobs(), 1);
   // The paper's layout: 58-byte lines whatever the terminal, the summary whole.
   ScriptedPlatform paper;

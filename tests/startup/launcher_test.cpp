@@ -39,7 +39,12 @@ std::string describe(const LaunchRequest& r) {
   s += " keywords";
   for (const BatchKeyword& k : b.keywords) {
     s += std::string(k.mode == MatchMode::Folded ? " fold[" : " exact[") + k.text + "]";
+    if (k.field != kAnyField) s += " field " + std::to_string(k.field);
+    if (k.negated) s += " not";
+    if (!k.option.empty()) s += " by " + std::string(k.option);
   }
+  s += " syntax " + std::to_string(static_cast<int>(r.keywordSyntax)) + " batch-syntax " +
+       std::to_string(static_cast<int>(b.syntax));
   s += " files";
   for (const std::string& f : b.files) s += " [" + f + "]";
   s += " format " + std::string(b.format) + " count " + std::to_string(b.countOnly) + " names " +
@@ -100,6 +105,40 @@ TEST(CommandLine, WhatEachLineAsksFor) {
          r.batch.files = {"-e"};
          r.action = Action::Batch;
        }},
+      // The long options of one field and --not are keywords; --literal-keywords is both front
+      // ends' and reaches the batch search.
+      {{"--author=林|佐藤", "--title=t", "--subtitle=s", "--kind=k", "--summary=m", "--year=1985-",
+        "--page=-9", "--not=筆者:x", "f"},
+       [](LaunchRequest& r) {
+         const auto formed = [](const char* text, std::size_t field, const char* option) {
+           BatchKeyword k{text, MatchMode::Folded};
+           k.field = field;
+           k.option = option;
+           return k;
+         };
+         BatchKeyword no{"筆者:x", MatchMode::Folded};
+         no.negated = true;
+         no.option = "--not=";
+         r.batch.keywords = {
+             formed("林|佐藤", kAuthorField, "--author="), formed("t", kTitleField, "--title="),
+             formed("s", kSubtitleField, "--subtitle="),   formed("k", kKindField, "--kind="),
+             formed("m", kSummaryField, "--summary="),     formed("1985-", kYearField, "--year="),
+             formed("-9", kFirstPageField, "--page="),     no};
+         r.batch.files = {"f"};
+         r.action = Action::Batch;
+       }},
+      {{"--literal-keywords", "-e", "!x", "f"},
+       [](LaunchRequest& r) {
+         r.keywordSyntax = r.batch.syntax = KeywordSyntax::Literal;
+         r.batch.keywords = {{"!x", MatchMode::Folded}};
+         r.batch.files = {"f"};
+         r.action = Action::Batch;
+       }},
+      {{"--literal-keywords", "MK.TXT"},
+       [](LaunchRequest& r) {
+         r.keywordSyntax = KeywordSyntax::Literal;
+         r.commandTail = "MK.TXT";
+       }},
       // --help and --version end the parse at once, whatever follows.
       {{"--color=never", "--help", "--frobnicate"},
        [](LaunchRequest& r) {
@@ -120,10 +159,13 @@ TEST(CommandLine, WhatEachLineAsksFor) {
 }
 
 TEST(CommandLine, UsageErrorsWordForWord) {
+  const char* const listWithFormat =
+      "--print and --print-to make a reading list; --format and -c are for standard output";
   const char* const printerInBatch =
-      "a batch search writes to standard output; the --printer options are the dialogue's";
+      "a batch search writes to standard output; it takes the --printer options only with "
+      "--print";
   const char* const batchWithoutKeyword =
-      "--count, --format and the file name options need a keyword (-e KEYWORD)";
+      "--count, --format, --print and the other batch options need a keyword (-e KEYWORD)";
   const struct {
     std::vector<std::string> args;
     const char* error;
@@ -140,8 +182,9 @@ TEST(CommandLine, UsageErrorsWordForWord) {
       {{"--fold", "f"}, "--fold takes a keyword after '='"},
       {{"--exact"}, "--exact takes a keyword after '='"},
       // Any other missing value is a bad one.
-      {{"--format", "-e", "k", "f"}, "--format takes line, record or json"},
-      {{"--format=xml", "-e", "k", "f"}, "--format takes line, record or json"},
+      {{"--format", "-e", "k", "f"}, "--format takes line, record, json, csv, tsv, bibtex or ris"},
+      {{"--format=xml", "-e", "k", "f"},
+       "--format takes line, record, json, csv, tsv, bibtex or ris"},
       {{"--encoding=latin1"}, "--encoding takes auto, utf-8, shift_jis or euc-jp"},
       {{"--encoding"}, "--encoding takes auto, utf-8, shift_jis or euc-jp"},
       {{"--printer-encoding=auto"}, "--printer-encoding takes utf-8, shift_jis or euc-jp"},
@@ -162,9 +205,42 @@ TEST(CommandLine, UsageErrorsWordForWord) {
       {{"-e", "k", "--printer=p", "f"}, printerInBatch},
       {{"--printer-timeout=5", "--exact=k", "f"}, printerInBatch},
       {{"-c", "MK.TXT"}, batchWithoutKeyword},
+      // The byte order mark is the table formats'; a reading list has no format.
+      {{"--bom", "-e", "k", "f"}, "--bom is for --format=csv and --format=tsv"},
+      {{"--bom", "--format=json", "-e", "k", "f"}, "--bom is for --format=csv and --format=tsv"},
+      {{"--bom", "--format=csv", "-c", "-e", "k", "f"},
+       "--bom is for --format=csv and --format=tsv"},
+      {{"--print", "--format=line", "-e", "k", "f"}, listWithFormat},
+      {{"--print-to=a.pdf", "-c", "-e", "k", "f"}, listWithFormat},
+      {{"--print", "--print-to=a.pdf", "-e", "k", "f"},
+       "--print and --print-to are one or the other"},
+      {{"--print-to=a.pdf", "--printer=|cat", "-e", "k", "f"}, printerInBatch},
+      {{"--print-to=", "-e", "k", "f"}, "--print-to takes a file name"},
+      {{"--print-to=.", "-e", "k", "f"}, "--print-to=. is a folder; give the name of the PDF file"},
+      {{"--print"}, batchWithoutKeyword},
+      // A command without its '|', a folder: mistakes of the printer's spelling, in both front
+      // ends.
+      {{"--printer=paps | lp", "MK.TXT"},
+       "--printer='paps | lp' would append to a file of that name; to run a command, write "
+       "--printer='|paps | lp'"},
+      {{"--print", "--printer=lp -d a|b", "-e", "k", "f"},
+       "--printer='lp -d a|b' would append to a file of that name; to run a command, write "
+       "--printer='|lp -d a|b'"},
+      {{"--printer=.", "MK.TXT"},
+       "--printer=. is a folder; give a file or device, or write --printer='|COMMAND' to run a "
+       "command"},
+      {{"--print", "--printer=/", "-e", "k", "f"},
+       "--printer=/ is a folder; give a file or device, or write --printer='|COMMAND' to run a "
+       "command"},
       {{"--no-filename"}, batchWithoutKeyword},
       {{"--format=line", "--", "-e", "k"}, batchWithoutKeyword},
       {{"-e", "k"}, "a batch search needs at least one FILE ('-' for standard input)"},
+      // The long options name a field or a NOT: the literal syntax has neither.
+      {{"--literal-keywords", "-e", "k", "--year=1990", "f"},
+       "--year names a field or a NOT, which --literal-keywords turns off"},
+      {{"--not=k", "--literal-keywords", "-e", "j", "f"},
+       "--not names a field or a NOT, which --literal-keywords turns off"},
+      {{"--author"}, "--author takes a keyword after '='"},
       {{"-e", "k", "--"}, "a batch search needs at least one FILE ('-' for standard input)"},
   };
   for (const auto& c : cases) {

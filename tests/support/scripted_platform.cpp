@@ -192,10 +192,14 @@ bool ScriptedPlatform::stampFile(int handle, FileStamp& stamp) {
   return true;
 }
 
-void ScriptedPlatform::beginPrintJob(const PrintWaitNotes& notes) {
+void ScriptedPlatform::beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
+                                     std::size_t titleLength, OutputKind titleKind) {
   ++printJobs_;
+  jobTitle_.assign(reinterpret_cast<const char*>(title), titleLength);
+  jobTitleKind_ = titleKind;
   jobFailed_ = false;
   printerRule_.reset();
+  printerUtf8Rule_.reset();
   waitNote_.assign(reinterpret_cast<const char*>(notes.command), notes.commandLength);
   printerWaitNote_.assign(reinterpret_cast<const char*>(notes.printer), notes.printerLength);
 }
@@ -219,7 +223,7 @@ bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count
     printerUtf8Rule_.write(bytes, count, showUtf8);
   } else {
     printerUtf8Rule_.endCharacter(showUtf8);
-    printerRule_.write(bytes, count, OutputKind::Data, showOne);
+    printerRule_.write(bytes, count, kind, showOne);
   }
   return true;
 }

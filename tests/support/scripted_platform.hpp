@@ -79,6 +79,10 @@ class ScriptedPlatform final : public Platform {
   void setPrintJobResult(const PrintResult& result) { jobResult_ = result; }
   // The wait notes the last job was given: the print command's, and the file's or device's.
   const std::string& printWaitNote() const { return waitNote_; }
+  // The title of the last print job.
+  const std::string& printJobTitle() const { return jobTitle_; }
+  // Data: the title is Shift-JIS; Utf8Data: UTF-8.
+  OutputKind printJobTitleKind() const { return jobTitleKind_; }
   const std::string& printerWaitNote() const { return printerWaitNote_; }
   // The next `count` printer writes fail; later ones succeed again.
   void failPrinterWrites(int count) { failingPrinterWrites_ = count; }
@@ -137,7 +141,8 @@ class ScriptedPlatform final : public Platform {
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
   bool stampFile(int handle, FileStamp& stamp) override;
-  void beginPrintJob(const PrintWaitNotes& notes) override;
+  void beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
+                     std::size_t titleLength, OutputKind titleKind) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
   PrintResult endPrintJob() override;
 
@@ -168,6 +173,8 @@ class ScriptedPlatform final : public Platform {
   bool printerReady_ = true;
   PrintResult jobResult_;
   std::string waitNote_;
+  std::string jobTitle_;
+  OutputKind jobTitleKind_ = OutputKind::Data;
   std::string printerWaitNote_;
   int failingPrinterWrites_ = 0;
   bool jobFailed_ = false;
