@@ -15,7 +15,8 @@ namespace mokuji {
 
 // Calls f(c) for every character whose unit (in `mode`) is the `size` bytes at `unit`.
 template <typename F>
-inline void forEachCharacterOfUnit(const std::uint8_t* unit, std::size_t size, MatchMode mode, F f) {
+inline void forEachCharacterOfUnit(const std::uint8_t* unit, std::size_t size, MatchMode mode,
+                                   F f) {
   char32_t characters[kMaxCharactersOfCode];
   auto ofCode = [&](std::uint16_t code) {
     const std::size_t n = charactersOfCode(code, characters);
@@ -53,7 +54,8 @@ inline void forEachCharacterOfUnit(const std::uint8_t* unit, std::size_t size, M
 
 // Calls f(form, unitSize) for every character whose unit begins K at `at`.
 template <typename F>
-inline void forEachStart(const std::uint8_t* k, std::size_t n, std::size_t at, MatchMode mode, F f) {
+inline void forEachStart(const std::uint8_t* k, std::size_t n, std::size_t at, MatchMode mode,
+                         F f) {
   for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
     if (at + size > n) break;
     forEachCharacterOfUnit(k + at, size, mode, [&](char32_t c) { f(c, size); });

@@ -41,8 +41,8 @@ void formFromShiftJis(QueryKeyword& keyword, std::size_t* at, bool* none) {
 bool attachUtf8(QueryKeyword& keyword, const std::uint8_t* utf8, std::size_t count) {
   // at[i]: where the character of the Shift-JIS at byte i begins in the UTF-8 form.
   std::size_t at[kMaxKeywordInput + 1] = {};
-  bool none[kMaxKeywordInput] = {};     // the character at i has no UTF-8 form
-  bool beyond[kMaxKeywordInput] = {};   // the character at i is one Shift-JIS cannot hold
+  bool none[kMaxKeywordInput] = {};    // the character at i has no UTF-8 form
+  bool beyond[kMaxKeywordInput] = {};  // the character at i is one Shift-JIS cannot hold
   bool paired = utf8 != nullptr && count <= kMaxKeywordUtf8Input;
   if (paired) {
     const std::uint8_t* u = utf8;
