@@ -108,7 +108,9 @@ def main():
     text = "\n".join(out) + "\n"
 
     head = ("# The encodings benchmark\n\n"
-            "Written by `bench/index_encodings.sh` (run by `make bench`); see the script for what "
+            "Written by `bench/index_encodings.sh` (run by `make bench`) to "
+            "`bench/out/index_encodings.md`; the tracked `bench/index_encodings.md` is a run "
+            "copied from there by hand. See the script for what "
             "runs. Sessions and searches as in `bench/run.sh`, with `--encoding=utf-8` and, for the "
             "dialogue, `--periodical=ZV` (the UTF-8 files are named `.csv`).\n\n")
     with open(args.out, "w") as f:

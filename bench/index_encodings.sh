@@ -7,7 +7,8 @@
 # process may use) with the cat that reads its output. Each runs once to warm up (which checks its
 # exit status and collects its hit count), then BENCH_RUNS times (default 15) in alternation,
 # A B C A B C ...; bench/index_encodings.py turns the times into medians and medians of the
-# per-round ratios, checks the goals and writes bench/index_encodings.md.
+# per-round ratios, checks the goals and writes bench/out/index_encodings.md (untracked; the
+# tracked bench/index_encodings.md is a dated run copied from it by hand).
 #
 # The exit status is 0 when the measurements were made, whether or not the goals hold.
 set -euo pipefail
@@ -182,4 +183,5 @@ for kind in "${KINDS[@]}"; do sizes+=("$kind=$(stat -c %s "${FILES[$kind]}")"); 
 python3 bench/index_encodings.py --times "$TIMES" --hits "$HITS" --runs "$RUNS" --cpu "$CPU" \
   --seconds "$(python3 -c "print(round($EPOCHREALTIME - $STARTED))")" \
   --commit "$(git rev-parse --short HEAD 2> /dev/null || echo unknown)" \
-  --out bench/index_encodings.md "${sizes[@]}"
+  --out "$OUT/index_encodings.md" "${sizes[@]}"
+echo "bench: encodings: results in $OUT/index_encodings.md" >&2
