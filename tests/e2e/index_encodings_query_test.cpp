@@ -99,9 +99,9 @@ class QueryTwins : public ::testing::Test {
     const std::string author = firstCharacters(fieldOf(b, 7), 2);
     const std::string kind = fieldOf(a, 4);
     searches = {
-        {"-e", "\x91\xe8:" + title},                               // 題:
-        {"-e", "\x95\x4d\x8e\xd2:" + author},                      // 筆者:
-        {"-e", title + "|" + author},                              //
+        {"-e", "\x91\xe8:" + title},                                     // 題:
+        {"-e", "\x95\x4d\x8e\xd2:" + author},                            // 筆者:
+        {"-e", title + "|" + author},                                    //
         {"-e", "\x94\x4e:1985-1986", "-e", "\x8e\xed\x97\xde:" + kind},  // 年:, 種類:
         {"-e", "\x95\xc5:8-40", "-e", "!\x8e\xed\x97\xde:" + kind},      // 頁:, !種類:
         {"-e", "\x95\xc5\x90\x94:10-", "-e", "!" + title},               // 頁数:
@@ -136,8 +136,8 @@ TEST_F(QueryTwins, EveryFormatWritesWhatTheShiftJisIndexGives) {
       for (const std::string format :
            {"line", "record", "json", "csv", "tsv", "bibtex", "ris", "count", "print"}) {
         // The UTF-8 formats are UTF-8 on any terminal: once is enough.
-        const bool utf8Only = format != "line" && format != "record" && format != "count" &&
-                              format != "print";
+        const bool utf8Only =
+            format != "line" && format != "record" && format != "count" && format != "print";
         if (utf8Only && encoding != "utf-8") continue;
         SCOPED_TRACE(utf8Of(search[1]) + " " + encoding + " " + format);
         std::vector<std::string> args;
