@@ -410,8 +410,10 @@ constexpr bool wellNamed(const OptionRow& row) {
   const bool longOk =
       row.longName.empty() || (row.longName.size() > 2 && row.longName.substr(0, 2) == "--" &&
                                row.longName.find('=') == std::string_view::npos);
+  // (Whether every row has its handler is a test's to say: a sanitizer build cannot compare a
+  // function template's address in a constant expression.)
   return shortOk && longOk && !(row.shortName.empty() && row.longName.empty()) &&
-         row.apply != nullptr && (row.takesValue() || !row.valueMayBeEmpty) &&
+         (row.takesValue() || !row.valueMayBeEmpty) &&
          (row.choices == nullptr || (row.value.empty() && row.takes.empty())) &&
          (row.value.empty() || !row.takes.empty()) && !row.help.empty() &&
          row.otherValue.empty() == row.otherHelp.empty();
