@@ -69,6 +69,7 @@ bench: build
 	BUILD=$(BUILD) bench/run.sh
 	bench/instructions.sh $(BUILD)
 	bench/list_paging.py --build $(BUILD)
+	BUILD=$(BUILD) bench/index_encodings.sh
 	bench/query.sh $(BUILD)
 	bench/formats.sh $(BUILD)
 

@@ -1,11 +1,12 @@
 // Fuzz target: folding, keyword preparation and both matchers on arbitrary keyword and record
-// bytes.
+// bytes, for Shift-JIS and for UTF-8 text.
 //
 // Input: a flags byte (bit 0 the mode, bits 1 and 2 the candidate kernels: the fastest, AVX2,
-// portable or bytewise), the keyword's length (up to 20) and bytes, then the text. The text is
-// matched as one record and, cut after every CR, as a run of records; both answers must equal the
-// plain reference matchers', and every byte is read from an allocation of exactly its size, so a
-// read beyond the record or the keyword is caught.
+// portable or bytewise; bit 3 UTF-8 text), the keyword's length (up to 20, for UTF-8 up to 60)
+// and bytes, then the text. The text is matched as one record and, cut after every line end (CR,
+// for UTF-8 LF), as a run of records; both answers must equal the plain reference matchers' (for
+// UTF-8 the rule of utf8MatchedLength tried at every byte), and every byte is read from an
+// allocation of exactly its size, so a read beyond the record or the keyword is caught.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "match/fold.hpp"
 #include "match/matcher.hpp"
 #include "match/reference_matcher.hpp"  // tests/match
+#include "match/utf8_matcher.hpp"
 
 namespace {
 
@@ -27,12 +29,54 @@ void require(bool condition, const char* what) {
   }
 }
 
+// The UTF-8 matcher against the plain rule: a record matches when the keyword's attempt succeeds
+// at one of its bytes.
+int fuzzUtf8(mokuji::MatchMode mode, bool portable, const std::uint8_t* keyword, std::size_t typed,
+             const std::uint8_t* text, std::size_t length) {
+  const auto k = std::make_unique<std::uint8_t[]>(typed == 0 ? 1 : typed);
+  std::memcpy(k.get(), keyword, typed);
+  mokuji::Utf8Matcher matcher;
+  matcher.setKernelChoice(portable ? mokuji::Utf8KernelChoice::Portable
+                                   : mokuji::Utf8KernelChoice::Fastest);
+  if (!matcher.prepare(k.get(), typed, mode)) return 0;
+  std::uint8_t working[mokuji::kUtf8WorkingRoom];
+  const std::size_t n = mokuji::prepareUtf8Keyword(k.get(), typed, mode, working);
+  require(n > 0, "prepared, but no working keyword");
+  const auto record = std::make_unique<std::uint8_t[]>(length == 0 ? 1 : length);
+  std::memcpy(record.get(), text, length);
+  auto plainMatch = [&](const std::uint8_t* from, const std::uint8_t* to) {
+    for (const std::uint8_t* p = from; p < to; ++p) {
+      if (mokuji::utf8MatchedLength(working, n, mode, p, to) != 0) return true;
+    }
+    return false;
+  };
+  require(
+      matcher.matchRecord(record.get(), length) == plainMatch(record.get(), record.get() + length),
+      "UTF-8 matchRecord differs from the plain rule");
+  std::size_t whole = length;
+  while (whole > 0 && record[whole - 1] != mokuji::kLF) --whole;
+  const std::uint8_t* end = record.get() + whole;
+  const std::uint8_t* expected = nullptr;
+  for (const std::uint8_t* r = record.get(); r < end && expected == nullptr;) {
+    const auto* lf = static_cast<const std::uint8_t*>(std::memchr(r, mokuji::kLF, end - r)) + 1;
+    if (plainMatch(r, lf)) expected = r;
+    r = lf;
+  }
+  require(matcher.findMatchingRecord(record.get(), end, mokuji::kLF) == expected,
+          "UTF-8 findMatchingRecord differs from the plain rule");
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const mokuji::MatchMode mode =
       (data[0] & 1) ? mokuji::MatchMode::Exact : mokuji::MatchMode::Folded;
+  if (data[0] & 8) {
+    const std::size_t typed = std::min<std::size_t>(data[1] % 61u, size - 2);
+    return fuzzUtf8(mode, (data[0] & 2) != 0, data + 2, typed, data + 2 + typed, size - 2 - typed);
+  }
   const std::size_t typed = std::min<std::size_t>(data[1] % 21u, size - 2);
   const std::uint8_t* text = data + 2 + typed;
   const std::size_t length = size - 2 - typed;

@@ -3,7 +3,8 @@
 //
 // Input: one byte choosing the command line and the keyword syntax, two bytes giving the length of
 // the keys, the keys, then the index file. What must hold besides "no crash": the program ends only
-// through its two endings, and every hit it remembers is a real record of the file.
+// through its two endings, and every hit it remembers is a real record of the file (of its line
+// ends, CR or LF).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,20 +28,27 @@ void require(bool condition, const char* what) {
   }
 }
 
-// Every entry up to the EndMarker is a record of the file: it starts at 0 or after a CR, ends in
-// its first CR, and is shorter than the EndMarker's length.
-void checkHits(const mokuji::HitTable& hits, const std::string& file) {
+// Every entry up to the EndMarker is a record of the file: it starts at 0 (after a byte order
+// mark, at 3) or after a line end (the one the scan settled: CR, or LF), ends in its first line
+// end, and is shorter than the EndMarker's length. The last line of an LF file without its LF is a
+// record too, whose entry counts the LF it lacks.
+void checkHits(const mokuji::HitTable& hits, const std::string& file, char lineEnd) {
   std::size_t entries = 0;
   std::uint64_t previousEnd = 0;
+  const bool bom = file.compare(0, 3, "\xef\xbb\xbf") == 0;
   for (auto p = hits.first(); !hits.isEnd(p); p = hits.next(p)) {
     require(++entries <= mokuji::kHitTableCapacity, "more entries than the table holds");
     const mokuji::HitEntry& e = hits.entry(p);
     require(e.length > 0 && e.length < mokuji::kEndMarkerLength, "bad length");
-    require(e.offset + e.length <= file.size(), "entry beyond the file");
+    const bool unended = lineEnd == '\n' && e.offset + e.length == file.size() + 1 &&
+                         (file.empty() || file.back() != '\n');
+    require(e.offset + e.length <= file.size() || unended, "entry beyond the file");
     require(e.offset >= previousEnd, "entries out of file order");
-    require(e.offset == 0 || file[e.offset - 1] == '\r', "entry does not start a record");
-    require(file[e.offset + e.length - 1] == '\r', "entry does not end at a CR");
-    require(std::memchr(file.data() + e.offset, '\r', e.length - 1) == nullptr,
+    require(e.offset == 0 || (bom && e.offset == 3) || file[e.offset - 1] == lineEnd,
+            "entry does not start a record");
+    require(unended || file[e.offset + e.length - 1] == lineEnd,
+            "entry does not end at a line end");
+    require(std::memchr(file.data() + e.offset, lineEnd, e.length - 1) == nullptr,
             "entry holds more than one record");
     previousEnd = e.offset + e.length;
   }
@@ -77,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int code = started ? mokuji::runDialogue(console, *state, setup).status()
                            : console.endOutcome().status();
   require(code == mokuji::kExitEndOfInput || code == mokuji::kExitDeclined, "unexpected ending");
-  checkHits(state->hits, file);
+  checkHits(state->hits, file, static_cast<char>(state->watch.lineEnd));
   return 0;
 }

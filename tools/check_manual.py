@@ -32,6 +32,11 @@ ALLOWED = {
     "ヮ ヰ ヱ ヵ ヶ": "folding example: katakana without a half-width form",
     "ゐ = ヰ": "folding example: hiragana finding katakana",
     "３／２９": "the place of a hit: digits the program writes around the slash message",
+    # Characters of UTF-8 index files.
+    "〜 ～, − －, ‖ ∥, — ―, ¢ ￠, £ ￡, ¬ ￢": "UTF-8 index: the forms that are one CP932 character",
+    "〜": "UTF-8 index: a form shown as the file has it",
+    "鷗, 𠮷, 😀": "UTF-8 index: characters CP932 cannot hold",
+    "〓": "the geta mark that stands for them",
     "３／１００００＋": "the place of a hit in a full table: digits, the slash and the plus",
     # The keyword syntax: field names, marks and keywords a user might type, and field texts.
     "題": "field name", "副題": "field name", "頁": "field name", "頁数": "field name",

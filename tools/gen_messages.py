@@ -38,6 +38,11 @@ MESSAGES = [
     ("kBadFileName",
      [ED, cup(8, 24), "ファイル名が不正です。", cup(9, 24), "何かキーを押して下さい"],
      "the name does not end in a periodical code and .TXT"),
+    ("kIndexNameNote",
+     [cup(24, 1), "索引の名前は末尾が ZV/MK/PW/DG/OM.TXT。他の名前は --periodical=ZV 等で開けます",
+      EL],
+     "line 24 of a terminal under the bad-name notice: what an index name is, and that "
+     "--periodical opens a file of any other name"),
     ("kOpenFailed",
      [ED, cup(8, 10), "ファイルがオープンできません。", cup(9, 10), "何かキーを押して下さい。"],
      "the data file cannot be opened"),
@@ -193,7 +198,7 @@ MESSAGES = [
 
 # The messages after which the program types or positions text: where the cursor stands after
 # each, as a constant named after it with "Cursor" appended.
-CURSORS = ["kParameterPrompt", "kOpenFailed", "kKeywordPrompt", "kBrowseMenu"]
+CURSORS = ["kParameterPrompt", "kBadFileName", "kOpenFailed", "kKeywordPrompt", "kBrowseMenu"]
 
 # The messages whose rows follow the terminal's size (the bottom lines of a taller terminal): each
 # also as the array "<name>Pieces", one piece for each CUP, the cell apart from the text after it,

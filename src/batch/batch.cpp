@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "index/index_format.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
 #include "match/match_marks.hpp"
@@ -20,12 +21,15 @@
 #include "platform/ordered_output.hpp"
 #include "platform/processors.hpp"
 #include "platform/signals.hpp"
+#include "platform/utf8_text.hpp"
 #include "search/keyword_list.hpp"
 #include "search/periodicals.hpp"
 #include "search/query.hpp"
-#include "search/query_filter.hpp"
+#include "search/query_filters.hpp"
 #include "search/query_marks.hpp"
+#include "text/cp932.hpp"
 #include "text/limits.hpp"
+#include "text/utf8.hpp"
 
 namespace mokuji {
 
@@ -43,11 +47,14 @@ struct Keywords {
 };
 
 // What a search of one file needs of its own: the whole run's with one worker, each worker's of a
-// search of several files at once. The filter and the matchers tune themselves on the first run
-// they see, so none of this is shared between workers.
+// search of several files at once. The filters and the matchers tune themselves on the first run
+// they see, and the marker is set to each file's encoding, so none of this is shared between
+// workers.
 struct Searcher {
-  QueryFilter filter;
+  QueryFilters filters;  // the query for Shift-JIS and for UTF-8 files
   KeywordMarker marker;  // for the formats that mark matches
+  bool marking = false;
+  IndexFormat format;  // the file being searched
   ReadWindow window;
   DataFile files;
   TextOutput out;
@@ -67,25 +74,55 @@ struct Run {
 // Takes the scan's hits for one file into the printer.
 class HitWriter final : public ScanSink {
  public:
-  HitWriter(Searcher& searcher, const IndexText& text, const BatchFile& file)
-      : searcher_(searcher), text_(text), file_(file) {}
+  HitWriter(Searcher& searcher, const Query& query, const BatchFile& file)
+      : searcher_(searcher), query_(query), file_(file) {}
 
   std::uint64_t hits() const { return hits_; }
 
   bool takeHit(const ScanHit& hit) override {
     ++hits_;
-    searcher_.printer->hit(
-        file_, BatchHit(text_, hit.line, hit.lineOffset, RecordView{hit.record, hit.length}));
-    return signals::interrupted() == 0 && !searcher_.out.failed();
+    Searcher& s = searcher_;
+    const IndexText& text = s.format.text();
+    // The marks are made by the keywords in the file's encoding.
+    if (s.marking && &s.marker.text() != &text) {
+      s.marker.setText(text);
+      setMarkerQuery(query_, s.marker);
+    }
+    s.printer->hit(file_, BatchHit(text, s.format.lineEnd(), hit.line, hit.lineOffset,
+                                   RecordView{hit.record, hit.length}));
+    return signals::interrupted() == 0 && !s.out.failed();
   }
   bool wantsLineNumbers() const override { return searcher_.printer->wantsLineNumbers(); }
+  bool refusesBinary() const override { return true; }
 
  private:
   Searcher& searcher_;
-  const IndexText& text_;
+  const Query& query_;
   const BatchFile& file_;
   std::uint64_t hits_ = 0;
 };
+
+// The Shift-JIS form of a UTF-8 keyword, as the keyword line of a Shift-JIS file would show it: a
+// character CP932 cannot hold as the geta mark.
+std::string shownInShiftJis(const std::string& utf8) {
+  std::string shown;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const std::uint8_t* const end = p + utf8.size();
+  while (p < end) {
+    const DecodedCharacter c = decodeUtf8(p, end);
+    const std::uint16_t code = c.valid ? cp932Code(c.value) : kNoCp932;
+    if (code == kNoCp932) {
+      shown += "\x81\xac";
+    } else if (code < 0x100) {
+      shown += static_cast<char>(code);
+    } else {
+      shown += static_cast<char>(code >> 8);
+      shown += static_cast<char>(code & 0xFF);
+    }
+    p += c.length;
+  }
+  return shown;
+}
 
 // Whether the Shift-JIS bytes end in the first byte of a character whose other byte is missing.
 bool endsInHalfCharacter(const IndexText& text, const std::string& bytes) {
@@ -108,6 +145,8 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, Keywords& s
     return false;
   }
   std::string converted;
+  std::string utf8;
+  std::string typedUtf8;
   for (const BatchKeyword& keyword : request.keywords) {
     const std::string shown =
         "keyword '" + std::string(keyword.option) + withoutControls(keyword.text, encoding) + "': ";
@@ -115,11 +154,16 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, Keywords& s
       reportError(shown, "empty");
       return false;
     }
-    if (!keywordToShiftJis(encoding, keyword.text, converted)) {
-      reportError(shown, "has a character that Shift-JIS cannot hold");
+    // The UTF-8 form, which searches UTF-8 files.
+    if (!textToUtf8(encoding, keyword.text, utf8)) {
+      reportError(shown, encoding == Encoding::ShiftJis ? "ends in half a character"
+                                                        : "is not text in the terminal's encoding");
       return false;
     }
-    if (converted.find_first_of("\r\n") != std::string::npos) {
+    // A character that Shift-JIS cannot hold is the geta mark in the Shift-JIS form: the keyword
+    // finds nothing in a Shift-JIS file.
+    if (!keywordToShiftJis(encoding, keyword.text, converted)) converted = shownInShiftJis(utf8);
+    if (utf8.find_first_of("\r\n") != std::string::npos) {
       reportError(shown, "holds a line end");
       return false;
     }
@@ -131,9 +175,19 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, Keywords& s
     }
     // A long option's -e form: the NOT mark, or the field's name and a colon, then the text.
     std::string typed;
-    if (keyword.negated) typed += '!';
-    if (keyword.field != kAnyField) typed += std::string(fieldName(keyword.field)) + ':';
+    typedUtf8.clear();
+    if (keyword.negated) {
+      typed += '!';
+      typedUtf8 += '!';
+    }
+    if (keyword.field != kAnyField) {
+      std::string name;
+      (void)textToUtf8(Encoding::ShiftJis, fieldName(keyword.field), name);
+      typed += std::string(fieldName(keyword.field)) + ':';
+      typedUtf8 += name + ':';
+    }
     typed += converted;
+    typedUtf8 += utf8;
     const KeywordParse parse =
         parseKeyword(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size(),
                      keyword.mode, request.syntax, state.parsed);
@@ -149,6 +203,8 @@ bool prepareKeywords(const BatchRequest& request, Encoding encoding, Keywords& s
                   "between bars)");
       return false;
     }
+    // The UTF-8 form searches UTF-8 files, character for character the Shift-JIS one.
+    (void)attachUtf8(state.parsed, bytesOf(typedUtf8), typedUtf8.size());
     (void)state.query.add(state.parsed);  // never full: the count is checked above
     state.keywords.add(state.parsed);
   }
@@ -171,11 +227,12 @@ bool setUpOutput(Encoding encoding, Searcher& s) {
 // failed.
 bool setUpSearcher(const Run& run, Searcher& s) {
   std::string error;
-  s.filter.set(run.keywords.query);
+  s.filters.set(run.keywords.query);
+  s.marking = run.colour;
   if (run.colour) setMarkerQuery(run.keywords.query, s.marker);
-  s.printer = run.format->make(PrinterContext{
-      s.out, shiftJisText(), run.keywords.keywords, run.colour, run.colour ? &s.marker : nullptr,
-      run.request.byteOrderMark, &run.request.print, run.encoding});
+  s.printer = run.format->make(
+      PrinterContext{s.out, run.keywords.keywords, run.colour, run.colour ? &s.marker : nullptr,
+                     run.request.byteOrderMark, &run.request.print, run.encoding});
   if (!s.printer->setUp(error)) {
     reportError(error);
     return false;
@@ -207,14 +264,17 @@ FileResult searchFile(const Run& run, Searcher& s, const std::string& name) {
   BatchFile file;
   file.name = name;
   file.shownName = shownName;
-  file.periodical = name == "-" ? nullptr : periodicalOfFileName(bytesOf(name), name.size());
+  file.periodical = run.request.search.periodical;
+  if (file.periodical == nullptr && name != "-") {
+    file.periodical = periodicalOfFileName(bytesOf(name), name.size());
+  }
   file.showName = run.withNames;
   FileStamp before;
   const bool stamped = s.files.stampFile(handle, before);
   s.printer->beginFile(file);
-  const IndexText& text = shiftJisText();
-  HitWriter writer(s, text, file);
-  const ScanEnd end = scanRecords(s.files, handle, s.window, s.filter, writer);
+  s.format.reset(run.request.search.indexEncoding);
+  HitWriter writer(s, run.keywords.query, file);
+  const ScanEnd end = scanRecords(s.files, handle, s.window, s.filters, writer, s.format);
   FileStamp after;
   const bool shrank = stamped && s.files.stampFile(handle, after) && after.size < before.size;
   s.files.close();
@@ -223,6 +283,13 @@ FileResult searchFile(const Run& run, Searcher& s, const std::string& name) {
     // What the output still takes without waiting: main ends the program by the signal.
     (void)s.out.flush();
     result.interrupted = true;
+    return result;
+  }
+  if (end == ScanEnd::NotAnIndex) {
+    // Nothing of it was searched or written, in any format.
+    (void)s.out.flush();
+    result.errors.push_back(errorLine(shownName, ": binary file, not an index"));
+    result.error = true;
     return result;
   }
   s.printer->endFile(file, writer.hits());

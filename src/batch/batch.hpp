@@ -14,6 +14,7 @@
 #include "platform/colour.hpp"
 #include "platform/encoding.hpp"
 #include "search/query.hpp"
+#include "search/search_options.hpp"
 
 namespace mokuji {
 
@@ -42,6 +43,8 @@ struct BatchRequest {
   KeywordSyntax syntax = KeywordSyntax::Query;
   std::optional<bool> withFileName;  // none: names when there is more than one file
   std::optional<Encoding> encoding;  // none: the locale's
+  // How the files are read, and the periodical the record format takes every file as.
+  SearchOptions search;
   // The line format marks matches in reverse video (auto: when standard output is a terminal).
   ColourChoice colour = ColourChoice::Auto;
   // -j, --threads: how many files are searched at once (none: as many as there are processors

@@ -79,7 +79,9 @@ void CitationMaker::field(const RecordFields& record, std::size_t i, std::string
   out.clear();
   if (!record.has(i)) return;
   scratch_.clear();
-  utf8_.append(record.field(i), scratch_);
+  utf8_.append(record.field(i), scratch_,
+               record.indexText().encoding() == IndexEncoding::Utf8 ? OutputKind::Utf8Data
+                                                                    : OutputKind::Data);
   for (std::size_t k = 0; k < scratch_.size(); ++k) {
     const char c = scratch_[k];
     if (c == '\r' && k + 1 < scratch_.size() && scratch_[k + 1] == '\n') continue;  // CR LF: one

@@ -29,15 +29,23 @@ struct BatchFile {
   // The name as a terminal may be given it (withoutControls): what every format but JSON, which
   // escapes the name, writes.
   std::string_view shownName;
-  const Periodical* periodical = nullptr;  // the periodical the name gives, if any
+  const Periodical* periodical = nullptr;  // --periodical, or the periodical the name gives
   bool showName = false;                   // several files, or -H
 };
 
-// One hit: the record as the scan found it, split on first use.
+// One hit: the record as the scan found it, split on first use, with the character rules of its
+// file.
 class BatchHit {
  public:
-  BatchHit(const IndexText& text, std::uint64_t line, std::uint64_t lineOffset, RecordView record)
-      : text_(text), line_(line), lineOffset_(lineOffset), record_(record) {}
+  BatchHit(const IndexText& text, std::uint8_t lineEnd, std::uint64_t line,
+           std::uint64_t lineOffset, RecordView record)
+      : text_(text), lineEnd_(lineEnd), line_(line), lineOffset_(lineOffset), record_(record) {}
+
+  const IndexText& text() const { return text_; }
+  // How the record's bytes and the keywords go out: Shift-JIS data, or UTF-8 data.
+  OutputKind kind() const {
+    return text_.encoding() == IndexEncoding::Utf8 ? OutputKind::Utf8Data : OutputKind::Data;
+  }
 
   // The line the record's text begins on and the offset of that line's first byte, as grep -n
   // and grep -b count them (0 when the printer did not ask for line numbers).
@@ -45,9 +53,10 @@ class BatchHit {
   std::uint64_t lineOffset() const { return lineOffset_; }
   // The record's bytes, from the byte after the previous line end through its own.
   RecordView bytes() const { return record_; }
+  std::uint8_t lineEnd() const { return lineEnd_; }
   const RecordFields& fields() const {
     if (!split_) {
-      fields_ = splitRecord(text_, record_);
+      fields_ = splitRecord(text_, record_, lineEnd_);
       split_ = true;
     }
     return fields_;
@@ -55,6 +64,7 @@ class BatchHit {
 
  private:
   const IndexText& text_;
+  std::uint8_t lineEnd_;
   std::uint64_t line_;
   std::uint64_t lineOffset_;
   RecordView record_;
@@ -74,9 +84,9 @@ struct BatchPrint {
 // What every printer may use.
 struct PrinterContext {
   TextOutput& out;
-  const IndexText& text;
-  const KeywordList& keywords;  // as given, for the formats that show them
-  // Matches are to be marked (--color, resolved for standard output), with this marker.
+  const KeywordList& keywords;  // as given, in both forms, for the formats that show them
+  // Matches are to be marked (--color, resolved for standard output), with this marker (which the
+  // run keeps set for the encoding of the hit's file).
   bool colour = false;
   const KeywordMarker* marker = nullptr;
   // --bom: a UTF-8 byte order mark first (only for the formats whose row takes it).

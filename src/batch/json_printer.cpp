@@ -31,8 +31,9 @@ class StringBytes final : public ByteSink {
   std::string& text_;
 };
 
-// JSON strings: Shift-JIS text converted to UTF-8 by the display's rules and escaped as it is
-// converted (DataUse::JsonString), and names from outside the program escaped.
+// JSON strings: Shift-JIS text (or a UTF-8 index's text) converted to UTF-8 by the display's rules
+// and escaped (Shift-JIS as it is converted, DataUse::JsonString), and names from outside the
+// program escaped.
 class JsonStrings final : public ByteSink {
  public:
   explicit JsonStrings(TextOutput& out) : out_(out), to_(&out) {}
@@ -40,9 +41,14 @@ class JsonStrings final : public ByteSink {
   [[nodiscard]] bool setUp(std::string& error) { return utf8_.setUp(Encoding::Utf8, error); }
 
   // The string's text, after its opening quote (which its key holds), and the closing quote. A
-  // lead byte without its second half ends the text as the stand-in.
-  void shiftJis(RecordView text) {
-    out_.translated(utf8_, text.bytes, text.length, DataUse::JsonString);
+  // lead byte without its second half (the start of a UTF-8 character without its rest) ends the
+  // text as the stand-in. Data: Shift-JIS; Utf8Data: a UTF-8 index's text.
+  void indexText(RecordView text, OutputKind kind) {
+    if (kind == OutputKind::Utf8Data) {
+      utf8_.write(text.bytes, text.length, kind, *this);
+    } else {
+      out_.translated(utf8_, text.bytes, text.length, DataUse::JsonString);
+    }
     utf8_.endCharacter(*this);
     out_.raw("\"");
   }
@@ -52,7 +58,7 @@ class JsonStrings final : public ByteSink {
     StringBytes kept(json);
     to_ = &kept;
     raw("\"");
-    std::string translated(SjisOutputStream::kMostBytesPerByte * text.size() + 1, '\0');
+    std::string translated(SjisOutputStream::room(text.size()), '\0');
     translated.resize(utf8_.translate(reinterpret_cast<const std::uint8_t*>(text.data()),
                                       text.size(), DataUse::JsonString,
                                       reinterpret_cast<std::uint8_t*>(translated.data())));
@@ -157,7 +163,7 @@ class JsonPrinter final : public HitPrinter {
     const std::size_t named = record.hasSummary() ? kRecordFields : kSummaryFieldIndex;
     for (std::size_t i = 0; i < named; ++i) {
       out_.raw(kJsonKeys[i]);
-      json_.shiftJis(record.field(i));
+      json_.indexText(record.field(i), hit.kind());
     }
     writeNumber(",\"year_number\":", yearNumber(record));
     writeNumber(",\"first_page_number\":", firstPageNumber(record));

@@ -20,10 +20,10 @@ class LinePrinter final : public HitPrinter {
       out.raw(":");
     }
     if (c_.colour && c_.marker != nullptr) {
-      writeMarked(hit.fields());
+      writeMarked(hit.fields(), hit.kind());
     } else {
-      const RecordView line = recordLine(hit.bytes());
-      out.data(line.bytes, line.length);
+      const RecordView line = recordLine(hit.bytes(), hit.lineEnd());
+      out.data(line.bytes, line.length, hit.kind());
     }
     out.endLine();
   }
@@ -32,20 +32,20 @@ class LinePrinter final : public HitPrinter {
   // The line with its matches in reverse video. The marks cover whole characters, so every piece
   // of data between them starts and ends at a character boundary; the escape bytes are the
   // program's own and never pass the stand-in rule.
-  void writeMarked(const RecordFields& record) {
+  void writeMarked(const RecordFields& record, OutputKind kind) {
     TextOutput& out = c_.out;
     markRecord(*c_.marker, record, marks_);
     const std::size_t end = record.lineEnd;
     std::size_t at = record.lineBegin;
     for (MatchMarks::Run run = marks_.nextRun(at, end); run.begin < run.end;
          run = marks_.nextRun(at, end)) {
-      out.data(record.bytes + at, run.begin - at);
+      out.data(record.bytes + at, run.begin - at, kind);
       out.raw("\x1b[7m");
-      out.data(record.bytes + run.begin, run.end - run.begin);
+      out.data(record.bytes + run.begin, run.end - run.begin, kind);
       out.raw("\x1b[27m");
       at = run.end;
     }
-    out.data(record.bytes + at, end - at);
+    out.data(record.bytes + at, end - at, kind);
   }
 
   PrinterContext c_;

@@ -27,28 +27,78 @@ namespace {
 // dialogue's limit keeps a frozen screen from waiting on a stuck command.)
 constexpr int kListTimeoutSeconds = 24 * 60 * 60;
 
-// The list's pages into the scratch file: the fixed texts as they are, every control byte of the
-// data as the stand-in, so that the whole file can go to the printer as the program's own text.
+// The list's pages into the scratch file, in segments: a byte that says what follows (the
+// program's own text, or a UTF-8 index's text), its length in four bytes, its bytes. The fixed
+// texts and the Shift-JIS data go as the program's text, UTF-8 data as such; every control byte
+// of the data is the stand-in, so that the program's text can go to the printer as it is.
+constexpr std::uint8_t kShiftJisSegment = 0;
+constexpr std::uint8_t kUtf8Segment = 1;
+constexpr std::size_t kSegmentHead = 5;
+
 class ScratchSink final : public TextSink {
  public:
   explicit ScratchSink(ScratchFile& file) : file_(file) {}
   void piece(std::string_view text) override {
-    file_.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    segment(kShiftJisSegment, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
   void data(const std::uint8_t* bytes, std::size_t count) override {
+    const std::uint8_t kind = utf8_ ? kUtf8Segment : kShiftJisSegment;
     std::size_t from = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      // No trail byte is below 0x40: a byte below 0x20 is a character of its own.
+      // No trail byte is below 0x40, nor any byte of a UTF-8 character of more than one: a byte
+      // below 0x20 is a character of its own.
       if (bytes[i] >= 0x20 && bytes[i] != 0x7F) continue;
-      file_.write(bytes + from, i - from);
-      file_.write(&kStandIn, 1);
+      segment(kind, bytes + from, i - from);
+      segment(kind, &kStandIn, 1);
       from = i + 1;
     }
-    file_.write(bytes + from, count - from);
+    segment(kind, bytes + from, count - from);
+  }
+  void dataKind(OutputKind kind) override { utf8_ = kind == OutputKind::Utf8Data; }
+
+ private:
+  void segment(std::uint8_t kind, const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0) return;
+    const std::uint8_t head[kSegmentHead] = {
+        kind, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+        static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
+    file_.write(head, sizeof head);
+    file_.write(bytes, count);
+  }
+
+  ScratchFile& file_;
+  bool utf8_ = false;
+};
+
+// The segments read back, a chunk at a time, each part of one to the printer as what it is.
+class SegmentReader {
+ public:
+  template <class Write>
+  void feed(const std::uint8_t* bytes, std::size_t count, Write write) {
+    while (count > 0) {
+      if (left_ == 0) {
+        head_[have_++] = *bytes++;
+        --count;
+        if (have_ == kSegmentHead) {
+          have_ = 0;
+          left_ = static_cast<std::size_t>(head_[1]) | static_cast<std::size_t>(head_[2]) << 8 |
+                  static_cast<std::size_t>(head_[3]) << 16 |
+                  static_cast<std::size_t>(head_[4]) << 24;
+        }
+        continue;
+      }
+      const std::size_t n = count < left_ ? count : left_;
+      write(bytes, n, head_[0] == kUtf8Segment ? OutputKind::Utf8Data : OutputKind::Message);
+      bytes += n;
+      count -= n;
+      left_ -= n;
+    }
   }
 
  private:
-  ScratchFile& file_;
+  std::uint8_t head_[kSegmentHead] = {};
+  std::size_t have_ = 0;
+  std::size_t left_ = 0;  // payload bytes of the current segment still to come
 };
 
 // The heading straight to the printer.
@@ -58,9 +108,8 @@ class JobSink final : public TextSink {
   void piece(std::string_view text) override {
     write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), OutputKind::Message);
   }
-  void data(const std::uint8_t* bytes, std::size_t count) override {
-    write(bytes, count, OutputKind::Data);
-  }
+  void data(const std::uint8_t* bytes, std::size_t count) override { write(bytes, count, kind_); }
+  void dataKind(OutputKind kind) override { kind_ = kind; }
   bool ok() const { return ok_; }
 
   void write(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
@@ -70,6 +119,7 @@ class JobSink final : public TextSink {
  private:
   Printer& printer_;
   bool ok_ = true;
+  OutputKind kind_ = OutputKind::Data;
 };
 
 // A single-quoted word for /bin/sh.
@@ -141,7 +191,7 @@ std::string failureText(const PrintResult& job, Encoding encoding) {
 class ListPrinter final : public HitPrinter {
  public:
   explicit ListPrinter(const PrinterContext& context)
-      : c_(context), sink_(scratch_), list_(sink_, context.text, context.keywords) {}
+      : c_(context), sink_(scratch_), list_(sink_, shiftJisText(), context.keywords) {}
 
   bool setUp(std::string& error) override { return scratch_.open(error); }
 
@@ -167,6 +217,7 @@ class ListPrinter final : public HitPrinter {
     const ListFile line{name_, file.periodical};
     list_.record(record, summary, firstOfFile_ && file.showName ? &line : nullptr);
     firstOfFile_ = false;
+    anyUtf8_ = anyUtf8_ || hit.text().encoding() == IndexEncoding::Utf8;
     if (file.periodical != nullptr) seen_[file.periodical->code] = true;
     ++hits_;
   }
@@ -187,10 +238,11 @@ class ListPrinter final : public HitPrinter {
     if (!print.timeoutGiven) settings.timeoutSeconds = kListTimeoutSeconds;
     Printer printer;
     if (!printer.setUp(settings, c_.encoding, nullptr, error)) return false;
-    const JobTitle title = listJobTitle(c_.keywords, hits_);
-    printer.beginJob(title.bytes, title.length);
+    const JobTitle title = listJobTitle(c_.keywords, hits_, headingText());
+    printer.beginJob(title.bytes, title.length, title.kind);
     JobSink job(printer);
     writeHeading(job);
+    SegmentReader segments;
     std::uint8_t chunk[16 * 1024];
     for (long n; job.ok() && (n = scratch_.read(chunk, sizeof chunk)) != 0;) {
       if (n < 0) {
@@ -199,7 +251,10 @@ class ListPrinter final : public HitPrinter {
         if (!partial.empty()) removeFile(partial);
         return false;
       }
-      job.write(chunk, static_cast<std::size_t>(n), OutputKind::Message);
+      segments.feed(chunk, static_cast<std::size_t>(n),
+                    [&](const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
+                      job.write(bytes, count, kind);
+                    });
     }
     const PrintResult result = printer.endJob();
     if (!result.ok()) {
@@ -216,6 +271,10 @@ class ListPrinter final : public HitPrinter {
   }
 
  private:
+  // The keywords' form in the heading and the title: UTF-8 once a UTF-8 file had a hit (the form
+  // a character Shift-JIS cannot hold shows as itself in).
+  const IndexText& headingText() const { return anyUtf8_ ? utf8Text() : shiftJisText(); }
+
   void writeHeading(TextSink& sink) {
     std::string title;
     for (std::uint8_t code = 1; code < std::size(seen_); ++code) {
@@ -225,7 +284,7 @@ class ListPrinter final : public HitPrinter {
     }
     char date[kDateLength + 1];
     localDate(date);
-    ReadingList heading(sink, c_.text, c_.keywords);
+    ReadingList heading(sink, headingText(), c_.keywords);
     heading.heading(ListHeading{title, hits_, false, std::string_view(date, kDateLength)});
   }
 
@@ -236,6 +295,7 @@ class ListPrinter final : public HitPrinter {
   std::string name_;
   bool firstOfFile_ = true;
   bool seen_[6] = {};
+  bool anyUtf8_ = false;
   std::uint64_t hits_ = 0;
 };
 

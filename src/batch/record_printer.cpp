@@ -10,7 +10,7 @@ namespace {
 // The printed layout on standard output: line ends LF, not the printer's CR LF.
 class RecordOutput final : public TextSink {
  public:
-  explicit RecordOutput(TextOutput& out) : out_(out) {}
+  RecordOutput(TextOutput& out, OutputKind kind) : out_(out), kind_(kind) {}
 
   void piece(std::string_view text) override {
     std::size_t from = 0;
@@ -26,13 +26,16 @@ class RecordOutput final : public TextSink {
     write(text.substr(from));
   }
   // The record's and the keywords' bytes: control bytes become stand-ins.
-  void data(const std::uint8_t* bytes, std::size_t count) override { out_.data(bytes, count); }
+  void data(const std::uint8_t* bytes, std::size_t count) override {
+    out_.data(bytes, count, kind_);
+  }
 
  private:
   void write(std::string_view text) {
     if (!text.empty()) out_.text(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
   TextOutput& out_;
+  OutputKind kind_;
 };
 
 class RecordPrinter final : public HitPrinter {
@@ -50,8 +53,8 @@ class RecordPrinter final : public HitPrinter {
     // A name that gives no periodical: the summary is shown when the record has one.
     const bool summary =
         file.periodical != nullptr ? file.periodical->showsSummary : record.hasSummary();
-    RecordOutput sink(c_.out);
-    writePrintedRecord(sink, c_.text, c_.keywords, summary, record);
+    RecordOutput sink(c_.out, hit.kind());
+    writePrintedRecord(sink, hit.text(), c_.keywords, summary, record);
     c_.out.endCharacter();
     c_.out.lineBoundary();
   }

@@ -77,7 +77,7 @@ class TablePrinter final : public HitPrinter {
       separator();
       text_.clear();
       // A record without a ninth field has an empty summary, as one with an empty ninth field.
-      if (record.has(i)) utf8_.append(record.field(i), text_);
+      if (record.has(i)) utf8_.append(record.field(i), text_, hit.kind());
       textCell(text_);
     }
     const FieldNumbers numbers = fieldNumbers(record);

@@ -3,15 +3,20 @@
 
 namespace mokuji {
 
-void Utf8Text::append(RecordView text, std::string& out) {
-  // Translated straight into the string's room for the most it can take, then cut to what it
-  // took.
-  const std::size_t from = out.size();
-  out.resize(from + SjisOutputStream::kMostBytesPerByte * text.length + 1);
-  const std::size_t written = stream_.translate(text.bytes, text.length, DataUse::Data,
-                                                reinterpret_cast<std::uint8_t*>(out.data() + from));
-  out.resize(from + written);
-  target_ = &out;
+void Utf8Text::append(RecordView text, std::string& out, OutputKind kind) {
+  if (kind != OutputKind::Utf8Data) {
+    // Translated straight into the string's room for the most it can take, then cut to what it
+    // took.
+    const std::size_t from = out.size();
+    out.resize(from + SjisOutputStream::room(text.length));
+    const std::size_t written = stream_.translate(
+        text.bytes, text.length, DataUse::Data, reinterpret_cast<std::uint8_t*>(out.data() + from));
+    out.resize(from + written);
+    target_ = &out;
+  } else {
+    target_ = &out;
+    stream_.write(text.bytes, text.length, kind, *this);
+  }
   stream_.endCharacter(*this);
   target_ = nullptr;
 }

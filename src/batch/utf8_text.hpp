@@ -18,9 +18,10 @@ class Utf8Text final : private ByteSink {
  public:
   [[nodiscard]] bool setUp(std::string& error) { return stream_.setUp(Encoding::Utf8, error); }
 
-  // Appends Shift-JIS text in UTF-8: control bytes other than CR, LF and BEL as '?', a character
-  // without a form as the screen's stand-in, a lead byte without its second half as '?'.
-  void append(RecordView text, std::string& out);
+  // Appends Shift-JIS text (Data), or a UTF-8 index's text (Utf8Data), in UTF-8: control bytes
+  // other than CR, LF and BEL as '?', a character without a form as the screen's stand-in, a lead
+  // byte without its second half (a byte that is no part of a UTF-8 character) as '?'.
+  void append(RecordView text, std::string& out, OutputKind kind = OutputKind::Data);
   void append(std::string_view text, std::string& out) {
     append(RecordView{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, out);
   }

@@ -1,6 +1,9 @@
 // Console, keyboard and printer primitives over the platform.
 #include "console/console.hpp"
 
+#include "text/cp932.hpp"
+#include "text/utf8.hpp"
+
 namespace mokuji {
 
 namespace {
@@ -9,6 +12,9 @@ constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kTab = 0x09;
 constexpr std::uint8_t kCtrlD = 0x04;
+// The geta mark: where a character Shift-JIS cannot hold stands in a line's Shift-JIS text.
+constexpr std::uint8_t kGetaLead = 0x81;
+constexpr std::uint8_t kGetaTrail = 0xAC;
 
 // Moves the cursor back over one or two columns and blanks them.
 constexpr std::string_view kEraseOneColumn = "\b \b";
@@ -31,7 +37,9 @@ void Console::printMessage(std::string_view message) {
   }
 }
 
-void Console::putChar(std::uint8_t byte) { platform_.writeConsole(&byte, 1, OutputKind::Data); }
+void Console::putChar(std::uint8_t byte, OutputKind kind) {
+  platform_.writeConsole(&byte, 1, kind == OutputKind::Message ? OutputKind::Data : kind);
+}
 
 void Console::moveCursor(ScreenCell cell) {
   std::uint8_t sequence[kCursorSequenceBytes];
@@ -59,10 +67,12 @@ std::size_t Console::cursorSequence(ScreenCell cell, std::uint8_t* sequence) {
   return used;
 }
 
-bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t count) {
-  if (handle == kPrinterHandle) return platform_.writePrinter(bytes, count, OutputKind::Data);
+bool Console::writeBytes(int handle, const std::uint8_t* bytes, std::size_t count,
+                         OutputKind kind) {
+  if (kind == OutputKind::Message) kind = OutputKind::Data;  // counted bytes are always data
+  if (handle == kPrinterHandle) return platform_.writePrinter(bytes, count, kind);
   if (handle != kConsoleHandle) return false;
-  platform_.writeConsole(bytes, count, OutputKind::Data);
+  platform_.writeConsole(bytes, count, kind);
   return true;
 }
 
@@ -104,7 +114,7 @@ KeyEvent Console::getKeyOrSpecial() {
 bool Console::waitKey() { return !getKey().ends(); }
 
 bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedBytes* typed,
-                       CtrlD ctrlD) {
+                       CtrlD ctrlD, Utf8Line* utf8) {
   // A single key that was a lead byte (a full-width key dismissing a notice) still owes its trail
   // byte, which is no part of the line.
   if (afterLead_) {
@@ -131,11 +141,41 @@ bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
     }
   };
 
+  if (utf8 != nullptr) {
+    utf8->used = 0;
+    utf8->beyondShiftJis = false;
+  }
+  // The UTF-8 form of the character just taken into the line at `at` (`length` bytes; `beyond`,
+  // a character Shift-JIS cannot hold), kept and echoed.
+  auto keepUtf8 = [&](std::size_t at, std::size_t length, char32_t beyond) {
+    utf8->start[at] = utf8->used;
+    utf8->beyond[at] = beyond != 0;
+    std::uint8_t form[8];
+    std::size_t n = beyond != 0 ? encodeUtf8(beyond, form) : platform_.typedUtf8(form, sizeof form);
+    if (n == 0) {
+      const auto code = static_cast<std::uint16_t>(
+          length == 2 ? line.text[at] << 8 | line.text[at + 1] : line.text[at]);
+      const char16_t c = cp932Character(code);
+      n = c == kNoCharacter ? 0 : encodeUtf8(c, form);
+    }
+    if (n > sizeof utf8->bytes - utf8->used) n = 0;
+    for (std::size_t i = 0; i < n; ++i) utf8->bytes[utf8->used++] = form[i];
+    platform_.writeConsole(utf8->bytes + utf8->start[at], n, OutputKind::Utf8Data);
+  };
+
   for (;;) {
     const KeyEvent key = nextKey();
     if (key.ends()) return false;
     if (key.kind == KeyEvent::Kind::Unrepresentable) {
-      beep();
+      // A keyword for a UTF-8 index takes it, as the two bytes of the geta mark in the count.
+      if (utf8 == nullptr || key.character == 0 || count + 2 > limit) {
+        beep();
+        continue;
+      }
+      line.text[count] = kGetaLead;
+      line.text[count + 1] = kGetaTrail;
+      keepUtf8(count, 2, key.character);
+      count += 2;
       continue;
     }
     if (!key.isByte()) continue;  // no key of line entry
@@ -150,9 +190,14 @@ bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
       const bool twoColumns = count - last == 2;
       count = last;
       if (typed != nullptr) typed->used = typed->start[last];
+      if (utf8 != nullptr) utf8->used = utf8->start[last];
       if (typingStart != nullptr && screenTraits().terminal) {
         moveCursor(*typingStart);
-        if (count > 0) platform_.writeConsole(line.text, count, OutputKind::Data);
+        if (utf8 != nullptr && utf8->used > 0) {
+          platform_.writeConsole(utf8->bytes, utf8->used, OutputKind::Utf8Data);
+        } else if (utf8 == nullptr && count > 0) {
+          platform_.writeConsole(line.text, count, OutputKind::Data);
+        }
         printMessage(kEraseToEnd);
       } else {
         printMessage(twoColumns ? kEraseTwoColumns : kEraseOneColumn);
@@ -191,7 +236,11 @@ bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
       line.text[count] = byte;
       line.text[count + 1] = trail;
       keepTyped(count, 2);
-      platform_.writeConsole(line.text + count, 2, OutputKind::Data);
+      if (utf8 != nullptr) {
+        keepUtf8(count, 2, 0);
+      } else {
+        platform_.writeConsole(line.text + count, 2, OutputKind::Data);
+      }
       count += 2;
       continue;
     }
@@ -202,10 +251,20 @@ bool Console::readLine(LineInput& line, const ScreenCell* typingStart, TypedByte
     }
     line.text[count] = byte;
     keepTyped(count, 1);
-    putChar(byte);
+    if (utf8 != nullptr) {
+      keepUtf8(count, 1, 0);
+    } else {
+      putChar(byte);
+    }
     ++count;
   }
   if (typed != nullptr) typed->start[count] = typed->used;
+  if (utf8 != nullptr) {
+    utf8->start[count] = utf8->used;
+    for (std::size_t i = 0; i < count; i += isLeadByte(line.text[i]) ? 2 : 1) {
+      utf8->beyondShiftJis = utf8->beyondShiftJis || utf8->beyond[i];
+    }
+  }
   line.count = static_cast<std::uint8_t>(count);
   line.text[count] = kCR;
   return true;

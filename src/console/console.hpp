@@ -15,6 +15,7 @@
 #include "console/messages.hpp"
 #include "platform/key_event.hpp"
 #include "platform/platform.hpp"
+#include "text/index_text.hpp"
 #include "text/sjis.hpp"
 
 namespace mokuji {
@@ -41,6 +42,24 @@ struct TypedBytes {
   }
 };
 
+// A typed line's UTF-8 form, for a keyword of a file that takes any character (a UTF-8 index):
+// each character as the terminal sent it (from a Shift-JIS terminal, as its CP932 code is), those
+// Shift-JIS cannot hold included; `start` as in TypedBytes, by offsets of the line's Shift-JIS
+// text, where each such character stands as the two bytes of the geta mark.
+struct Utf8Line {
+  std::uint8_t bytes[kKeywordUtf8Bytes + 4] = {};
+  std::size_t used = 0;
+  std::size_t start[kLineTextRoom + 1] = {};
+  bool beyond[kLineTextRoom] = {};  // the character at that offset is one Shift-JIS cannot hold
+  // A character Shift-JIS cannot hold was typed: the line has no Shift-JIS form.
+  bool beyondShiftJis = false;
+};
+
+// How the bytes of an index's text (and of the keywords for it) go to the console and printer.
+inline OutputKind dataKind(const IndexText& text) {
+  return text.encoding() == IndexEncoding::Utf8 ? OutputKind::Utf8Data : OutputKind::Data;
+}
+
 // What Ctrl-D does in line entry: beep as any other control key does, or, on an empty line, end
 // the input as the end of standard input would (the terminal's own meaning of it).
 enum class CtrlD : std::uint8_t { Refused, EndsEmptyLine };
@@ -53,7 +72,7 @@ class Console {
 
   // A message that begins with ED begins a new screen.
   void printMessage(std::string_view message);
-  void putChar(std::uint8_t byte);
+  void putChar(std::uint8_t byte, OutputKind kind = OutputKind::Data);
   // CUP to the cell, as a message.
   void moveCursor(ScreenCell cell);
   // The bytes of that CUP (at most kCursorSequenceBytes), for a message made up at run time.
@@ -64,7 +83,8 @@ class Console {
   void markLineOne(bool on) { platform_.markLineOne(on); }
   // Counted bytes to the console (kConsoleHandle) or the printer (kPrinterHandle); returns
   // whether the write succeeded. Console writes always succeed; any other handle is refused.
-  [[nodiscard]] bool writeBytes(int handle, const std::uint8_t* bytes, std::size_t count);
+  [[nodiscard]] bool writeBytes(int handle, const std::uint8_t* bytes, std::size_t count,
+                                OutputKind kind = OutputKind::Data);
   // A message to the printer; returns whether the write succeeded.
   [[nodiscard]] bool printToPrinter(std::string_view message);
 
@@ -82,9 +102,13 @@ class Console {
   // whatever width the terminal gives each character; otherwise it moves back over the columns
   // the character takes in Shift-JIS and blanks them.
   // With `typed`, it is filled with the bytes the line was typed as (see Platform::typedForm).
-  // Returns false when the input ended before Enter (or Ctrl-D ended it, see CtrlD).
+  // With `utf8`, the line is a keyword for a UTF-8 index: it is filled with the line's UTF-8 form,
+  // a character Shift-JIS cannot hold is taken too (two bytes of the count, as its 〓 takes on
+  // a Shift-JIS screen), and the echo is the UTF-8 form. Returns false when the input ended
+  // before Enter (or Ctrl-D ended it, see CtrlD).
   [[nodiscard]] bool readLine(LineInput& line, const ScreenCell* typingStart = nullptr,
-                              TypedBytes* typed = nullptr, CtrlD ctrlD = CtrlD::Refused);
+                              TypedBytes* typed = nullptr, CtrlD ctrlD = CtrlD::Refused,
+                              Utf8Line* utf8 = nullptr);
   // The mode question's answer: line entry on the answer block, a two-byte answer folded to one
   // byte (full-width y/Y to "Y", n/N to "N", anything else to a space). Null when the input
   // ended.
@@ -106,14 +130,15 @@ class Console {
 
   // The messages shown while a slow job keeps the program waiting: a print command's, and a file's
   // or device's that takes no more.
-  // `title` (Shift-JIS) names the job in the print system's queue.
+  // `title` (Shift-JIS, or UTF-8 when titleKind is Utf8Data) names the job in the print system's
+  // queue.
   void beginPrintJob(std::string_view commandNote, std::string_view printerNote,
-                     std::string_view title = {}) {
+                     std::string_view title = {}, OutputKind titleKind = OutputKind::Data) {
     platform_.beginPrintJob(
         PrintWaitNotes{
             reinterpret_cast<const std::uint8_t*>(commandNote.data()), commandNote.size(),
             reinterpret_cast<const std::uint8_t*>(printerNote.data()), printerNote.size()},
-        reinterpret_cast<const std::uint8_t*>(title.data()), title.size());
+        reinterpret_cast<const std::uint8_t*>(title.data()), title.size(), titleKind);
   }
   [[nodiscard]] PrintResult endPrintJob() { return platform_.endPrintJob(); }
 

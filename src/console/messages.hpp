@@ -32,6 +32,10 @@ inline constexpr Cell kParameterPromptCursor{9, 47};
 
 // the name does not end in a periodical code and .TXT: ESC[2JESC[8;24Hファイル名が不正です。ESC[9;24H何かキーを押して下さい
 inline constexpr std::string_view kBadFileName = "\x1b[2J\x1b[8;24H\x83t\x83@\x83" "C\x83\x8b\x96\xbc\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81" "B\x1b[9;24H\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2"sv;
+inline constexpr Cell kBadFileNameCursor{9, 46};
+
+// line 24 of a terminal under the bad-name notice: what an index name is, and that --periodical opens a file of any other name: ESC[24;1H索引の名前は末尾が ZV/MK/PW/DG/OM.TXT。他の名前は --periodical=ZV 等で開けますESC[K
+inline constexpr std::string_view kIndexNameNote = "\x1b[24;1H\x8d\xf5\x88\xf8\x82\xcc\x96\xbc\x91O\x82\xcd\x96\x96\x94\xf6\x82\xaa ZV/MK/PW/DG/OM.TXT\x81" "B\x91\xbc\x82\xcc\x96\xbc\x91O\x82\xcd --periodical=ZV \x93\x99\x82\xc5\x8aJ\x82\xaf\x82\xdc\x82\xb7\x1b[K"sv;
 
 // the data file cannot be opened: ESC[2JESC[8;10Hファイルがオープンできません。ESC[9;10H何かキーを押して下さい。
 inline constexpr std::string_view kOpenFailed = "\x1b[2J\x1b[8;10H\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B\x1b[9;10H\x89\xbd\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81" "B"sv;

@@ -3,6 +3,7 @@
 
 #include "console/messages.hpp"
 #include "index/index_watch.hpp"
+#include "index/read_window.hpp"
 #include "index/scan.hpp"
 #include "present/browse.hpp"
 #include "present/screen_layout.hpp"
@@ -94,10 +95,12 @@ enum class Pass : std::uint8_t { Done, FileChanged, InputEnded };
 Pass scan(Console& console, DialogueState& state, const SearchSetup& setup) {
   Platform& files = console.platform();
   console.printMessage(msg::kSearching);
-  state.filter.set(state.query);
+  state.filters.set(state.query);
   watchFile(files, setup.dataFile, state.watch);
   const ScanOutcome scanned =
-      scanFile(files, setup.dataFile, state.window, state.hits, state.filter);
+      scanFile(files, setup.dataFile, state.window, state.hits, state.filters, state.format);
+  // Every record read back ends in the line end the scan settled.
+  state.watch.lineEnd = state.format.lineEnd();
   state.tableFull = scanned == ScanOutcome::TableFull;
   // A file written while it was scanned has hits that are neither the old file's nor the new
   // one's: no count of them is shown.
@@ -109,9 +112,9 @@ Pass scan(Console& console, DialogueState& state, const SearchSetup& setup) {
 // match. Every keyword is tried, which for records that held the others is the new keyword's test.
 Pass narrow(Console& console, DialogueState& state, const SearchSetup& setup) {
   console.printMessage(msg::kSearching);
-  state.filter.set(state.query);
-  return narrowHits(console.platform(), setup.dataFile, state.hits, state.window, state.filter,
-                    state.watch) == NarrowOutcome::Changed
+  state.filters.set(state.query);
+  return narrowHits(console.platform(), setup.dataFile, state.hits, state.window,
+                    state.filters.queryFor(state.format), state.watch) == NarrowOutcome::Changed
              ? Pass::FileChanged
              : Pass::Done;
 }
@@ -121,9 +124,14 @@ Pass narrow(Console& console, DialogueState& state, const SearchSetup& setup) {
 bool enterKeyword(Console& console, DialogueState& state, const SearchSetup& setup) {
   LineInput& line = state.keywordLine;
   QueryKeyword& keyword = state.typed;
+  // A file that may be UTF-8 takes any character: the line then has a UTF-8 form, which a
+  // character Shift-JIS cannot hold stands in as the geta mark in the line itself.
+  Utf8Line* utf8 = state.format.takesAnyCharacter() ? &state.utf8Line : nullptr;
   for (;;) {
     console.printMessage(msg::kKeywordPrompt);
-    if (!console.readLine(line, &msg::kKeywordPromptCursor)) return false;
+    if (!console.readLine(line, &msg::kKeywordPromptCursor, nullptr, CtrlD::Refused, utf8)) {
+      return false;
+    }
     if (line.count == 0) continue;
     // A keyword with an empty part (`題:`, `!`, `a||b`) has nothing to match, like an empty line.
     // The line never ends in half a character, so the mode chosen below prepares it alike.
@@ -131,6 +139,7 @@ bool enterKeyword(Console& console, DialogueState& state, const SearchSetup& set
         KeywordParse::Ok) {
       continue;
     }
+    if (utf8 != nullptr) (void)attachUtf8(keyword, utf8->bytes, utf8->used);
     // A NOT takes records away from those found: the first keyword has none to take from.
     if (keyword.negated && state.query.count == 0) {
       console.printMessage(msg::kNotFirst);
@@ -152,6 +161,15 @@ bool enterKeyword(Console& console, DialogueState& state, const SearchSetup& set
 }
 
 Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& setup) {
+  // The first window settles the line end, and most often the encoding, before any keyword.
+  state.format.reset(setup.indexEncoding);
+  const long first =
+      readIntoWindow(console.platform(), setup.dataFile, 0, state.window, kWindowReadBytes);
+  if (first >= 0) {
+    const auto read = static_cast<std::size_t>(first);
+    state.format.observe(state.window.bytes, read, 0, read < kWindowReadBytes);
+  }
+
   for (;;) {
     state.query.clear();
     state.keywords.clear();
@@ -179,12 +197,14 @@ Outcome runDialogue(Console& console, DialogueState& state, const SearchSetup& s
           continue;
         }
       }
+      // The marks are made by the keywords in the file's encoding.
+      state.highlight.marker.setText(state.format.text());
       setMarkerQuery(state.query, state.highlight.marker);
-      const BrowseEnd browsed =
-          browseHits(BrowseContext{console, shiftJisText(), setup.dataFile, state.hits, state.watch,
-                                   state.window, state.keywords, setup.periodical->showsSummary,
-                                   &state.highlight, setup.periodical},
-                     start);
+      const BrowseEnd browsed = browseHits(
+          BrowseContext{console, state.format.text(), setup.dataFile, state.hits, state.watch,
+                        state.window, state.keywords, setup.periodical->showsSummary,
+                        &state.highlight, setup.periodical},
+          start);
       if (browsed == BrowseEnd::InputEnded) return console.endOutcome();
       changed = browsed == BrowseEnd::FileChanged;
       break;

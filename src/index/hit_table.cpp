@@ -21,10 +21,14 @@ bool HitTable::appendHit(std::uint64_t offset, std::uint16_t length) {
 void HitTable::endHits() { entries_[write_].length = kEndMarkerLength; }
 
 std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry,
-                          ReadWindow& window) {
+                          ReadWindow& window, std::uint8_t lineEnd) {
   const std::size_t count = std::min<std::size_t>(entry.length, kWindowCapacity);
   const long got = readIntoWindow(files, dataFile, entry.offset, window, count);
-  return got < 0 ? 0 : static_cast<std::size_t>(got);
+  if (got <= 0) return 0;
+  auto n = static_cast<std::size_t>(got);
+  // A record is at most kMaxRecordLength bytes, so the window has room for the LF.
+  if (lineEnd == kLF && n < count && window.bytes[n - 1] != kLF) window.bytes[n++] = kLF;
+  return n;
 }
 
 }  // namespace mokuji

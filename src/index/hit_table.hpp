@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "index/read_window.hpp"
-#include "match/matcher.hpp"
+#include "match/keyword_matcher.hpp"
 #include "text/limits.hpp"
+#include "text/sjis.hpp"
 
 namespace mokuji {
 
@@ -19,7 +20,7 @@ static_assert(kMaxRecordLength < kEndMarkerLength);
 
 struct HitEntry {
   std::uint64_t offset = 0;  // file offset of the record's first byte
-  std::uint16_t length = 0;  // from that byte through the record's CR
+  std::uint16_t length = 0;  // from that byte through the record's line end
 };
 
 class HitTable {
@@ -80,8 +81,10 @@ class HitTable {
 
 // Positions the data file at the entry's offset and reads its length into the start of the window.
 // Returns how many bytes arrived (0 when the read failed or the file has shrunk); only those bytes
-// belong to the record.
+// belong to the record. A record of an LF file (lineEnd LF) that comes short of its LF (the
+// file's last line, or what is left of a record where the file now ends) is given the LF, as the
+// scan gave it one.
 [[nodiscard]] std::size_t readHitRecord(FileReader& files, int dataFile, const HitEntry& entry,
-                                        ReadWindow& window);
+                                        ReadWindow& window, std::uint8_t lineEnd = kCR);
 
 }  // namespace mokuji

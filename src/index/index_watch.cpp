@@ -14,7 +14,7 @@ bool stillAsScanned(FileReader& files, int dataFile, const IndexWatch& watch) {
 
 RecordCheck readWatchedRecord(FileReader& files, int dataFile, const HitEntry& entry,
                               ReadWindow& window, const IndexWatch& watch, std::size_t& got) {
-  got = readHitRecord(files, dataFile, entry, window);
+  got = readHitRecord(files, dataFile, entry, window, watch.lineEnd);
   // After the read: a change before it or while it ran shows in the stamp.
   if (!stillAsScanned(files, dataFile, watch)) return RecordCheck::Changed;
   if (got == 0 && entry.length > 0) {

@@ -11,7 +11,6 @@
 
 #include "index/hit_table.hpp"
 #include "index/read_window.hpp"
-#include "match/matcher.hpp"
 #include "platform/platform.hpp"
 #include "text/sjis.hpp"
 

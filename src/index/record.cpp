@@ -19,6 +19,7 @@ RecordView recordLine(RecordView record, std::uint8_t lineEnd) {
 
 RecordFields splitRecord(const IndexText& text, RecordView record, std::uint8_t lineEnd) {
   RecordFields split;
+  split.text = &text;
   split.bytes = record.bytes;
   const std::uint8_t* const begin = record.bytes;
   // The line end is found as a byte: in well-formed text no character holds it.

@@ -48,6 +48,8 @@ struct Field {
 };
 
 struct RecordFields {
+  // The character rules the record was split by (splitRecord's text; Shift-JIS when unset).
+  const IndexText* text = nullptr;
   const std::uint8_t* bytes = nullptr;
   std::size_t length = 0;  // through the line end, or every byte read when there is none
   Field fields[kRecordFields];
@@ -71,6 +73,7 @@ struct RecordFields {
   }
   RecordView line() const { return RecordView{bytes + lineBegin, lineEnd - lineBegin}; }
   bool hasSummary() const { return count == kRecordFields; }
+  const IndexText& indexText() const { return text != nullptr ? *text : shiftJisText(); }
 };
 
 // Splits the record. The record ends at its first `lineEnd` byte, or at the end of the bytes.

@@ -3,7 +3,9 @@
 // `１９８７` and `19８9` read as numbers; `1985年`, `昭和60`, `19 85` and an empty field do not.
 // The keyword syntax reads the numbers of its ranges by the same characters.
 //
-// Which characters are digits and spaces is Shift-JIS by nature, so this stays byte-level.
+// Which characters are digits and spaces is Shift-JIS by nature, so this stays byte-level; a
+// UTF-8 index's fields are read by the same rule over its characters (readUtf8FieldNumber): the
+// twin's digits and spaces are U+FF10 to U+FF19 and U+3000 there.
 #pragma once
 
 #include <cstddef>
@@ -68,10 +70,12 @@ struct FieldNumber {
 };
 
 // Reads a field from p (a character start) as a number. The field ends at end or at the first
-// comma or CR at a character start, whichever comes first, so the same call reads a field span
-// and the first field of a record straight from the record's bytes. Reads nothing at or after end.
-// Inline: a search for a year range reads one for every record of the file.
-inline FieldNumber readFieldNumber(const std::uint8_t* p, const std::uint8_t* end) {
+// comma or line end (CR, or LF for a file whose records end so) at a character start, whichever
+// comes first, so the same call reads a field span and the first field of a record straight from
+// the record's bytes. Reads nothing at or after end. Inline: a search for a year range reads one
+// for every record of the file.
+inline FieldNumber readFieldNumber(const std::uint8_t* p, const std::uint8_t* end,
+                                   std::uint8_t lineEnd = kCR) {
   using Kind = NumberCharacter::Kind;
   const std::uint8_t* const start = p;
   FieldNumber number;
@@ -92,7 +96,8 @@ inline FieldNumber readFieldNumber(const std::uint8_t* p, const std::uint8_t* en
         ++digits;
       }
     }
-    if (digits > 0 && digits <= DigitRun::kMaxSignificant && q < end && (*q == ',' || *q == kCR)) {
+    if (digits > 0 && digits <= DigitRun::kMaxSignificant && q < end &&
+        (*q == ',' || *q == lineEnd)) {
       number.valid = true;
       number.value = value;
       number.digitsEnd = static_cast<std::size_t>(q - p);
@@ -107,7 +112,7 @@ inline FieldNumber readFieldNumber(const std::uint8_t* p, const std::uint8_t* en
   bool wrong = false;
   while (p < end) {
     const std::uint8_t b = *p;
-    if (b == ',' || b == kCR) break;
+    if (b == ',' || b == lineEnd) break;
     NumberCharacter c;
     if (static_cast<std::uint8_t>(b - '0') < 10) {
       c = NumberCharacter{Kind::Digit, static_cast<std::uint8_t>(b - '0'), 1};
@@ -136,6 +141,70 @@ inline FieldNumber readFieldNumber(const std::uint8_t* p, const std::uint8_t* en
     number.digitsBegin = number.digitsEnd = 0;
   }
   return number;
+}
+
+// The character at p (p < end) of UTF-8 text, by the twin's rule: ASCII or full-width digit, ASCII
+// or ideographic space, or other (a byte that is no part of a well-formed character is one).
+inline NumberCharacter utf8NumberCharacter(const std::uint8_t* p, const std::uint8_t* end) {
+  using Kind = NumberCharacter::Kind;
+  const std::uint8_t b = p[0];
+  if (b >= '0' && b <= '9') return {Kind::Digit, static_cast<std::uint8_t>(b - '0'), 1};
+  if (b == ' ') return {Kind::Space, 0, 1};
+  if (b < 0x80) return {Kind::Other, 0, 1};
+  // U+FF10-U+FF19 are EF BC 90-99, U+3000 is E3 80 80; other characters only need their length.
+  if (end - p >= 3 && b == 0xEF && p[1] == 0xBC && p[2] >= 0x90 && p[2] <= 0x99) {
+    return {Kind::Digit, static_cast<std::uint8_t>(p[2] - 0x90), 3};
+  }
+  if (end - p >= 3 && b == 0xE3 && p[1] == 0x80 && p[2] == 0x80) return {Kind::Space, 0, 3};
+  std::size_t length = 1;
+  if (b >= 0xC2 && b <= 0xF4) {
+    const std::size_t want = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    while (length < want && p + length < end && (p[length] & 0xC0) == 0x80) ++length;
+  }
+  return {Kind::Other, 0, static_cast<std::uint8_t>(length)};
+}
+
+// readFieldNumber for a UTF-8 index's text: the same numbers, byte offsets of the UTF-8 bytes.
+inline FieldNumber readUtf8FieldNumber(const std::uint8_t* p, const std::uint8_t* end,
+                                       std::uint8_t lineEnd = kLF) {
+  using Kind = NumberCharacter::Kind;
+  const std::uint8_t* const start = p;
+  FieldNumber number;
+  DigitRun run;
+  enum class Part : std::uint8_t { Before, Digits, After } part = Part::Before;
+  bool wrong = false;
+  while (p < end) {
+    const std::uint8_t b = *p;
+    if (b == ',' || b == lineEnd) break;
+    const NumberCharacter c = utf8NumberCharacter(p, end);
+    if (c.kind == Kind::Other || (c.kind == Kind::Digit && part == Part::After)) {
+      wrong = true;
+      break;
+    }
+    if (c.kind == Kind::Digit) {
+      if (part == Part::Before) number.digitsBegin = static_cast<std::size_t>(p - start);
+      part = Part::Digits;
+      run.add(c.value);
+      number.digitsEnd = static_cast<std::size_t>(p - start) + c.length;
+    } else if (part == Part::Digits) {
+      part = Part::After;
+    }
+    p += c.length;
+  }
+  number.stop = p;
+  number.valid = !wrong && run.digits > 0 && !run.tooLarge();
+  if (number.valid) {
+    number.value = run.value;
+  } else {
+    number.digitsBegin = number.digitsEnd = 0;
+  }
+  return number;
+}
+
+// The number of a field of an index of either encoding.
+inline FieldNumber readIndexFieldNumber(bool utf8, const std::uint8_t* p, const std::uint8_t* end,
+                                        std::uint8_t lineEnd) {
+  return utf8 ? readUtf8FieldNumber(p, end, lineEnd) : readFieldNumber(p, end, lineEnd);
 }
 
 }  // namespace mokuji

@@ -13,8 +13,9 @@ namespace {
 // rare one, little enough to cost nothing beside the pass.
 constexpr std::size_t kLeadSample = 64 * 1024;
 
-const std::uint8_t* recordEnd(const std::uint8_t* record, const std::uint8_t* end) {
-  return static_cast<const std::uint8_t*>(std::memchr(record, kCR, end - record)) + 1;
+const std::uint8_t* recordEnd(const std::uint8_t* record, const std::uint8_t* end,
+                              std::uint8_t lineEnd) {
+  return static_cast<const std::uint8_t*>(std::memchr(record, lineEnd, end - record)) + 1;
 }
 
 }  // namespace
@@ -32,17 +33,17 @@ void KeywordSet::chooseLead(const std::uint8_t* begin, const std::uint8_t* end) 
   const std::uint8_t* sampleEnd = end;
   if (static_cast<std::size_t>(end - begin) > kLeadSample) {
     sampleEnd = begin + kLeadSample;
-    while (sampleEnd > begin && sampleEnd[-1] != kCR) --sampleEnd;
+    while (sampleEnd > begin && sampleEnd[-1] != lineEnd_) --sampleEnd;
     if (sampleEnd == begin) sampleEnd = end;
   }
   std::size_t fewest = static_cast<std::size_t>(-1);
   for (std::size_t k = 0; k < count_; ++k) {
     std::size_t hits = 0;
     for (const std::uint8_t* p = begin; p < sampleEnd;) {
-      const std::uint8_t* hit = matchers_[k]->findMatchingRecord(p, sampleEnd);
+      const std::uint8_t* hit = matchers_[k]->findMatchingRecord(p, sampleEnd, lineEnd_);
       if (hit == nullptr) break;
       ++hits;
-      p = recordEnd(hit, sampleEnd);
+      p = recordEnd(hit, sampleEnd, lineEnd_);
     }
     if (hits < fewest) {
       fewest = hits;
@@ -57,11 +58,11 @@ const std::uint8_t* KeywordSet::findMatchingRecord(const std::uint8_t* begin,
                                                    const std::uint8_t* end) const {
   if (count_ == 0) return nullptr;
   if (!leadChosen_) chooseLead(begin, end);
-  const Matcher& lead = *matchers_[lead_];
+  const KeywordMatcher& lead = *matchers_[lead_];
   while (begin < end) {
-    const std::uint8_t* record = lead.findMatchingRecord(begin, end);
+    const std::uint8_t* record = lead.findMatchingRecord(begin, end, lineEnd_);
     if (record == nullptr) return nullptr;
-    const std::uint8_t* next = recordEnd(record, end);
+    const std::uint8_t* next = recordEnd(record, end, lineEnd_);
     bool all = true;
     for (std::size_t k = 0; k < count_ && all; ++k) {
       if (k != lead_)

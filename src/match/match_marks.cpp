@@ -21,9 +21,14 @@ bool KeywordMarker::add(const std::uint8_t* typed, std::size_t count, MatchMode 
                         std::size_t field) {
   if (count_ == kCapacity || field > kAnywhere) return false;
   Alternative& slot = alternatives_[count_];
-  const std::size_t n = std::min(count, kKeywordBytes);
-  std::copy(typed, typed + n, slot.bytes);
-  slot.length = static_cast<std::uint8_t>(prepareWorkingKeyword(slot.bytes, n, mode));
+  if (text_->encoding() == IndexEncoding::Utf8) {
+    slot.length = static_cast<std::uint8_t>(
+        prepareUtf8Keyword(typed, std::min(count, kKeywordUtf8Bytes), mode, slot.bytes));
+  } else {
+    const std::size_t n = std::min(count, kKeywordBytes);
+    std::copy(typed, typed + n, slot.bytes);
+    slot.length = static_cast<std::uint8_t>(prepareWorkingKeyword(slot.bytes, n, mode));
+  }
   slot.mode = mode;
   slot.field = static_cast<std::uint8_t>(field);
   if (slot.length == 0) return false;
@@ -44,11 +49,13 @@ bool KeywordMarker::addNumber(std::size_t field, std::uint64_t low, std::uint64_
 void KeywordMarker::markAnywhere(const std::uint8_t* record, std::size_t length,
                                  MatchMarks& marks) const {
   const std::uint8_t* const end = record + length;
+  const bool utf8 = text_->encoding() == IndexEncoding::Utf8;
   for (const std::uint8_t* p = record; p < end;) {
     for (std::size_t i = 0; i < count_; ++i) {
       const Alternative& a = alternatives_[i];
       if (a.field != kAnywhere) continue;
-      const std::size_t covered = matchedLength(a.bytes, a.length, a.mode, p, end);
+      const std::size_t covered = utf8 ? utf8MatchedLength(a.bytes, a.length, a.mode, p, end)
+                                       : matchedLength(a.bytes, a.length, a.mode, p, end);
       const auto at = static_cast<std::size_t>(p - record);
       for (std::size_t j = 0; j < covered; ++j) marks.bits_.set(at + j);
     }
@@ -75,8 +82,9 @@ void KeywordMarker::mark(const std::uint8_t* record, std::size_t length, const M
     if (span.begin > span.end || span.end > length) continue;
     const std::uint8_t* const begin = record + span.begin;
     const std::uint8_t* const end = record + span.end;
+    const bool utf8 = text_->encoding() == IndexEncoding::Utf8;
     if (a.length == 0) {
-      const FieldNumber number = readFieldNumber(begin, end);
+      const FieldNumber number = readIndexFieldNumber(utf8, begin, end, kCR);
       if (number.valid && number.stop == end && number.value >= a.low && number.value <= a.high) {
         for (std::size_t j = number.digitsBegin; j < number.digitsEnd; ++j) {
           marks.bits_.set(span.begin + j);
@@ -85,7 +93,8 @@ void KeywordMarker::mark(const std::uint8_t* record, std::size_t length, const M
       continue;
     }
     for (const std::uint8_t* p = begin; p < end; p += text_->characterLength(p, end)) {
-      const std::size_t covered = matchedLengthBefore(a.bytes, a.length, a.mode, p, end);
+      const std::size_t covered = utf8 ? utf8MatchedLengthBefore(a.bytes, a.length, a.mode, p, end)
+                                       : matchedLengthBefore(a.bytes, a.length, a.mode, p, end);
       const auto at = static_cast<std::size_t>(p - record);
       for (std::size_t j = 0; j < covered; ++j) marks.bits_.set(at + j);
     }

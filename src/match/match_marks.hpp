@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "match/keyword_attempt.hpp"
+#include "match/utf8_keyword.hpp"
 #include "text/index_text.hpp"
 #include "text/limits.hpp"
 
@@ -63,12 +64,14 @@ class KeywordMarker {
   static constexpr std::size_t kAnywhere = MarkFields::kCapacity;
 
   void clear() { count_ = 0; }
-  // The character rules of the text to be marked (Shift-JIS unless told).
+  // The character rules of the text to be marked (Shift-JIS unless told); the keywords added
+  // after are in its encoding (for a UTF-8 index, UTF-8).
   void setText(const IndexText& text) { text_ = &text; }
-  // Adds text as typed (its first kKeywordBytes bytes at most), prepared in `mode` as the search
-  // prepares it, to be found anywhere or only inside the field numbered `field` (from 0). Returns
-  // false, leaving it out, when it has nothing to match, the field is no field or kCapacity
-  // alternatives are in already.
+  const IndexText& text() const { return *text_; }
+  // Adds text as typed (its first kKeywordBytes bytes at most; for a UTF-8 index its first
+  // kKeywordUtf8Bytes), prepared in `mode` as the search prepares it, to be found anywhere or only
+  // inside the field numbered `field` (from 0). Returns false, leaving it out, when it has
+  // nothing to match, the field is no field or kCapacity alternatives are in already.
   bool add(const std::uint8_t* typed, std::size_t count, MatchMode mode,
            std::size_t field = kAnywhere);
   // Adds a number range, [low, high]: the digits of the field are marked when it reads as a number
@@ -87,7 +90,7 @@ class KeywordMarker {
 
  private:
   struct Alternative {
-    std::uint8_t bytes[kKeywordBytes] = {};
+    std::uint8_t bytes[kUtf8WorkingRoom] = {};
     std::uint8_t length = 0;  // 0 for a number range
     MatchMode mode = MatchMode::Folded;
     std::uint8_t field = kAnywhere;

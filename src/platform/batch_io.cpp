@@ -28,16 +28,28 @@ void TextOutput::translatedInPieces(SjisOutputStream& stream, const std::uint8_t
                                     std::size_t count, DataUse use) {
   // In pieces of at most a window, which always fit behind a buffer filled up to its flush mark.
   constexpr std::size_t kPiece = kWindowCapacity;
-  static_assert(kFlushAt + SjisOutputStream::kMostBytesPerByte * kPiece + 1 <= kCapacity);
+  static_assert(kFlushAt + SjisOutputStream::room(kPiece) <= kCapacity);
   while (count > 0) {
     const std::size_t piece = count < kPiece ? count : kPiece;
     // Only a line longer than any record comes here with so much in the buffer: what there is
     // goes out, partial or not.
-    if (SjisOutputStream::kMostBytesPerByte * piece + 1 > kCapacity - used_) (void)flush();
+    if (SjisOutputStream::room(piece) > kCapacity - used_) (void)flush();
     used_ += stream.translate(bytes, piece, use, buffer_ + used_);
     bytes += piece;
     count -= piece;
   }
+}
+
+void TextOutput::utf8Data(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t b = bytes[i];
+    if (!isFieldStandIn(b)) continue;
+    stream_.write(bytes + from, i - from, OutputKind::Utf8Data, *this);
+    stream_.write(&kStandIn, 1, OutputKind::Utf8Data, *this);
+    from = i + 1;
+  }
+  stream_.write(bytes + from, count - from, OutputKind::Utf8Data, *this);
 }
 
 void TextOutput::endLine() {

@@ -45,11 +45,16 @@ class TextOutput final : public ByteSink {
   // Returns false with a reason when the encoding cannot be set up.
   [[nodiscard]] bool setUp(Encoding encoding, std::string& error);
 
-  // Shift-JIS data: records, keywords. Every control byte becomes a stand-in, a field's LF and BEL
-  // included (isFieldStandIn), so that a hit stays on its own line and rings no bell. (The lines
-  // written hold no CR: a record ends at its own.)
-  void data(const std::uint8_t* bytes, std::size_t count) {
-    translated(bytes, count, DataUse::Field);
+  // Shift-JIS data (or, with Utf8Data, the UTF-8 text of a UTF-8 index): records, keywords.
+  // Every control byte becomes a stand-in, a field's LF and BEL included (isFieldStandIn), so that
+  // a hit stays on its own line and rings no bell. (The lines written hold no CR: a record ends
+  // at its own.)
+  void data(const std::uint8_t* bytes, std::size_t count, OutputKind kind = OutputKind::Data) {
+    if (kind == OutputKind::Utf8Data) {
+      utf8Data(bytes, count);
+    } else {
+      translated(bytes, count, DataUse::Field);
+    }
   }
   // The program's own Shift-JIS texts (labels, indents), which hold no control byte.
   void text(const std::uint8_t* bytes, std::size_t count) {
@@ -59,7 +64,7 @@ class TextOutput final : public ByteSink {
   // `use`, straight into the buffer.
   void translated(SjisOutputStream& stream, const std::uint8_t* bytes, std::size_t count,
                   DataUse use) {
-    if (SjisOutputStream::kMostBytesPerByte * count + 1 <= kCapacity - used_) {
+    if (SjisOutputStream::room(count) <= kCapacity - used_) {
       used_ += stream.translate(bytes, count, use, buffer_ + used_);
       return;
     }
@@ -99,6 +104,8 @@ class TextOutput final : public ByteSink {
   // What put does when the bytes do not fit behind the buffer's contents, and translated when
   // what they may become does not.
   void putPast(const std::uint8_t* bytes, std::size_t count);
+  // The UTF-8 text of a UTF-8 index, a character at a time by its own rule.
+  void utf8Data(const std::uint8_t* bytes, std::size_t count);
   void translatedInPieces(SjisOutputStream& stream, const std::uint8_t* bytes, std::size_t count,
                           DataUse use);
 

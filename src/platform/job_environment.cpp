@@ -18,18 +18,18 @@ bool JobEnvironment::setUp(std::string& error) {
   }
   variables_.push_back(entry_);
   variables_.push_back(nullptr);
-  setTitle(nullptr, 0);
+  setTitle(nullptr, 0, OutputKind::Data);
   return true;
 }
 
-void JobEnvironment::setTitle(const std::uint8_t* shiftJis, std::size_t length) {
+void JobEnvironment::setTitle(const std::uint8_t* title, std::size_t length, OutputKind kind) {
   std::memcpy(entry_, kJobTitleVariable, sizeof kJobTitleVariable - 1);
   used_ = sizeof kJobTitleVariable - 1;
   entry_[used_++] = '=';
   full_ = false;
   utf8_.reset();
   if (length > 0) {
-    utf8_.write(shiftJis, length, OutputKind::Data, *this);
+    utf8_.write(title, length, kind, *this);
     utf8_.endCharacter(*this);
   }
   entry_[used_] = '\0';

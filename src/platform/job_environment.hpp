@@ -20,9 +20,9 @@ class JobEnvironment final : private ByteSink {
   // Copies the program's environment (without a MOKUJI_JOB_TITLE of its own); false with a reason
   // when the title's conversion cannot be set up.
   [[nodiscard]] bool setUp(std::string& error);
-  // The job's title from Shift-JIS: control bytes as the stand-in, cut at a character when it
-  // would not fit.
-  void setTitle(const std::uint8_t* shiftJis, std::size_t length);
+  // The job's title from Shift-JIS (Data) or UTF-8 (Utf8Data): control bytes as the stand-in, cut
+  // at a character when it would not fit.
+  void setTitle(const std::uint8_t* title, std::size_t length, OutputKind kind);
   char* const* variables() const { return variables_.data(); }
 
  private:

@@ -34,11 +34,17 @@ struct KeyEvent {
   // its value.
   bool trail = false;
   int signal = 0;  // Interrupted: which
+  // Unrepresentable: the character typed, which a keyword for a UTF-8 index may hold; 0 for a
+  // broken sequence, which is no character.
+  char32_t character = 0;
 
   static constexpr KeyEvent ofByte(std::uint8_t b) { return KeyEvent{Kind::Byte, b, false, 0}; }
   static constexpr KeyEvent of(Kind kind) { return KeyEvent{kind, 0, false, 0}; }
   static constexpr KeyEvent interrupted(int signal) {
     return KeyEvent{Kind::Interrupted, 0, false, signal};
+  }
+  static constexpr KeyEvent unrepresentable(char32_t c) {
+    return KeyEvent{Kind::Unrepresentable, 0, false, 0, c};
   }
 
   bool isByte() const { return kind == Kind::Byte; }

@@ -77,6 +77,7 @@ bool KeyReader::setUp(Encoding typed, bool terminal, KeyWaitHost& host, std::str
   host_ = &host;
   terminal_ = terminal;
   decodeTyped_ = typed != Encoding::ShiftJis;
+  typed_ = typed;
   return !decodeTyped_ || decoder_.setUp(typed, error);
 }
 
@@ -215,6 +216,10 @@ KeyEvent KeyReader::next() {
 
 std::size_t KeyReader::typedForm(std::uint8_t* out, std::size_t room) const {
   return decodeTyped_ ? decoder_.lastForm(out, room) : 0;
+}
+
+std::size_t KeyReader::typedUtf8(std::uint8_t* out, std::size_t room) const {
+  return decodeTyped_ && typed_ == Encoding::Utf8 ? decoder_.lastForm(out, room) : 0;
 }
 
 void KeyReader::keepTypedAhead() {

@@ -41,6 +41,8 @@ class KeyReader {
   // says so.
   KeyEvent next();
   std::size_t typedForm(std::uint8_t* out, std::size_t room) const;
+  // The typed form when it is UTF-8 (a UTF-8 terminal), else 0.
+  std::size_t typedUtf8(std::uint8_t* out, std::size_t room) const;
 
   // While a print job keeps the program waiting: what was typed before now stays for the keys
   // that follow (as far as there is room), so that only a key typed from now on cancels.
@@ -62,6 +64,7 @@ class KeyReader {
   KeyWaitHost* host_ = nullptr;
   bool terminal_ = false;
   bool decodeTyped_ = false;
+  Encoding typed_ = Encoding::Utf8;
   TypedTextDecoder decoder_;
   bool afterCR_ = false;  // from a pipe, an LF right after a CR belongs to that Enter
   bool ended_ = false;

@@ -17,8 +17,10 @@ namespace mokuji {
 // How console bytes are to be taken. Messages are the program's own fixed texts and carry the
 // escape sequences that position the cursor. Data is text from outside (records, keywords, typed
 // echo): only CR, LF and BEL of its control bytes act; every other control byte is shown as a
-// one-column stand-in, so that an index file can never send the terminal a command.
-enum class OutputKind : std::uint8_t { Message, Data };
+// one-column stand-in, so that an index file can never send the terminal a command. Data is
+// Shift-JIS, as everything above the platform is, except Utf8Data: the text of a UTF-8 index and
+// the keywords for it, taken by the same rule (utf8_stand_in.hpp).
+enum class OutputKind : std::uint8_t { Message, Data, Utf8Data };
 
 // Where a file name came from: the command line, or typed at the parameter prompt (then the bytes
 // are those the terminal sent, see typedForm). Either is opened byte for byte.
@@ -192,6 +194,10 @@ class Platform : public FileReader {
   // character's Shift-JIS bytes themselves (a Shift-JIS terminal). A name typed in a terminal is
   // opened by these bytes: the trip through Shift-JIS and back would change some characters.
   [[nodiscard]] virtual std::size_t typedForm(std::uint8_t* out, std::size_t room) = 0;
+  // The UTF-8 form of that character, as the terminal sent it, copied to `out` (room for at least
+  // 4): also of a character Shift-JIS cannot hold, whose key was Unrepresentable; 0 when there is
+  // none (a broken sequence) or it is to be had from the Shift-JIS bytes (a Shift-JIS terminal).
+  [[nodiscard]] virtual std::size_t typedUtf8(std::uint8_t* out, std::size_t room) = 0;
 
   // Data file. open returns a handle (>= 0) or -1; only regular files open, and only the file
   // opened last can be read (FileReader).
@@ -203,11 +209,12 @@ class Platform : public FileReader {
   // Printer. A job is one printed record, or a list of them: begin, any number of writes, end.
   // write reports whether these bytes were accepted; endJob reports whether the whole job went
   // out and, when not, why. Messages are the program's own printer pieces (a form feed among
-  // them); data goes through the stand-in rule. The notes are the messages the platform shows
-  // once the job has kept the program waiting for a while; from then on a key cancels the job.
-  // `title` (Shift-JIS) names the job in the print system's queue.
+  // them); data (Data, or Utf8Data for a UTF-8 index's text) goes through the stand-in rule. The
+  // notes are the messages the platform shows once the job has kept the program waiting for a
+  // while; from then on a key cancels the job. `title` (Data: Shift-JIS, or Utf8Data: UTF-8)
+  // names the job in the print system's queue.
   virtual void beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
-                             std::size_t titleLength) = 0;
+                             std::size_t titleLength, OutputKind titleKind) = 0;
   [[nodiscard]] virtual bool writePrinter(const std::uint8_t* bytes, std::size_t count,
                                           OutputKind kind) = 0;
   [[nodiscard]] virtual PrintResult endPrintJob() = 0;

@@ -101,9 +101,9 @@ bool PosixPlatform::mapFile(int handle, std::uint64_t offset, MappedBytes& bytes
 }
 
 void PosixPlatform::beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
-                                  std::size_t titleLength) {
+                                  std::size_t titleLength, OutputKind titleKind) {
   waitNotes_ = notes;
-  printer_.beginJob(title, titleLength);
+  printer_.beginJob(title, titleLength, titleKind);
 }
 
 void PosixPlatform::showWaitNote(bool printer) {

@@ -53,6 +53,9 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
   std::size_t typedForm(std::uint8_t* out, std::size_t room) override {
     return keys_.typedForm(out, room);
   }
+  std::size_t typedUtf8(std::uint8_t* out, std::size_t room) override {
+    return keys_.typedUtf8(out, room);
+  }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   const OpenFailure& openFailure() const override { return openFailure_; }
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
@@ -65,7 +68,7 @@ class PosixPlatform final : public Platform, private KeyWaitHost, private PrintW
     return file_.readMapped(read, context);
   }
   void beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
-                     std::size_t titleLength) override;
+                     std::size_t titleLength, OutputKind titleKind) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override {
     return printer_.write(bytes, count, kind);
   }

@@ -156,7 +156,7 @@ bool Printer::setUp(const PrinterSettings& settings, Encoding console, PrintWait
   return true;
 }
 
-void Printer::beginJob(const std::uint8_t* title, std::size_t titleLength) {
+void Printer::beginJob(const std::uint8_t* title, std::size_t titleLength, OutputKind titleKind) {
   if (started_) (void)endJob();
   stream_.reset();
   started_ = false;
@@ -166,7 +166,7 @@ void Printer::beginJob(const std::uint8_t* title, std::size_t titleLength) {
   error_ = 0;
   saidLine_.clear();
   toldLine_.clear();
-  if (kind_ == Kind::Command) environment_.setTitle(title, titleLength);
+  if (kind_ == Kind::Command) environment_.setTitle(title, titleLength, titleKind);
   job_.clear();
 }
 

@@ -94,11 +94,13 @@ class Printer {
   [[nodiscard]] bool setUp(const PrinterSettings& settings, Encoding console, PrintWaitHost* host,
                            std::string& error);
 
-  // `title` (Shift-JIS, may be empty) names the job: a command finds it in MOKUJI_JOB_TITLE, in
-  // UTF-8, and the default print path hands it to lp -t.
-  void beginJob(const std::uint8_t* title = nullptr, std::size_t titleLength = 0);
+  // `title` (Shift-JIS, or UTF-8 when titleKind is Utf8Data; may be empty) names the job: a
+  // command finds it in MOKUJI_JOB_TITLE, in UTF-8, and the default print path hands it to lp -t.
+  void beginJob(const std::uint8_t* title = nullptr, std::size_t titleLength = 0,
+                OutputKind titleKind = OutputKind::Data);
   // Whether these bytes were taken; the first write of a job also says whether it could start.
-  // Data goes through the stand-in rule; messages (the program's own pieces) as they are.
+  // Data (Shift-JIS, or Utf8Data: UTF-8) goes through the stand-in rule; messages (the program's
+  // own pieces) as they are.
   [[nodiscard]] bool write(const std::uint8_t* bytes, std::size_t count,
                            OutputKind kind = OutputKind::Data);
   // Whether the whole job went out (every write, and the command's exit status), and why not.

@@ -121,7 +121,8 @@ void SjisOutputStream::finishTables(Encoding encoding) {
 }
 
 bool SjisOutputStream::buildGlyphs(Encoding encoding, std::string& error) {
-  rule_.reset();
+  reset();
+  encoding_ = encoding;
   for (unsigned b = 0; b < 256; ++b) {
     single_[b].length = 1;
     single_[b].bytes[0] = static_cast<std::uint8_t>(b);
@@ -192,9 +193,26 @@ void SjisOutputStream::show(const ShownCharacter& shown, ByteSink& sink) {
   }
 }
 
+void SjisOutputStream::showUtf8(const ShownUtf8& shown, ByteSink& sink) {
+  if (encoding_ == Encoding::Utf8 && shown.originalLength > 0) {
+    sink.put(shown.original, shown.originalLength);
+  } else if (!shown.none) {
+    show(shown.legacy, sink);
+  }
+}
+
 void SjisOutputStream::write(const std::uint8_t* bytes, std::size_t count, OutputKind kind,
                              ByteSink& sink) {
-  rule_.write(bytes, count, kind, [&](const ShownCharacter& shown) { show(shown, sink); });
+  auto showOne = [&](const ShownCharacter& shown) { show(shown, sink); };
+  auto showUtf8One = [&](const ShownUtf8& shown) { showUtf8(shown, sink); };
+  // A character of one kind waiting for its rest ends where text of the other kind begins.
+  if (kind == OutputKind::Utf8Data) {
+    rule_.endCharacter(showOne);
+    utf8Rule_.write(bytes, count, showUtf8One);
+    return;
+  }
+  utf8Rule_.endCharacter(showUtf8One);
+  rule_.write(bytes, count, kind, showOne);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -223,6 +241,8 @@ std::size_t SjisOutputStream::translate(const std::uint8_t* bytes, std::size_t c
   const std::uint8_t* p = bytes;
   const std::uint8_t* const end = bytes + count;
   std::uint8_t* o = out;
+  // A UTF-8 character waiting for its rest ends where Shift-JIS text begins, as in write().
+  utf8Rule_.endCharacter([&](const ShownUtf8&) { *o++ = kStandIn; });
   std::uint8_t lead = 0;
   if (count > 0 && rule_.takeWaitingLead(lead)) {
     if (isTrailByte(*p)) {
@@ -317,6 +337,7 @@ std::size_t SjisOutputStream::translateFrom(const std::uint8_t*& p, const std::u
 
 void SjisOutputStream::endCharacter(ByteSink& sink) {
   rule_.endCharacter([&](const ShownCharacter& shown) { show(shown, sink); });
+  utf8Rule_.endCharacter([&](const ShownUtf8& shown) { showUtf8(shown, sink); });
 }
 
 }  // namespace mokuji

@@ -6,6 +6,10 @@
 // a two-byte character in two (an unknown one as the geta mark, U+3013), a one-byte character
 // in one (an unknown one, and a lead byte without a possible trail, as '?'); which codes are
 // unknown is the stand-in rule's to say, the same for every encoding.
+//
+// UTF-8 data (OutputKind::Utf8Data, the text of a UTF-8 index) takes the same way by its own rule
+// (utf8_stand_in.hpp): to a UTF-8 output as it is, to any other as the CP932 character it counts
+// as, through the same translation.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +20,7 @@
 #include "platform/platform.hpp"
 #include "platform/sjis_blocks.hpp"
 #include "platform/stand_in.hpp"
+#include "platform/utf8_stand_in.hpp"
 
 namespace mokuji {
 
@@ -37,27 +42,29 @@ enum class DataUse : std::uint8_t { Data, Field, JsonString };
 
 class SjisOutputStream {
  public:
-  // The most bytes translate() writes for one byte it is given (a JSON escape of a control byte),
-  // and at most once a call one more (the stand-in for a lead byte left waiting by the last call).
+  // The most bytes translate() writes for one byte it is given (a JSON escape of a control byte);
+  // once a call it may write up to as many more (the stand-ins of a character the last call left
+  // waiting).
   static constexpr std::size_t kMostBytesPerByte = 6;
 
   // Builds the translation of every character for the encoding (iconv is used here only).
   // Returns false with a one-line reason when the system cannot convert to it.
   [[nodiscard]] bool setUp(Encoding encoding, std::string& error);
 
-  // Translates bytes to the sink by the stand-in rule (stand_in.hpp).
+  // Translates bytes to the sink by the stand-in rule (stand_in.hpp, utf8_stand_in.hpp).
   void write(const std::uint8_t* bytes, std::size_t count, OutputKind kind, ByteSink& sink);
 
-  // Translates data straight into `out`, which has room for kMostBytesPerByte * count + 1 bytes:
-  // for Data the bytes write() would give the sink, a character at a time from a table, and runs
-  // of characters that an output in Shift-JIS takes as they are copied whole. Returns the bytes
+  // Translates Shift-JIS data straight into `out`, which has room for room(count) bytes: for Data
+  // the bytes write() would give the sink, a character at a time from a table, and runs of
+  // characters that an output in Shift-JIS takes as they are copied whole. Returns the bytes
   // written. A lead byte at the end waits for its trail as with write(), and both go on from the
   // same state.
   std::size_t translate(const std::uint8_t* bytes, std::size_t count, DataUse use,
                         std::uint8_t* out);
+  static constexpr std::size_t room(std::size_t count) { return kMostBytesPerByte * (count + 1); }
 
-  // A lead byte still waiting for its trail is shown as the stand-in (at the end of output, or
-  // before the screen is cleared).
+  // A lead byte still waiting for its trail, or the first bytes of a UTF-8 character, are shown
+  // as the stand-in (at the end of output, or before the screen is cleared).
   void endCharacter(ByteSink& sink);
 
   // Holds translate() to the block kernel given (none: a character at a time), as the tests
@@ -65,7 +72,10 @@ class SjisOutputStream {
   void useBlocks(SjisBlocks kernel) { blocks_ = kernel; }
 
   // Forgets a waiting lead byte (at the start of a print job).
-  void reset() { rule_.reset(); }
+  void reset() {
+    rule_.reset();
+    utf8Rule_.reset();
+  }
 
  private:
   using Glyph = OutputGlyph;
@@ -81,6 +91,9 @@ class SjisOutputStream {
   std::size_t translateFrom(const std::uint8_t*& p, const std::uint8_t* end, const Glyph* single,
                             std::uint8_t* out);
 
+  void showUtf8(const ShownUtf8& shown, ByteSink& sink);
+
+  Encoding encoding_ = Encoding::Utf8;
   Glyph single_[256];
   // What each one-byte character of data becomes, for each DataUse: single_, or for a control
   // byte the byte itself, the stand-in or an escape.
@@ -95,6 +108,7 @@ class SjisOutputStream {
   SelfShownRanges ranges_;
   SjisBlocks blocks_ = nullptr;
   StandInRule rule_;
+  Utf8StandInRule utf8Rule_;
 };
 
 }  // namespace mokuji

@@ -4,11 +4,13 @@
 #include <iconv.h>
 
 #include "text/sjis.hpp"
+#include "text/utf8.hpp"
 
 namespace mokuji {
 
 TypedTextDecoder::~TypedTextDecoder() {
   if (cd_ != nullptr) iconv_close(static_cast<iconv_t>(cd_));
+  if (unicode_ != nullptr) iconv_close(static_cast<iconv_t>(unicode_));
 }
 
 bool TypedTextDecoder::setUp(Encoding typed, std::string& error) {
@@ -24,7 +26,35 @@ bool TypedTextDecoder::setUp(Encoding typed, std::string& error) {
     return false;
   }
   cd_ = cd;
+  if (typed == Encoding::EucJp) {
+    const iconv_t unicode = iconv_open("UTF-32LE", iconvName(typed));
+    if (unicode != reinterpret_cast<iconv_t>(-1)) unicode_ = unicode;
+  }
   return true;
+}
+
+char32_t TypedTextDecoder::pendingCharacter() const {
+  if (typed_ == Encoding::Utf8) {
+    const DecodedCharacter c = decodeUtf8(pending_, pending_ + have_);
+    return c.valid && c.length == have_ ? c.value : 0;
+  }
+  if (unicode_ == nullptr) return 0;
+  const iconv_t cd = static_cast<iconv_t>(unicode_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char source[4];
+  for (std::size_t i = 0; i < have_; ++i) source[i] = static_cast<char>(pending_[i]);
+  char target[8];
+  char* inPtr = source;
+  std::size_t inLeft = have_;
+  char* outPtr = target;
+  std::size_t outLeft = sizeof target;
+  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+      inLeft != 0 || sizeof target - outLeft != 4) {
+    return 0;
+  }
+  char32_t c = 0;
+  for (int i = 3; i >= 0; --i) c = c << 8 | static_cast<std::uint8_t>(target[i]);
+  return c;
 }
 
 std::size_t TypedTextDecoder::sequenceLength(std::uint8_t first) const {
@@ -66,6 +96,7 @@ TypedKeys TypedTextDecoder::feed(std::uint8_t byte) {
       return keys;
     }
     have_ = need_ = 0;
+    formLength_ = 0;
     keys.add(KeyEvent::of(KeyEvent::Kind::Unrepresentable));
   }
   const std::size_t length = sequenceLength(byte);
@@ -74,6 +105,7 @@ TypedKeys TypedTextDecoder::feed(std::uint8_t byte) {
     form_[0] = byte;
     formLength_ = 1;
   } else if (length == 0) {
+    formLength_ = 0;
     keys.add(KeyEvent::of(KeyEvent::Kind::Unrepresentable));
   } else {
     pending_[0] = byte;
@@ -96,7 +128,6 @@ void TypedTextDecoder::convertPending(TypedKeys& keys) {
   const bool converted =
       iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
   const std::size_t typed = have_;
-  have_ = need_ = 0;
   const std::size_t produced = sizeof target - outLeft;
   const auto first = static_cast<std::uint8_t>(target[0]);
   // One byte must be a one-byte character and two a lead and its trail, or the program would
@@ -104,9 +135,14 @@ void TypedTextDecoder::convertPending(TypedKeys& keys) {
   const bool fits = converted && inLeft == 0 &&
                     ((produced == 1 && !isLeadByte(first)) || (produced == 2 && isLeadByte(first)));
   if (!fits) {
-    keys.add(KeyEvent::of(KeyEvent::Kind::Unrepresentable));
+    const char32_t character = pendingCharacter();
+    for (std::size_t i = 0; i < typed; ++i) form_[i] = pending_[i];
+    formLength_ = character != 0 ? typed : 0;
+    have_ = need_ = 0;
+    keys.add(KeyEvent::unrepresentable(character));
     return;
   }
+  have_ = need_ = 0;
   for (std::size_t i = 0; i < produced; ++i) {
     keys.add(KeyEvent::ofByte(static_cast<std::uint8_t>(target[i])));
   }

@@ -2,8 +2,9 @@
 // by byte and handed to the program as Shift-JIS key bytes.
 //
 // A complete character becomes one Shift-JIS byte, or two (lead byte first). A character that
-// Shift-JIS cannot hold, and a broken sequence, become an Unrepresentable key; the byte that broke
-// a sequence is then taken again on its own, so a typed letter is never lost.
+// Shift-JIS cannot hold, and a broken sequence, become an Unrepresentable key (the former with
+// the character, which a keyword for a UTF-8 index may hold); the byte that broke a sequence is
+// then taken again on its own, so a typed letter is never lost.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,8 @@ class TypedTextDecoder {
   // A character has begun and not yet ended.
   bool midCharacter() const { return need_ > 0; }
 
-  // The bytes of the last character that became keys (a broken sequence becomes none).
+  // The bytes of the last character that became keys, or an Unrepresentable key with its
+  // character (a broken sequence becomes none).
   std::size_t lastForm(std::uint8_t* out, std::size_t room) const;
 
  private:
@@ -44,9 +46,12 @@ class TypedTextDecoder {
   std::size_t sequenceLength(std::uint8_t first) const;
   bool isContinuation(std::uint8_t b) const;
   void convertPending(TypedKeys& keys);
+  // The character of the pending bytes, or 0 when they are none.
+  char32_t pendingCharacter() const;
 
   Encoding typed_ = Encoding::Utf8;
-  void* cd_ = nullptr;  // iconv_t, to CP932
+  void* cd_ = nullptr;       // iconv_t, to CP932
+  void* unicode_ = nullptr;  // iconv_t, to UTF-32 (for EUC-JP's characters CP932 lacks)
   std::uint8_t pending_[4] = {};
   std::size_t have_ = 0;
   std::size_t need_ = 0;

@@ -61,7 +61,7 @@ class RecordBrowser {
                           c_.watch, got) == RecordCheck::Changed) {
       return false;
     }
-    record_ = splitRecord(c_.text, RecordView{c_.window.bytes, got});
+    record_ = splitRecord(c_.text, RecordView{c_.window.bytes, got}, c_.watch.lineEnd);
     layout_ = currentLayout(c_);
     drawPart(0);
     return true;
@@ -236,8 +236,9 @@ PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& rec
   }
   // The wait notes where the layout wants them; they must last as long as the job.
   const PrintNotes notes(waitCell);
-  notes.beginJob(console, recordJobTitle(context.text, context.periodical, record).view());
-  PrinterSink printer(console);
+  const JobTitle title = recordJobTitle(context.text, context.periodical, record);
+  notes.beginJob(console, title.view(), title.kind);
+  PrinterSink printer(console, dataKind(context.text));
   writePrintedRecord(printer, context.text, context.keywords, context.showSummary, record);
   outcome.job = console.endPrintJob();
   outcome.accepted = printer.firstAccepted();

@@ -91,9 +91,11 @@ PrintOutcome sendToPrinter(const BrowseContext& context, const RecordFields& rec
 class PrintNotes {
  public:
   explicit PrintNotes(ScreenCell cell);
-  // `title` (Shift-JIS) names the job in the print system's queue.
-  void beginJob(Console& console, std::string_view title) const {
-    console.beginPrintJob(command_.view(), printer_.view(), title);
+  // `title` (Shift-JIS, or UTF-8 when `kind` is Utf8Data) names the job in the print system's
+  // queue.
+  void beginJob(Console& console, std::string_view title,
+                OutputKind kind = OutputKind::Data) const {
+    console.beginPrintJob(command_.view(), printer_.view(), title, kind);
   }
 
  private:

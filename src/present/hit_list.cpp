@@ -78,7 +78,7 @@ class RowWriter {
       columns += wide;
       p += length;
     }
-    if (used > 0) (void)console_.writeBytes(kConsoleHandle, shown, used);
+    if (used > 0) (void)console_.writeBytes(kConsoleHandle, shown, used, dataKind(text_));
     left_ -= columns;
     blank(width - columns);
   }
@@ -110,7 +110,8 @@ class RowWriter {
 // written past the columns given.
 class CutSink final : public TextSink {
  public:
-  CutSink(Console& console, std::size_t columns) : console_(console), left_(columns) {}
+  CutSink(Console& console, const IndexText& text, std::size_t columns)
+      : console_(console), text_(text), left_(columns) {}
   void piece(std::string_view text) override {
     // The keyword before a continuation already ends with a space.
     if (text == msg::kContinuationIndent || left_ == 0) return;
@@ -118,19 +119,25 @@ class CutSink final : public TextSink {
     left_ = written < text.size() ? 0 : left_ - written;
   }
   void data(const std::uint8_t* bytes, std::size_t count) override {
-    // Keywords are typed Shift-JIS.
+    // Keywords are in the index text's encoding; columns count as its characters take them.
+    const std::uint8_t* const end = bytes + count;
     std::size_t length = 0;
+    std::size_t columns = 0;
     while (length < count) {
-      const std::size_t next = length + (isLeadByte(bytes[length]) ? 2 : 1);
-      if (next > left_ || next > count) break;
-      length = next;
+      const std::size_t n = text_.characterLength(bytes + length, end);
+      const std::size_t wide = text_.columns(bytes + length, n);
+      if (columns + wide > left_) break;
+      length += n;
+      columns += wide;
     }
-    if (length > 0) (void)console_.writeBytes(kConsoleHandle, bytes, length);
-    left_ = length < count ? 0 : left_ - length;
+    if (length > 0)
+      (void)console_.writeBytes(kConsoleHandle, bytes, length, mokuji::dataKind(text_));
+    left_ = length < count ? 0 : left_ - columns;
   }
 
  private:
   Console& console_;
+  const IndexText& text_;
   std::size_t left_;
 };
 
@@ -298,9 +305,9 @@ class HitList {
     // The keywords end a column before the place, or at the last column but one without it.
     std::size_t room = g_.columns > 1 ? g_.columns - 1 : 0;
     if (placeStart() != 0) room = placeStart() > 2 ? placeStart() - 2 : 0;
-    CutSink header(console_, room);
+    CutSink header(console_, c_.text, room);
     header.piece(msg::kKeywordHeading);
-    writeKeywordLine(header, c_.keywords);
+    writeKeywordLine(header, c_.keywords, c_.text);
     drawPlace();
   }
 
@@ -351,10 +358,12 @@ class HitList {
         readIntoWindow(console_.platform(), c_.dataFile, entry.offset, c_.window, first);
     const std::size_t read = got < 0 ? 0 : static_cast<std::size_t>(got);
     if (!stillAsScanned(console_.platform(), c_.dataFile, c_.watch)) changed_ = true;
-    RecordFields record = splitRecord(c_.text, RecordView{c_.window.bytes, read});
+    const std::uint8_t lineEnd = c_.watch.lineEnd;
+    RecordFields record = splitRecord(c_.text, RecordView{c_.window.bytes, read}, lineEnd);
     if (read == first && first < entry.length && !fieldsComplete(record)) {
-      const std::size_t all = readHitRecord(console_.platform(), c_.dataFile, entry, c_.window);
-      record = splitRecord(c_.text, RecordView{c_.window.bytes, all});
+      const std::size_t all =
+          readHitRecord(console_.platform(), c_.dataFile, entry, c_.window, lineEnd);
+      record = splitRecord(c_.text, RecordView{c_.window.bytes, all}, lineEnd);
     }
     return record;
   }
@@ -388,9 +397,10 @@ class HitList {
   // Prints the current hit; the footer says how it went until the next key.
   void print() {
     s_.digitCount = 0;
-    const std::size_t got =
-        readHitRecord(console_.platform(), c_.dataFile, c_.hits.entry(s_.current), c_.window);
-    const RecordFields record = splitRecord(c_.text, RecordView{c_.window.bytes, got});
+    const std::size_t got = readHitRecord(console_.platform(), c_.dataFile,
+                                          c_.hits.entry(s_.current), c_.window, c_.watch.lineEnd);
+    const RecordFields record =
+        splitRecord(c_.text, RecordView{c_.window.bytes, got}, c_.watch.lineEnd);
     const PrintOutcome printed = sendToPrinter(c_, record, ScreenCell{g_.footerRow, 1});
     if (printed.fileChanged) {
       changed_ = true;

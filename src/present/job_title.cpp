@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "platform/stand_in.hpp"
+#include "text/cp932.hpp"
+#include "text/utf8.hpp"
 
 namespace mokuji {
 
@@ -33,6 +35,26 @@ class TitleWriter {
     add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
   void add(RecordView view) { add(view.bytes, view.length); }
+  // The program's own Shift-JIS, in the title's encoding: for a UTF-8 title each character's
+  // UTF-8 form (one without a form as the stand-in).
+  void addShiftJis(std::string_view shiftJis) {
+    if (text_.encoding() != IndexEncoding::Utf8) {
+      add(shiftJis);
+      return;
+    }
+    const auto* p = reinterpret_cast<const std::uint8_t*>(shiftJis.data());
+    const std::uint8_t* const end = p + shiftJis.size();
+    while (p < end && !full_) {
+      const std::size_t length = shiftJisText().characterLength(p, end);
+      const std::uint16_t code =
+          length == 2 ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : std::uint16_t{p[0]};
+      const char16_t c = cp932Character(code);
+      std::uint8_t utf8[4] = {kStandIn};
+      const std::size_t n = c == kNoCharacter ? 1 : encodeUtf8(c, utf8);
+      add(utf8, n);
+      p += length;
+    }
+  }
 
  private:
   JobTitle& title_;
@@ -45,9 +67,10 @@ class TitleWriter {
 JobTitle recordJobTitle(const IndexText& text, const Periodical* periodical,
                         const RecordFields& record) {
   JobTitle title;
+  title.kind = text.encoding() == IndexEncoding::Utf8 ? OutputKind::Utf8Data : OutputKind::Data;
   TitleWriter writer(title, text);
   if (periodical != nullptr) {
-    writer.add(periodicalName(*periodical));
+    writer.addShiftJis(periodicalName(*periodical));
     writer.add(" ");
   }
   writer.add(record.wholeCharacters(0));
@@ -56,14 +79,16 @@ JobTitle recordJobTitle(const IndexText& text, const Periodical* periodical,
   return title;
 }
 
-JobTitle listJobTitle(const KeywordList& keywords, std::uint64_t hits) {
+JobTitle listJobTitle(const KeywordList& keywords, std::uint64_t hits, const IndexText& text) {
   JobTitle title;
-  // The keywords are typed text: Shift-JIS whatever the index's text is.
-  TitleWriter writer(title, shiftJisText());
+  title.kind = text.encoding() == IndexEncoding::Utf8 ? OutputKind::Utf8Data : OutputKind::Data;
+  TitleWriter writer(title, text);
   writer.add("mokuji:");
   for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
     writer.add(" ");
-    writer.add(keywords.slots[i].text, keywords.slots[i].count);
+    std::size_t length = 0;
+    const std::uint8_t* bytes = keywords.slots[i].bytesFor(text, length);
+    writer.add(bytes, length);
   }
   char count[40];
   std::snprintf(count, sizeof count, " (%llu %s)", static_cast<unsigned long long>(hits),

@@ -16,7 +16,8 @@ std::optional<RecordPart> printHitList(const BrowseContext& context, RecordField
   if (!stillAsScanned(console.platform(), context.dataFile, context.watch)) return std::nullopt;
   const ScreenLayout layout = layoutFor(console.screenTraits());
   const PrintNotes notes(layout.at(msg::kPrintWaitingPieces[0].cell));
-  notes.beginJob(console, listJobTitle(context.keywords, hits.hitCount()).view());
+  const JobTitle title = listJobTitle(context.keywords, hits.hitCount(), context.text);
+  notes.beginJob(console, title.view(), title.kind);
   PrinterSink printer(console);
   ReadingList list(printer, context.text, context.keywords);
   char date[kDateLength + 1];
@@ -30,19 +31,20 @@ std::optional<RecordPart> printHitList(const BrowseContext& context, RecordField
   // A printer that has refused a write takes nothing more: the records are not read for it.
   for (HitTable::Position p = hits.first(); !hits.isEnd(p) && printer.allAccepted();
        p = hits.next(p)) {
-    const std::size_t got =
-        readHitRecord(console.platform(), context.dataFile, hits.entry(p), context.window);
-    list.record(splitRecord(context.text, RecordView{context.window.bytes, got}),
-                context.showSummary);
+    const std::size_t got = readHitRecord(console.platform(), context.dataFile, hits.entry(p),
+                                          context.window, context.watch.lineEnd);
+    list.record(
+        splitRecord(context.text, RecordView{context.window.bytes, got}, context.watch.lineEnd),
+        context.showSummary);
   }
   if (printer.allAccepted()) list.end();
   PrintOutcome printed;
   printed.job = console.endPrintJob();
   printed.accepted = printer.firstAccepted();
 
-  const std::size_t got =
-      readHitRecord(console.platform(), context.dataFile, hits.entry(shown), context.window);
-  record = splitRecord(context.text, RecordView{context.window.bytes, got});
+  const std::size_t got = readHitRecord(console.platform(), context.dataFile, hits.entry(shown),
+                                        context.window, context.watch.lineEnd);
+  record = splitRecord(context.text, RecordView{context.window.bytes, got}, context.watch.lineEnd);
   return showAfterPrint(context, record, shown, layout, part, printed);
 }
 

@@ -89,6 +89,8 @@ void ReadingList::Paging::data(const std::uint8_t* bytes, std::size_t count) {
   out_.data(bytes, count);
 }
 
+void ReadingList::Paging::dataKind(OutputKind kind) { out_.dataKind(kind); }
+
 void ReadingList::Paging::fillPage() {
   while (line_ < kListBodyLines) {
     out_.piece(msg::kCrLf);
@@ -120,10 +122,13 @@ void ReadingList::writeHeading(TextSink& sink, const ListHeading& heading) const
     title.add(msg::kListTitleGap);
   }
   title.add(msg::kListTitle);
-  title.write(sink, text_, kWholeLineColumns, false);
+  // The titles are the program's Shift-JIS, the keywords in the form the list's index takes.
+  title.write(sink, shiftJisText(), kWholeLineColumns, false);
 
   sink.piece(msg::kKeywordHeading);
-  writeKeywordLine(sink, keywords_);
+  sink.dataKind(dataKind(text_));
+  writeKeywordLine(sink, keywords_, text_);
+  sink.dataKind(OutputKind::Data);
   sink.piece(msg::kCrLf);
 
   sink.piece(msg::kLabelHitCount);
@@ -153,9 +158,13 @@ void ReadingList::writeRecord(TextSink& sink, const RecordFields& record, bool s
       line.add(msg::kFilePeriodicalGap);
       line.add(periodicalTitle(*file->periodical));
     }
-    line.write(sink, text_, kFieldLineBytes, true);
+    line.write(sink, shiftJisText(), kFieldLineBytes, true);
   }
-  writePrintedFields(sink, text_, showSummary, record);
+  // The record in its own file's encoding.
+  const IndexText& text = record.indexText();
+  sink.dataKind(dataKind(text));
+  writePrintedFields(sink, text, showSummary, record);
+  sink.dataKind(OutputKind::Data);
 }
 
 void ReadingList::record(const RecordFields& record, bool showSummary, const ListFile* file) {

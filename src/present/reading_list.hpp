@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/console.hpp"
 #include "index/record.hpp"
 #include "present/record_layout.hpp"
 #include "search/keyword_list.hpp"
@@ -42,7 +43,9 @@ struct ListFile {
 
 class ReadingList {
  public:
-  // Everything goes to `out`: the fixed texts as pieces, the rest as data.
+  // Everything goes to `out`: the fixed texts as pieces, the rest as data, of the kind `out` is
+  // told (dataKind): the program's Shift-JIS, a record in its file's encoding (its RecordFields'
+  // text), the keywords in the form of `text`.
   ReadingList(TextSink& out, const IndexText& text, const KeywordList& keywords)
       : paging_(out), text_(text), keywords_(keywords) {}
 
@@ -66,6 +69,7 @@ class ReadingList {
     explicit Paging(TextSink& out) : out_(out) {}
     void piece(std::string_view text) override;
     void data(const std::uint8_t* bytes, std::size_t count) override;
+    void dataKind(OutputKind kind) override;
     std::size_t line() const { return line_; }
     std::size_t page() const { return page_; }
     void setLine(std::size_t line) { line_ = line; }

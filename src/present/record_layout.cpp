@@ -18,20 +18,23 @@ void sendChunk(TextSink& sink, const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-void writeKeywordLine(TextSink& sink, const KeywordList& keywords) {
+void writeKeywordLine(TextSink& sink, const KeywordList& keywords, const IndexText& text) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < keywords.filled && i < kMaxKeywords; ++i) {
     const KeywordEntry& entry = keywords.slots[i];
-    const std::size_t length =
+    std::size_t length = 0;
+    const std::uint8_t* bytes = entry.bytesFor(text, length);
+    // The width counts the keyword about to be written: its columns (its Shift-JIS bytes, the
+    // twin's for a UTF-8 keyword), two quotation marks, a space.
+    const std::size_t columns =
         entry.count <= KeywordEntry::kCapacity ? entry.count : KeywordEntry::kCapacity;
-    // The width counts the keyword about to be written: its bytes, two quotation marks, a space.
-    width += length + 3;
+    width += columns + 3;
     if (width >= kKeywordLineWrap) {
       sink.piece(msg::kContinuationIndent);
-      width = length + 3;
+      width = columns + 3;
     }
     sink.piece(msg::kOpenQuote);
-    if (length > 0) sink.data(entry.text, length);
+    if (length > 0) sink.data(bytes, length);
     sink.piece(msg::kCloseQuote);
   }
 }
@@ -61,7 +64,7 @@ void printField(TextSink& sink, const IndexText& text, const RecordFields& recor
 void writePrintedRecord(TextSink& sink, const IndexText& text, const KeywordList& keywords,
                         bool showSummary, const RecordFields& record) {
   sink.piece(msg::kKeywordHeading);
-  writeKeywordLine(sink, keywords);
+  writeKeywordLine(sink, keywords, text);
   sink.piece(msg::kCrLf);
   sink.piece(msg::kCrLf);
   writePrintedFields(sink, text, showSummary, record);

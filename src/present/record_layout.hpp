@@ -13,17 +13,22 @@
 
 #include "console/messages.hpp"
 #include "index/record.hpp"
+#include "platform/platform.hpp"
 #include "search/keyword_list.hpp"
 #include "text/index_text.hpp"
 
 namespace mokuji {
 
 // Where the pieces of a keyword line or a printed record go: the program's fixed texts, and
-// keyword or record bytes (data, which may hold any byte).
+// keyword or record bytes (data, which may hold any byte, in the index's encoding: the sink is
+// made for it). A sink that takes data of both encodings (a reading list's, whose heading is the
+// program's Shift-JIS and whose records may be UTF-8) is told the kind of the data that follows;
+// the others need not listen.
 class TextSink {
  public:
   virtual void piece(std::string_view text) = 0;
   virtual void data(const std::uint8_t* bytes, std::size_t count) = 0;
+  virtual void dataKind(OutputKind kind) { (void)kind; }
 
  protected:
   ~TextSink() = default;
@@ -46,8 +51,9 @@ constexpr std::size_t fieldsShown(bool showSummary) {
   return showSummary ? kSummaryFieldIndex + 1 : kSummaryFieldIndex;
 }
 
-// The keywords in entry order, quoted, wrapped with the ContinuationIndent.
-void writeKeywordLine(TextSink& sink, const KeywordList& keywords);
+// The keywords in entry order, quoted, wrapped with the ContinuationIndent; each in the encoding
+// of the index text.
+void writeKeywordLine(TextSink& sink, const KeywordList& keywords, const IndexText& text);
 
 // Field i by the printer's chunk rule: lines of kFieldLineBytes columns, each continuation after
 // the indent, then CR LF. A lone lead byte at the field's end is not printed (the printer would

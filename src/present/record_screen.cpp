@@ -23,7 +23,7 @@ void PrinterSink::piece(std::string_view text) {
 }
 
 void PrinterSink::data(const std::uint8_t* bytes, std::size_t count) {
-  if (admit()) note(console_.writeBytes(kPrinterHandle, bytes, count));
+  if (admit()) note(console_.writeBytes(kPrinterHandle, bytes, count, kind_));
 }
 
 namespace {
@@ -45,9 +45,10 @@ class FieldLines {
   void piece(std::string_view text) {
     if (shown()) console_->printMessage(text);
   }
-  // A byte of the field, or the CR that ends the field's line.
-  void byte(std::uint8_t b) {
-    if (shown()) console_->putChar(b);
+  // A byte of the field (of the kind its index text makes it), or the CR that ends the field's
+  // line.
+  void byte(std::uint8_t b, OutputKind kind = OutputKind::Data) {
+    if (shown()) console_->putChar(b, kind);
   }
   // The line break of a wrap (the ContinuationIndent's CR LF, a message).
   void wrapBreak() {
@@ -100,6 +101,7 @@ void writeFieldLines(FieldLines& out, const IndexText& text, const RecordFields&
     onLine = 0;
   };
 
+  const OutputKind kind = dataKind(text);
   if (record.has(i)) {
     const Field& field = record.fields[i];
     const RecordView whole = record.wholeCharacters(i);
@@ -108,7 +110,9 @@ void writeFieldLines(FieldLines& out, const IndexText& text, const RecordFields&
       const std::size_t length = text.characterLength(p, end);
       out.text(static_cast<std::size_t>(p - record.bytes));
       markAt(p);
-      for (std::size_t k = 0; k < length; ++k) out.byte(isFieldStandIn(p[k]) ? kStandIn : p[k]);
+      for (std::size_t k = 0; k < length; ++k) {
+        out.byte(isFieldStandIn(p[k]) ? kStandIn : p[k], kind);
+      }
       onLine += text.columns(p, length);
       p += length;
       wrap();
@@ -148,8 +152,8 @@ void writeFields(FieldLines& out, const ShownRecord& shown, std::size_t lineByte
 void showKeywordLine(Console& console, const ShownRecord& shown) {
   console.printMessage(msg::kClearScreen);
   console.printMessage(msg::kScreenKeywordHeading);
-  ScreenSink screen(console);
-  writeKeywordLine(screen, shown.keywords);
+  ScreenSink screen(console, dataKind(shown.text));
+  writeKeywordLine(screen, shown.keywords, shown.text);
   console.printMessage(msg::kFirstFieldPosition);
 }
 

@@ -18,26 +18,31 @@
 
 namespace mokuji {
 
-// The layout's pieces on the screen: fixed texts as messages, keyword and record bytes as data.
+// The layout's pieces on the screen: fixed texts as messages, keyword and record bytes as data
+// (of the kind the index text's encoding makes them, dataKind).
 class ScreenSink final : public TextSink {
  public:
-  explicit ScreenSink(Console& console) : console_(console) {}
+  explicit ScreenSink(Console& console, OutputKind kind = OutputKind::Data)
+      : console_(console), kind_(kind) {}
   void piece(std::string_view text) override { console_.printMessage(text); }
   void data(const std::uint8_t* bytes, std::size_t count) override {
-    (void)console_.writeBytes(kConsoleHandle, bytes, count);  // the console never fails
+    (void)console_.writeBytes(kConsoleHandle, bytes, count, kind_);  // the console never fails
   }
 
  private:
   Console& console_;
+  OutputKind kind_;
 };
 
 // The layout's pieces to the printer. The first write is judged: when it fails, nothing more is
 // sent. The results of the writes after it are only noted; the job's own result covers them.
 class PrinterSink final : public TextSink {
  public:
-  explicit PrinterSink(Console& console) : console_(console) {}
+  explicit PrinterSink(Console& console, OutputKind kind = OutputKind::Data)
+      : console_(console), kind_(kind) {}
   void piece(std::string_view text) override;
   void data(const std::uint8_t* bytes, std::size_t count) override;
+  void dataKind(OutputKind kind) override { kind_ = kind; }
 
   // Whether the first write went through.
   bool firstAccepted() const { return writes_ > 0 && firstAccepted_; }
@@ -49,6 +54,7 @@ class PrinterSink final : public TextSink {
   void note(bool accepted);
 
   Console& console_;
+  OutputKind kind_;
   std::size_t writes_ = 0;
   bool firstAccepted_ = false;
   bool allAccepted_ = true;

@@ -8,15 +8,16 @@
 
 namespace mokuji {
 
-void LazyFields::reset(const IndexText& text, RecordView record) {
-  const void* cr = record.length == 0 ? nullptr : std::memchr(record.bytes, kCR, record.length);
+void LazyFields::reset(const IndexText& text, RecordView record, std::uint8_t lineEnd) {
+  const void* cr = record.length == 0 ? nullptr : std::memchr(record.bytes, lineEnd, record.length);
   begin(text, record.bytes,
         cr != nullptr ? static_cast<const std::uint8_t*>(cr) + 1 : record.bytes + record.length,
         cr != nullptr);
 }
 
-void LazyFields::resetWhole(const IndexText& text, RecordView record) {
-  assert(record.length > 0 && record.bytes[record.length - 1] == kCR);
+void LazyFields::resetWhole(const IndexText& text, RecordView record, std::uint8_t lineEnd) {
+  assert(record.length > 0 && record.bytes[record.length - 1] == lineEnd);
+  (void)lineEnd;
   begin(text, record.bytes, record.bytes + record.length, true);
 }
 

@@ -14,16 +14,18 @@
 
 #include "index/record.hpp"
 #include "text/index_text.hpp"
+#include "text/sjis.hpp"
 
 namespace mokuji {
 
 class LazyFields {
  public:
-  // A record as splitRecord takes it (with CR as the line end). Finds nothing yet but the end.
-  void reset(const IndexText& text, RecordView record);
-  // The same for a record whose last byte is its CR, no other byte of it being one (as the scan's
-  // runs hold them): its end is not looked for.
-  void resetWhole(const IndexText& text, RecordView record);
+  // A record as splitRecord takes it (with `lineEnd` as the line end). Finds nothing yet but the
+  // end.
+  void reset(const IndexText& text, RecordView record, std::uint8_t lineEnd = kCR);
+  // The same for a record whose last byte is its line end, no other byte of it being one (as the
+  // scan's runs hold them): its end is not looked for.
+  void resetWhole(const IndexText& text, RecordView record, std::uint8_t lineEnd = kCR);
 
   // The record's bytes through its line end (or all of them when it has none).
   std::size_t length() const { return static_cast<std::size_t>(end_ - begin_); }

@@ -183,6 +183,8 @@ KeywordParse parseKeyword(const std::uint8_t* bytes, std::size_t length, MatchMo
     std::memcpy(prepared, p, a.textLength);
     if (prepareWorkingKeyword(prepared, a.textLength, mode) == 0) return KeywordParse::Empty;
   }
+  // Until the front end attaches the form it was typed in: the UTF-8 form of the Shift-JIS.
+  (void)attachUtf8(keyword, nullptr, 0);
   return KeywordParse::Ok;
 }
 

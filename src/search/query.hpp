@@ -12,7 +12,9 @@
 //                   either width around them), matched against the field's number
 //
 // The literal syntax takes every keyword as text, as the program always did. Input is the
-// keyword's Shift-JIS bytes: both front ends convert typed text to Shift-JIS first.
+// keyword's Shift-JIS bytes: both front ends convert typed text to Shift-JIS first (a character
+// Shift-JIS cannot hold as the geta mark). The keyword's UTF-8 form, character for character the
+// same text, is attached afterwards (attachUtf8): a UTF-8 index is searched for it.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +57,10 @@ inline constexpr std::size_t kMaxAlternatives = kKeywordBytes;
 inline constexpr std::size_t kMaxNamedFieldBytes = 16;
 inline constexpr std::size_t kMaxKeywordInput =
     2 + kMaxNamedFieldBytes + 2 + kKeywordBytes + 2 * (kMaxAlternatives - 1);
+// Its UTF-8 form: at most three bytes for each byte of Shift-JIS (a half-width katakana), and two
+// for each two (a character Shift-JIS cannot hold, four bytes, is two bytes of geta there).
+inline constexpr std::size_t kMaxKeywordUtf8Input = 3 * kMaxKeywordInput;
+static_assert(kMaxKeywordUtf8Input <= 255, "the UTF-8 form's offsets are bytes");
 
 enum class KeywordSyntax : std::uint8_t { Query, Literal };
 
@@ -67,6 +73,14 @@ struct QueryAlternative {
   // A number or range: the field's number must lie in [low, high]; nothing when low > high.
   std::uint64_t low = 0;
   std::uint64_t high = 0;
+  // The same text in the keyword's UTF-8 form, and whether Shift-JIS holds every character of it
+  // (an alternative that it does not finds nothing in a Shift-JIS index) and Unicode too (a
+  // Shift-JIS code without a character, typed on a Shift-JIS terminal, finds nothing in a UTF-8
+  // index).
+  std::uint8_t utf8Begin = 0;
+  std::uint8_t utf8Length = 0;
+  bool inShiftJis = true;
+  bool inUtf8 = true;
 };
 
 struct QueryKeyword {
@@ -79,7 +93,14 @@ struct QueryKeyword {
   QueryAlternative alternatives[kMaxAlternatives];
   std::uint8_t alternativeCount = 0;
 
+  // The keyword in UTF-8, character for character `typed` (attachUtf8), and whether Shift-JIS
+  // holds every character of it.
+  std::uint8_t utf8[kMaxKeywordUtf8Input] = {};
+  std::uint8_t utf8Length = 0;
+  bool inShiftJis = true;
+
   const std::uint8_t* text(const QueryAlternative& a) const { return typed + a.textBegin; }
+  const std::uint8_t* utf8Text(const QueryAlternative& a) const { return utf8 + a.utf8Begin; }
   bool usesSyntax() const {
     return negated || field != kAnyField || alternativeCount != 1 ||
            alternatives[0].kind != QueryAlternative::Kind::Text ||
@@ -104,6 +125,13 @@ enum class KeywordParse : std::uint8_t {
 [[nodiscard]] KeywordParse parseKeyword(const std::uint8_t* bytes, std::size_t length,
                                         MatchMode mode, KeywordSyntax syntax,
                                         QueryKeyword& keyword);
+
+// Attaches the keyword's UTF-8 form (`count` bytes of well-formed UTF-8, the same characters as
+// the parsed Shift-JIS, one for one) and finds each alternative's text in it. Without it
+// (utf8 == nullptr), the form is made from the Shift-JIS, each character its CP932 character.
+// False when the two do not pair up character for character, or the form is too long: the
+// keyword then holds the form made from its Shift-JIS.
+bool attachUtf8(QueryKeyword& keyword, const std::uint8_t* utf8, std::size_t count);
 
 // The keywords of one search, in the order given.
 struct Query {

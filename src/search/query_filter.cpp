@@ -34,10 +34,6 @@ constexpr std::size_t kRecordTextCost = 6;
 constexpr std::size_t kFieldFoundCost = 10;
 constexpr std::size_t kFieldWalkCost = 4;
 
-const std::uint8_t* recordEnd(const std::uint8_t* record, const std::uint8_t* end) {
-  return static_cast<const std::uint8_t*>(std::memchr(record, kCR, end - record)) + 1;
-}
-
 bool inRange(const FieldNumber& number, std::uint64_t low, std::uint64_t high) {
   return number.valid && number.value >= low && number.value <= high;
 }
@@ -60,7 +56,14 @@ QueryFilter::~QueryFilter() {
   for (std::size_t i = 0; i < alternativesMade_; ++i) alternatives()[i].~Alternative();
 }
 
-void QueryFilter::set(const Query& query) {
+const std::uint8_t* QueryFilter::recordEnd(const std::uint8_t* record,
+                                           const std::uint8_t* end) const {
+  return static_cast<const std::uint8_t*>(std::memchr(record, lineEnd_, end - record)) + 1;
+}
+
+void QueryFilter::set(const Query& query, IndexEncoding encoding) {
+  utf8_ = encoding == IndexEncoding::Utf8;
+  text_ = utf8_ ? &utf8Text() : &shiftJisText();
   alternativeCount_ = 0;
   keywordCount_ = 0;
   tuned_ = false;
@@ -92,14 +95,23 @@ void QueryFilter::set(const Query& query) {
         keyword.cost += a.field == kYearField ? kYearCost : kNumberCost;
       } else {
         keyword.cost += a.field == kAnyField ? kRecordTextCost : kFieldTextCost;
-        const std::size_t n = std::min<std::size_t>(from.textLength, kKeywordBytes);
-        a.line = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(n), {}};
-        std::memcpy(a.line.text, typed.text(from), n);
-        a.line.text[n] = kCR;
         // parseKeyword lets no alternative through that prepares to nothing; one that did anyway
-        // would match nothing.
-        a.prepared = a.matcher.prepareKeyword(a.line, a.mode);
-        if (a.prepared) a.span.prepare(a.line.text, a.line.count, a.mode);
+        // would match nothing, as does one without a form in the index's encoding.
+        if (utf8_) {
+          const std::uint8_t* text = typed.utf8Text(from);
+          a.prepared = from.inUtf8 && a.utf8.prepare(text, from.utf8Length, a.mode);
+          if (a.prepared) {
+            const std::size_t n = prepareUtf8Keyword(text, from.utf8Length, a.mode, a.utf8Working);
+            a.utf8Span.prepare(a.utf8Working, n, a.mode);
+          }
+        } else {
+          const std::size_t n = std::min<std::size_t>(from.textLength, kKeywordBytes);
+          a.line = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(n), {}};
+          std::memcpy(a.line.text, typed.text(from), n);
+          a.line.text[n] = kCR;
+          a.prepared = from.inShiftJis && a.matcher.prepareKeyword(a.line, a.mode);
+          if (a.prepared) a.span.prepare(a.line.text, a.line.count, a.mode);
+        }
       }
       keyword.order[keyword.count] = static_cast<std::uint8_t>(keyword.count);
       ++keyword.count;
@@ -113,17 +125,19 @@ void QueryFilter::set(const Query& query) {
 bool QueryFilter::alternativeHolds(const Alternative& a, Candidate& record) const {
   if (a.kind == QueryAlternative::Kind::Number) {
     if (a.field == kYearField) {
-      return inRange(yearNumberAt(record.bytes, record.bytes + record.length), a.low, a.high);
+      return inRange(yearNumberAt(record.bytes, record.bytes + record.length, lineEnd_, utf8_),
+                     a.low, a.high);
     }
     RecordView field;
     if (!record.field(a.field, field)) return false;
-    return inRange(readFieldNumber(field.bytes, field.bytes + field.length), a.low, a.high);
+    return inRange(readIndexFieldNumber(utf8_, field.bytes, field.bytes + field.length, lineEnd_),
+                   a.low, a.high);
   }
   if (!a.prepared) return false;
-  if (a.field == kAnyField) return a.matcher.matchRecord(record.bytes, record.length);
+  if (a.field == kAnyField) return matcherOf(a).matchRecord(record.bytes, record.length);
   RecordView field;
   if (!record.field(a.field, field)) return false;
-  return a.span.within(field.bytes, field.bytes + field.length);
+  return withinField(a, field);
 }
 
 bool QueryFilter::keywordHolds(const Keyword& k, Candidate& record) const {
@@ -140,7 +154,7 @@ const std::uint8_t* QueryFilter::nextForAlternative(const Alternative& a, const 
   if (a.kind == QueryAlternative::Kind::Number && a.field == kYearField) {
     // The year's fast path: the number where field 1 stands, then on to the next CR.
     for (const std::uint8_t* r = begin; r < bound;) {
-      const FieldNumber year = yearNumberAt(r, bound);
+      const FieldNumber year = yearNumberAt(r, bound, lineEnd_, utf8_);
       if (inRange(year, a.low, a.high)) return r;
       r = recordEnd(year.stop, bound);
     }
@@ -156,7 +170,7 @@ const std::uint8_t* QueryFilter::nextForAlternative(const Alternative& a, const 
   }
   // Text: the fast matcher finds the records that hold it anywhere; a field then has the last word.
   for (const std::uint8_t* p = begin; p < bound;) {
-    const std::uint8_t* r = a.matcher.findMatchingRecord(p, bound);
+    const std::uint8_t* r = matcherOf(a).findMatchingRecord(p, bound, lineEnd_);
     if (r == nullptr || a.field == kAnyField) return r;
     record.resetUpTo(r, bound);
     if (alternativeHolds(a, record)) return r;
@@ -187,7 +201,7 @@ void QueryFilter::tune(const std::uint8_t* begin, const std::uint8_t* end) const
   const std::uint8_t* sampleEnd = end;
   if (static_cast<std::size_t>(end - begin) > sampleBytes) {
     sampleEnd = begin + sampleBytes;
-    while (sampleEnd > begin && sampleEnd[-1] != kCR) --sampleEnd;
+    while (sampleEnd > begin && sampleEnd[-1] != lineEnd_) --sampleEnd;
     if (sampleEnd == begin) sampleEnd = end;
   }
   std::size_t records = 0;
@@ -204,7 +218,7 @@ void QueryFilter::tune(const std::uint8_t* begin, const std::uint8_t* end) const
     }
     return count;
   };
-  Candidate record;
+  Candidate record = newCandidate();
   for (std::size_t k = 0; k < keywordCount_; ++k) {
     const Keyword& keyword = keywords_[k];
     std::size_t sum = 0;
@@ -220,7 +234,7 @@ void QueryFilter::tune(const std::uint8_t* begin, const std::uint8_t* end) const
         keyword.leadCost += a.sampleHits;
       } else {
         const std::size_t found = kFieldFoundCost * countRecords([&](const std::uint8_t* p) {
-                                    return a.matcher.findMatchingRecord(p, sampleEnd);
+                                    return matcherOf(a).findMatchingRecord(p, sampleEnd, lineEnd_);
                                   });
         const std::size_t walked = kFieldWalkCost * records;
         a.walksFields = walked < found;
@@ -267,7 +281,7 @@ void QueryFilter::tune(const std::uint8_t* begin, const std::uint8_t* end) const
 
 bool QueryFilter::matchRecord(const std::uint8_t* record, std::size_t length) const {
   if (keywordCount_ == 0 || length == 0) return false;
-  Candidate candidate;
+  Candidate candidate = newCandidate();
   candidate.reset(record, length);
   for (std::size_t k = 0; k < keywordCount_; ++k) {
     const Keyword& keyword = keywords_[k];
@@ -278,8 +292,8 @@ bool QueryFilter::matchRecord(const std::uint8_t* record, std::size_t length) co
 
 const std::uint8_t* QueryFilter::findMatchingRecord(const std::uint8_t* begin,
                                                     const std::uint8_t* end) const {
-  // Bytes after the last CR belong to no record.
-  while (end > begin && end[-1] != kCR) --end;
+  // Bytes after the last line end belong to no record.
+  while (end > begin && end[-1] != lineEnd_) --end;
   if (keywordCount_ == 0 || end == begin) return nullptr;
   // A new order is decided only on a run long enough to give its sample.
   if (!tuned_ || (sinceTuned_ >= kRetuneBytes &&
@@ -290,6 +304,7 @@ const std::uint8_t* QueryFilter::findMatchingRecord(const std::uint8_t* begin,
   // The filter's own candidate, not set up anew for every hit; what it held is from an earlier
   // call, whose bytes may be gone.
   Candidate& candidate = candidate_;
+  candidate.setText(*text_, lineEnd_);
   candidate.bytes = nullptr;
   for (const std::uint8_t* p = begin; p < end;) {
     const std::uint8_t* r = p;

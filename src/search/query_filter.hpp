@@ -12,6 +12,10 @@
 // likeliest to turn a record down for what it costs first, and only the fields they name are
 // found. The order is decided on the first run and again every few megabytes, since an index in
 // the order of its issues may hold a year or a word only in places.
+//
+// A filter is set for one encoding of the index (its text alternatives prepared by that
+// encoding's rules: Shift-JIS from their Shift-JIS form, UTF-8 from their UTF-8 form, an
+// alternative without a form in it matching nothing) and told the file's line end.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +23,14 @@
 #include <new>
 
 #include "index/record.hpp"
+#include "match/keyword_matcher.hpp"
 #include "match/matcher.hpp"
 #include "match/record_filter.hpp"
+#include "match/sjis_keyword.hpp"
 #include "match/span_match.hpp"
+#include "match/utf8_keyword.hpp"
+#include "match/utf8_matcher.hpp"
+#include "match/utf8_span.hpp"
 #include "search/lazy_fields.hpp"
 #include "search/query.hpp"
 #include "text/index_text.hpp"
@@ -41,14 +50,18 @@ class QueryFilter final : public RecordFilter {
   // needs; the query may change afterwards. A query without keywords matches no record; one
   // without a keyword that is not a NOT matches the records that no NOT matches (the front ends
   // refuse such a search, but narrowing by an added NOT keyword is the same test).
-  void set(const Query& query);
+  // `encoding`: the index's, whose rules and form of the keywords the text alternatives take.
+  void set(const Query& query, IndexEncoding encoding = IndexEncoding::ShiftJis);
+  // The byte records end in: CR (the default), or LF for a file whose records end so.
+  void setLineEnd(std::uint8_t lineEnd) { lineEnd_ = lineEnd; }
 
-  // Whether the record (its bytes from the one after the previous CR through its own CR) is a hit.
+  // Whether the record (its bytes from the one after the previous line end through its own) is a
+  // hit.
   [[nodiscard]] bool matchRecord(const std::uint8_t* record, std::size_t length) const;
 
   // The scan's search over a run of whole records ([begin, end) holds zero or more records, each
-  // ending in CR, begin a record start): the start of the first hit there, or nullptr. The
-  // answers are those of matchRecord on each record in turn.
+  // ending in the line end, begin a record start): the start of the first hit there, or nullptr.
+  // The answers are those of matchRecord on each record in turn.
   const std::uint8_t* findMatchingRecord(const std::uint8_t* begin,
                                          const std::uint8_t* end) const override;
 
@@ -57,10 +70,15 @@ class QueryFilter final : public RecordFilter {
     QueryAlternative::Kind kind = QueryAlternative::Kind::Text;
     std::size_t field = kAnyField;
     MatchMode mode = MatchMode::Folded;
-    // Text: the WorkingKeyword lives in the line, the matcher points into it.
+    // Text in a Shift-JIS index: the WorkingKeyword lives in the line, the matchers point into
+    // it. In a UTF-8 index: the UTF-8 matcher, and the WorkingKeyword the span matcher points
+    // into.
     LineInput line;
-    Matcher matcher;   // over runs of records and whole records
-    SpanMatcher span;  // inside a field
+    SjisKeywordMatcher matcher;  // over runs of records and whole records
+    SpanMatcher span;            // inside a field
+    Utf8Matcher utf8;
+    std::uint8_t utf8Working[kUtf8WorkingRoom] = {};
+    Utf8SpanMatcher utf8Span;
     bool prepared = false;
     // Number: [low, high].
     std::uint64_t low = 0;
@@ -89,22 +107,27 @@ class QueryFilter final : public RecordFilter {
     bool located = false;
     LazyFields fields;
 
+    // The character rules and the line end of the records (the filter's).
+    void setText(const IndexText& indexText, std::uint8_t recordEnd) {
+      text = &indexText;
+      lineEnd = recordEnd;
+    }
     void reset(const std::uint8_t* record, std::size_t recordLength) {
       bytes = record;
       length = recordLength;
       located = false;
       whole = false;
     }
-    // A record whose last byte is its CR and no other byte is one: its fields are found without
-    // looking for its end again.
+    // A record whose last byte is its line end and no other byte is one: its fields are found
+    // without looking for its end again.
     void resetWhole(const std::uint8_t* record, std::size_t recordLength) {
       reset(record, recordLength);
       whole = true;
     }
-    // The record that starts at `record` and ends at the first CR before `bound`, its end found
-    // by the field finder itself.
+    // The record that starts at `record` and ends at the first line end before `bound`, its end
+    // found by the field finder itself.
     void resetUpTo(const std::uint8_t* record, const std::uint8_t* bound) {
-      fields.reset(shiftJisText(), RecordView{record, static_cast<std::size_t>(bound - record)});
+      fields.reset(*text, RecordView{record, static_cast<std::size_t>(bound - record)}, lineEnd);
       bytes = record;
       length = fields.length();
       located = true;
@@ -112,9 +135,9 @@ class QueryFilter final : public RecordFilter {
     bool field(std::size_t i, RecordView& view) {
       if (!located) {
         if (whole) {
-          fields.resetWhole(shiftJisText(), RecordView{bytes, length});
+          fields.resetWhole(*text, RecordView{bytes, length}, lineEnd);
         } else {
-          fields.reset(shiftJisText(), RecordView{bytes, length});
+          fields.reset(*text, RecordView{bytes, length}, lineEnd);
         }
         located = true;
       }
@@ -123,7 +146,25 @@ class QueryFilter final : public RecordFilter {
 
    private:
     bool whole = false;
+    const IndexText* text = &shiftJisText();
+    std::uint8_t lineEnd = kCR;
   };
+
+  // The alternative's matcher for the filter's encoding, and its test inside a field.
+  const KeywordMatcher& matcherOf(const Alternative& a) const {
+    return utf8_ ? static_cast<const KeywordMatcher&>(a.utf8) : a.matcher;
+  }
+  bool withinField(const Alternative& a, RecordView field) const {
+    return utf8_ ? a.utf8Span.within(field.bytes, field.bytes + field.length)
+                 : a.span.within(field.bytes, field.bytes + field.length);
+  }
+  const std::uint8_t* recordEnd(const std::uint8_t* record, const std::uint8_t* end) const;
+  // A new candidate with the filter's text and line end.
+  Candidate newCandidate() const {
+    Candidate c;
+    c.setText(*text_, lineEnd_);
+    return c;
+  }
 
   bool alternativeHolds(const Alternative& a, Candidate& record) const;
   bool keywordHolds(const Keyword& k, Candidate& record) const;
@@ -153,6 +194,10 @@ class QueryFilter final : public RecordFilter {
   std::size_t alternativeCount_ = 0;
   Keyword keywords_[kMaxKeywords];
   std::size_t keywordCount_ = 0;
+
+  bool utf8_ = false;  // set for a UTF-8 index
+  const IndexText* text_ = &shiftJisText();
+  std::uint8_t lineEnd_ = kCR;
 
   static constexpr std::size_t kNoLead = kMaxKeywords;
   mutable bool tuned_ = false;

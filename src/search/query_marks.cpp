@@ -18,7 +18,11 @@ void setMarkerQuery(const Query& query, KeywordMarker& marker) {
       const QueryAlternative& a = keyword.alternatives[i];
       if (a.kind == QueryAlternative::Kind::Number) {
         (void)marker.addNumber(keyword.field, a.low, a.high);
-      } else {
+      } else if (marker.text().encoding() == IndexEncoding::Utf8) {
+        if (a.inUtf8) {
+          (void)marker.add(keyword.utf8Text(a), a.utf8Length, keyword.mode, keyword.field);
+        }
+      } else if (a.inShiftJis) {
         (void)marker.add(keyword.text(a), a.textLength, keyword.mode, keyword.field);
       }
     }
@@ -26,8 +30,8 @@ void setMarkerQuery(const Query& query, KeywordMarker& marker) {
 }
 
 void markRecord(const KeywordMarker& marker, const std::uint8_t* record, std::size_t length,
-                MatchMarks& marks) {
-  markRecord(marker, splitRecord(shiftJisText(), RecordView{record, length}), marks);
+                MatchMarks& marks, std::uint8_t lineEnd) {
+  markRecord(marker, splitRecord(marker.text(), RecordView{record, length}, lineEnd), marks);
 }
 
 void markRecord(const KeywordMarker& marker, const RecordFields& record, MatchMarks& marks) {

@@ -8,7 +8,8 @@ namespace mokuji {
 std::optional<std::uint64_t> fieldNumber(const RecordFields& fields, std::size_t field) {
   if (!fields.has(field)) return std::nullopt;
   const RecordView view = fields.field(field);
-  const FieldNumber number = readFieldNumber(view.bytes, view.bytes + view.length);
+  const bool utf8 = fields.indexText().encoding() == IndexEncoding::Utf8;
+  const FieldNumber number = readIndexFieldNumber(utf8, view.bytes, view.bytes + view.length, kCR);
   if (!number.valid) return std::nullopt;
   return number.value;
 }

@@ -21,21 +21,23 @@ std::optional<std::uint64_t> yearNumber(const RecordFields& fields);
 std::optional<std::uint64_t> firstPageNumber(const RecordFields& fields);
 std::optional<std::uint64_t> pagesNumber(const RecordFields& fields);
 
-// The year's number read straight from a record's bytes ([record, end), through the record's CR),
-// without splitting it: field 1 starts after the control bytes at the record's start and ends at
-// the first comma or the CR, as the splitter has it. Its stop lies before the record's CR.
+// The year's number read straight from a record's bytes ([record, end), through the record's line
+// end), without splitting it: field 1 starts after the control bytes at the record's start and
+// ends at the first comma or the line end, as the splitter has it. Its stop lies before the
+// record's line end. `utf8`: the record is a UTF-8 index's.
 //
-// A search for a year range reads this for every record of the file: the record's CR stops the
-// loops over ASCII digits, so they need no bound of their own.
-inline FieldNumber yearNumberAt(const std::uint8_t* record, const std::uint8_t* end) {
+// A search for a year range reads this for every record of the file: the record's line end stops
+// the loops over ASCII digits, so they need no bound of their own.
+inline FieldNumber yearNumberAt(const std::uint8_t* record, const std::uint8_t* end,
+                                std::uint8_t lineEnd = kCR, bool utf8 = false) {
   const std::uint8_t* p = record;
-  if (record < end && end[-1] == kCR) {
-    while (*p < 0x20 && *p != kCR) ++p;
+  if (record < end && end[-1] == lineEnd) {
+    while (*p < 0x20 && *p != lineEnd) ++p;
     const std::uint8_t* q = p;
     std::uint64_t value = 0;
     for (unsigned d; (d = static_cast<unsigned>(*q) - '0') < 10; ++q) value = value * 10 + d;
     const auto digits = static_cast<std::size_t>(q - p);
-    if (digits > 0 && digits <= DigitRun::kMaxSignificant && (*q == ',' || *q == kCR)) {
+    if (digits > 0 && digits <= DigitRun::kMaxSignificant && (*q == ',' || *q == lineEnd)) {
       FieldNumber number;
       number.valid = true;
       number.value = value;
@@ -44,9 +46,9 @@ inline FieldNumber yearNumberAt(const std::uint8_t* record, const std::uint8_t* 
       return number;
     }
   } else {
-    while (p < end && *p < 0x20 && *p != kCR) ++p;
+    while (p < end && *p < 0x20 && *p != lineEnd) ++p;
   }
-  return readFieldNumber(p, end);
+  return readIndexFieldNumber(utf8, p, end, lineEnd);
 }
 
 }  // namespace mokuji

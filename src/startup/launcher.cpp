@@ -100,18 +100,20 @@ constexpr std::string_view kHelpHead =
        mokuji --help
        mokuji --version
 
-Searches the article index of a periodical: an index file of Shift-JIS lines,
-one article a line, comma-separated fields. FILE must end in ZV.TXT, MK.TXT,
-PW.TXT, DG.TXT or OM.TXT (any case), which names the periodical. Without FILE,
-"MK.TXT /n" is used. /N folds every keyword (width, hiragana and katakana,
-letter case and long-vowel signs do not count); /C matches every keyword
-exactly; without a switch the program asks for each keyword.
+Searches the article index of a periodical: an index file of Shift-JIS or UTF-8
+lines (CR LF, CR or LF line ends; a UTF-8 CSV export opens as it is), one
+article a line, comma-separated fields. FILE must end in ZV.TXT, MK.TXT, PW.TXT,
+DG.TXT or OM.TXT (any case), which names the periodical, unless --periodical
+names it; a name ends at its first space. Without FILE, "MK.TXT /n" is used.
+/N folds every keyword (width, hiragana and katakana, letter case and
+long-vowel signs do not count); /C matches every keyword exactly; without a
+switch the program asks for each keyword.
 
 With a keyword option the program is a batch search for scripts: every FILE
 (any name; '-' is standard input) is searched in one pass for records that
 match all keywords, and each hit is written to standard output as it is found,
 with no limit on their number. Keys are not read and the terminal is left
-alone.
+alone. A binary file (a NUL byte, or UTF-16) is refused and the others searched.
 
 Batch search:
 )";
@@ -328,6 +330,7 @@ LaunchRequest parseCommandLine(int argc, const char* const* argv) {
     request.batch.syntax = request.keywordSyntax;
     request.batch.encoding = request.options.encoding;
     request.batch.colour = request.options.colour;
+    request.batch.search = request.search;
     request.action = LaunchRequest::Action::Batch;
     return request;
   }

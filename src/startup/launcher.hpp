@@ -5,6 +5,7 @@
 
 #include "batch/batch.hpp"
 #include "platform/posix_platform.hpp"
+#include "search/search_options.hpp"
 
 namespace mokuji {
 
@@ -12,6 +13,7 @@ struct LaunchRequest {
   // Run is the dialogue; Batch a search for scripts (at least one keyword option was given).
   enum class Action { Run, Batch, Help, Version, UsageError } action = Action::Run;
   PosixOptions options;
+  SearchOptions search;  // both front ends: the index encoding, --periodical
   // How keywords are read, in either front end (Literal: --literal-keywords).
   KeywordSyntax keywordSyntax = KeywordSyntax::Query;
   std::string commandTail;  // the dialogue: the words after the options, joined by single spaces

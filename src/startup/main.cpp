@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     return mokuji::kExitCannotStart;
   }
   const auto* tail = reinterpret_cast<const std::uint8_t*>(request.commandTail.data());
-  const mokuji::Outcome outcome =
-      mokuji::runProgram(*platform, tail, request.commandTail.size(), request.keywordSyntax);
+  const mokuji::Outcome outcome = mokuji::runProgram(*platform, tail, request.commandTail.size(),
+                                                     request.search, request.keywordSyntax);
   platform->finish();
   if (outcome.why == mokuji::Outcome::Why::Signal) mokuji::signals::endBy(outcome.signal);
   return outcome.status();

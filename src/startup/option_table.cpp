@@ -55,6 +55,24 @@ constexpr Choice<std::optional<Encoding>> kEncodings[] = {
 constexpr std::span<const Choice<std::optional<Encoding>>> kPrinterEncodings =
     std::span(kEncodings).subspan(1);
 
+// The index files' encodings.
+constexpr Choice<IndexEncodingChoice> kIndexEncodings[] = {
+    {"auto", IndexEncodingChoice::Auto},
+    {"shift_jis", IndexEncodingChoice::ShiftJis},
+    {"sjis", IndexEncodingChoice::ShiftJis, true},
+    {"cp932", IndexEncodingChoice::ShiftJis, true},
+    {"Shift_JIS", IndexEncodingChoice::ShiftJis, true},
+    {"utf-8", IndexEncodingChoice::Utf8},
+    {"utf8", IndexEncodingChoice::Utf8, true},
+    {"UTF-8", IndexEncodingChoice::Utf8, true},
+};
+
+// The periodicals by their codes (PeriodicalCode 1 to 5).
+constexpr Choice<std::uint8_t> kPeriodicalCodes[] = {
+    {"ZV", 1},       {"MK", 2},       {"PW", 3},       {"DG", 4},       {"OM", 5},
+    {"zv", 1, true}, {"mk", 2, true}, {"pw", 3, true}, {"dg", 4, true}, {"om", 5, true},
+};
+
 constexpr Choice<ColourChoice> kColours[] = {
     {"auto", ColourChoice::Auto},
     {"always", ColourChoice::Always},
@@ -333,6 +351,23 @@ constexpr OptionRow kOptions[] = {
      .choices = [] { return shownNames(kEncodings); },
      .apply = [](Request& r, Value v) { return pick(kEncodings, v, r.options.encoding); },
      .help = "the terminal's encoding, of keywords and of batch output (auto: from the locale)"},
+    {.longName = "--index-encoding",
+     .choices = [] { return shownNames(kIndexEncodings); },
+     .apply = [](Request& r, Value v) { return pick(kIndexEncodings, v, r.search.indexEncoding); },
+     .help = "the encoding of the index files (auto: UTF-8 when a file opens with a UTF-8 byte "
+             "order mark, or when the first 64 KiB that hold a byte above 0x7F are UTF-8; "
+             "otherwise Shift-JIS)"},
+    {.longName = "--periodical",
+     .choices = [] { return shownNames(kPeriodicalCodes); },
+     .apply =
+         [](Request& r, Value v) {
+           std::uint8_t code = 0;
+           if (!pick(kPeriodicalCodes, v, code)) return false;
+           r.search.periodical = &periodical(code);
+           return true;
+         },
+     .help = "take the file as this periodical (its title, and whether the summary is shown), "
+             "whatever its name; in a batch search, for the record format's summary"},
     {.longName = "--color",
      .choices = [] { return shownNames(kColours); },
      .apply = [](Request& r, Value v) { return pick(kColours, v, r.options.colour); },
@@ -405,8 +440,10 @@ constexpr bool wellNamed(const OptionRow& row) {
   const bool longOk =
       row.longName.empty() || (row.longName.size() > 2 && row.longName.substr(0, 2) == "--" &&
                                row.longName.find('=') == std::string_view::npos);
+  // (Whether every row has its handler is a test's to say: a sanitizer build cannot compare a
+  // function template's address in a constant expression.)
   return shortOk && longOk && !(row.shortName.empty() && row.longName.empty()) &&
-         row.apply != nullptr && (row.takesValue() || !row.valueMayBeEmpty) &&
+         (row.takesValue() || !row.valueMayBeEmpty) &&
          (row.choices == nullptr || (row.value.empty() && row.takes.empty())) &&
          (row.value.empty() || !row.takes.empty()) && !row.help.empty() &&
          row.otherValue.empty() == row.otherHelp.empty();

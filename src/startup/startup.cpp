@@ -55,8 +55,12 @@ void showOpenFailureLine(Console& console, const OpenFailure& failure) {
 
 }  // namespace
 
-Startup::Startup(Console& console, const std::uint8_t* commandTail, std::size_t tailLength)
-    : console_(console), tail_(new std::uint8_t[tailLength + 1]), tailLength_(tailLength) {
+Startup::Startup(Console& console, const std::uint8_t* commandTail, std::size_t tailLength,
+                 const SearchOptions& options)
+    : console_(console),
+      options_(options),
+      tail_(new std::uint8_t[tailLength + 1]),
+      tailLength_(tailLength) {
   if (tailLength > 0) std::memcpy(tail_.get(), commandTail, tailLength);
   if (tailLength_ == 0) {
     text_ = reinterpret_cast<const std::uint8_t*>(kDefaultParameterText);
@@ -86,7 +90,9 @@ Startup::Failure Startup::checkParameters() {
   if (!parameters_.ok) return Failure::BadParameters;
   switchLetter_ = parameters_.switchLetter;
   const Parameters::Word& name = parameters_.name();
-  periodical_ = periodicalOfFileName(text_ + name.start, name.length);
+  periodical_ = options_.periodical != nullptr
+                    ? options_.periodical
+                    : periodicalOfFileName(text_ + name.start, name.length);
   if (periodical_ == nullptr) return Failure::BadFileName;
   if (!openDataFile()) return Failure::OpenFailed;
   return Failure::None;
@@ -99,6 +105,12 @@ bool Startup::showFailure(Failure failure) {
       return true;
     case Failure::BadFileName:
       console_.printMessage(msg::kBadFileName);
+      // A terminal also says what an index name is, on the line no other screen uses here; the
+      // cursor goes back to where the notice leaves it.
+      if (console_.screenTraits().terminal) {
+        console_.printMessage(msg::kIndexNameNote);
+        console_.moveCursor(msg::kBadFileNameCursor);
+      }
       break;
     case Failure::OpenFailed:
       console_.printMessage(msg::kOpenFailed);
@@ -135,12 +147,12 @@ bool Startup::run(SearchSetup& setup) {
     if (!showFailure(failure) || !promptParameters()) return false;
   }
   if (!showTitle()) return false;
-  setup = SearchSetup{dataFile_, switchLetter_, periodical_};
+  setup = SearchSetup{dataFile_, switchLetter_, periodical_, options_.indexEncoding};
   return true;
 }
 
 Outcome runProgram(Platform& platform, const std::uint8_t* commandTail, std::size_t tailLength,
-                   KeywordSyntax syntax) {
+                   const SearchOptions& options, KeywordSyntax syntax) {
   struct ProgramState {
     explicit ProgramState(Platform& p) : console(p) {}
     Console console;
@@ -151,7 +163,7 @@ Outcome runProgram(Platform& platform, const std::uint8_t* commandTail, std::siz
   const auto state = std::make_unique<ProgramState>(platform);
   platform.setSmallScreenNote(reinterpret_cast<const std::uint8_t*>(msg::kSmallScreenNote.data()),
                               msg::kSmallScreenNote.size());
-  Startup startup(state->console, commandTail, tailLength);
+  Startup startup(state->console, commandTail, tailLength, options);
   SearchSetup setup;
   if (!startup.run(setup)) return state->console.endOutcome();
   setup.syntax = syntax;

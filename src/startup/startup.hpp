@@ -10,6 +10,7 @@
 #include "dialogue/dialogue.hpp"
 #include "platform/platform.hpp"
 #include "search/periodicals.hpp"
+#include "search/search_options.hpp"
 #include "startup/parameters.hpp"
 
 namespace mokuji {
@@ -18,7 +19,9 @@ class Startup {
  public:
   // The command tail is kept whole, however long: a name from the command line is never cut into
   // another name. Storage is sized here, once.
-  Startup(Console& console, const std::uint8_t* commandTail, std::size_t tailLength);
+  // `options`: a --periodical takes any file name as that periodical.
+  Startup(Console& console, const std::uint8_t* commandTail, std::size_t tailLength,
+          const SearchOptions& options = {});
 
   // Runs start-up to the acknowledged title screen and fills in what the dialogue needs; false
   // when the input ended first.
@@ -29,7 +32,7 @@ class Startup {
   enum class Failure : std::uint8_t {
     None,
     BadParameters,  // no word, or a bad second word: back to the prompt without a notice
-    BadFileName,    // the name does not end in a periodical code and ".TXT"
+    BadFileName,    // the name does not end in a periodical code and ".TXT" (and no --periodical)
     OpenFailed,     // the file cannot be opened
   };
 
@@ -41,6 +44,7 @@ class Startup {
   bool promptParameters();
 
   Console& console_;
+  SearchOptions options_;
   std::unique_ptr<std::uint8_t[]> tail_;
   std::size_t tailLength_ = 0;
 
@@ -59,9 +63,10 @@ class Startup {
 
 // The whole program over a platform: start-up, then the dialogue, until the user declines a new
 // search or the input ends. State is set up here once; nothing is allocated after start-up.
-// `syntax` is how typed keywords are read (Literal for --literal-keywords).
+// `options` are the index encoding and --periodical, `syntax` how typed keywords are read
+// (Literal for --literal-keywords).
 [[nodiscard]] Outcome runProgram(Platform& platform, const std::uint8_t* commandTail,
-                                 std::size_t tailLength,
+                                 std::size_t tailLength, const SearchOptions& options = {},
                                  KeywordSyntax syntax = KeywordSyntax::Query);
 
 }  // namespace mokuji

@@ -1,9 +1,10 @@
-// The Shift-JIS character rules of index text.
+// The character rules of index text: Shift-JIS and UTF-8.
 #include "text/index_text.hpp"
 
 #include <cstring>
 
 #include "text/sjis.hpp"
+#include "text/utf8.hpp"
 
 namespace mokuji {
 
@@ -47,7 +48,34 @@ class ShiftJisText final : public IndexText {
   }
 };
 
+class Utf8Text final : public IndexText {
+ public:
+  IndexEncoding encoding() const override { return IndexEncoding::Utf8; }
+
+  std::size_t characterLength(const std::uint8_t* p, const std::uint8_t* end) const override {
+    return decodeUtf8(p, end).length;
+  }
+
+  bool isPartial(const std::uint8_t*, std::size_t) const override { return false; }
+
+  std::size_t columns(const std::uint8_t* p, std::size_t length) const override {
+    return appearanceOf(decodeUtf8(p, p + length)).columns;
+  }
+
+  // An ASCII byte is never part of a longer character.
+  const std::uint8_t* findAscii(const std::uint8_t* p, const std::uint8_t* end,
+                                std::uint8_t ascii) const override {
+    const void* hit = std::memchr(p, ascii, static_cast<std::size_t>(end - p));
+    return hit == nullptr ? end : static_cast<const std::uint8_t*>(hit);
+  }
+};
+
 }  // namespace
+
+const IndexText& utf8Text() {
+  static const Utf8Text text;
+  return text;
+}
 
 const IndexText& shiftJisText() {
   static const ShiftJisText text;

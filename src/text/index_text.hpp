@@ -4,7 +4,9 @@
 // encoding of index files is one more implementation of it.
 //
 // What is Shift-JIS by nature stays with the Shift-JIS implementation and may work on bytes: the
-// fold tables and the matchers' vector kernels, the output translation and its stand-in rule.
+// fold tables and the matchers' vector kernels, the output translation and its stand-in rule. A
+// UTF-8 index is read through the second implementation, whose characters count as the CP932
+// codes of its Shift-JIS twin (cp932.hpp, utf8.hpp).
 #pragma once
 
 #include <cstddef>
@@ -12,7 +14,7 @@
 
 namespace mokuji {
 
-enum class IndexEncoding : std::uint8_t { ShiftJis };
+enum class IndexEncoding : std::uint8_t { ShiftJis, Utf8 };
 
 class IndexText {
  public:
@@ -23,7 +25,8 @@ class IndexText {
   virtual std::size_t characterLength(const std::uint8_t* p, const std::uint8_t* end) const = 0;
 
   // Whether [p, p + length), as characterLength gave it, is only the start of a character whose
-  // other bytes are missing (a Shift-JIS lead byte at the end).
+  // other bytes are missing (a Shift-JIS lead byte at the end; never in UTF-8, where the bytes of
+  // a cut sequence are each a bad byte).
   virtual bool isPartial(const std::uint8_t* p, std::size_t length) const = 0;
 
   // The columns the character takes in the record's layout on screen and paper.
@@ -51,4 +54,11 @@ class IndexText {
 // columns; every other byte is a character of one column.
 const IndexText& shiftJisText();
 
+// UTF-8: a well-formed sequence is one character, every other byte a bad byte of its own; the
+// columns are those of the character's CP932 code, or the terminal's (utf8.hpp).
+const IndexText& utf8Text();
+
+inline const IndexText& indexText(IndexEncoding encoding) {
+  return encoding == IndexEncoding::Utf8 ? utf8Text() : shiftJisText();
+}
 }  // namespace mokuji

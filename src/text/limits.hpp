@@ -7,9 +7,12 @@
 
 namespace mokuji {
 
-// Keywords of one search, and the Shift-JIS bytes of one keyword as typed.
+// Keywords of one search, and the Shift-JIS bytes of one keyword as typed. A keyword for a UTF-8
+// index is taken when its Shift-JIS twin would be (a character CP932 cannot hold counting two
+// bytes, as the 〓 the twin shows); its own UTF-8 bytes are then at most three for each of those.
 inline constexpr std::size_t kMaxKeywords = 6;
 inline constexpr std::size_t kKeywordBytes = 20;
+inline constexpr std::size_t kKeywordUtf8Bytes = 3 * kKeywordBytes;
 
 // Hits the dialogue remembers of one search.
 inline constexpr std::size_t kHitTableCapacity = 10000;

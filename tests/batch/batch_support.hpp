@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "index/hit_table.hpp"
+#include "index/index_format.hpp"
 #include "index/index_watch.hpp"
+#include "index/keyword_filters.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
-#include "match/keyword_set.hpp"
-#include "match/matcher.hpp"
+#include "match/twin_keyword.hpp"
 #include "platform/batch_io.hpp"
 #include "platform/data_file.hpp"
 #include "text/sjis.hpp"
@@ -101,7 +102,7 @@ struct Keyword {
 // Prepared matchers for up to six keywords; they point into their lines, so they stay together.
 struct PreparedKeywords {
   LineInput lines[kMaxKeywords];
-  Matcher matchers[kMaxKeywords];
+  TwinKeyword matchers[kMaxKeywords];
   std::size_t count = 0;
 
   explicit PreparedKeywords(const std::vector<Keyword>& keywords) {
@@ -110,7 +111,8 @@ struct PreparedKeywords {
       line = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(k.bytes.size()), {}};
       std::memcpy(line.text, k.bytes.data(), k.bytes.size());
       line.text[k.bytes.size()] = kCR;
-      EXPECT_TRUE(matchers[count].prepareKeyword(line, k.mode));
+      matchers[count].inShiftJis = matchers[count].shiftJis.prepareKeyword(line, k.mode);
+      EXPECT_TRUE(matchers[count].inShiftJis);
       ++count;
     }
   }
@@ -129,9 +131,13 @@ inline std::vector<Found> dialogueAnswer(const std::string& path,
   auto hits = std::make_unique<HitTable>();
   IndexWatch watch;
   watchFile(files, handle, watch);
-  EXPECT_EQ(scanFile(files, handle, *window, *hits, prepared.matchers[0]), ScanOutcome::Finished);
+  IndexFormat format(IndexEncodingChoice::ShiftJis);
+  KeywordFilters first;
+  first.add(prepared.matchers[0]);
+  EXPECT_EQ(scanFile(files, handle, *window, *hits, first, format), ScanOutcome::Finished);
+  watch.lineEnd = format.lineEnd();
   for (std::size_t k = 1; k < prepared.count; ++k) {
-    EXPECT_EQ(narrowHits(files, handle, *hits, *window, prepared.matchers[k], watch),
+    EXPECT_EQ(narrowHits(files, handle, *hits, *window, prepared.matchers[k].shiftJis, watch),
               NarrowOutcome::Finished);
   }
   std::vector<Found> found;
@@ -161,7 +167,7 @@ class Collector final : public ScanSink {
 inline std::vector<Found> batchAnswer(const std::string& path, const std::string& contents,
                                       const std::vector<Keyword>& keywords) {
   PreparedKeywords prepared(keywords);
-  KeywordSet set;
+  KeywordFilters set;
   for (std::size_t k = 0; k < prepared.count; ++k) set.add(prepared.matchers[k]);
   DataFile files;
   const char* reason = nullptr;
@@ -170,7 +176,8 @@ inline std::vector<Found> batchAnswer(const std::string& path, const std::string
   EXPECT_GE(handle, 0) << path;
   auto window = std::make_unique<ReadWindow>();
   Collector collector(contents);
-  EXPECT_EQ(scanRecords(files, handle, *window, set, collector), ScanEnd::Finished);
+  IndexFormat format(IndexEncodingChoice::ShiftJis);
+  EXPECT_EQ(scanRecords(files, handle, *window, set, collector, format), ScanEnd::Finished);
   return collector.found;
 }
 

@@ -275,10 +275,11 @@ TEST(Dialogue, AFileChangedUnderItsHitsIsSaidInsteadOfShown) {
     int counts;        // counts shown before the change was found
     int shownRecords;  // record screens shown before the change was found
   } cases[] = {
-      // Reads: the scan's one (the file is smaller than a window), then one a record.
-      {"during the scan", "apple\r", {false, 0}, 0, 0},
-      {"before the narrowing pass", "apple\ryapple\r", {false, 1}, 1, 0},
-      {"while browsing", "apple\r\rn", {false, 2}, 1, 1},
+      // Reads: the first window, which settles how the file is read, before the first keyword;
+      // the scan's one (the file is smaller than a window); then one a record.
+      {"during the scan", "apple\r", {false, 1}, 0, 0},
+      {"before the narrowing pass", "apple\ryapple\r", {false, 2}, 1, 0},
+      {"while browsing", "apple\r\rn", {false, 3}, 1, 1},
       // Keys: t, a, p, p, l, e, Enter, Enter, then p at number 8.
       {"before a print", "apple\r\rp", {true, 8}, 1, 1},
   };

@@ -316,8 +316,11 @@ TEST_F(Batch, ExitStatuses) {
       {{"-e", "", "ZV.TXT"}, 2, "keyword '': empty"},
       {{"--exact=", "ZV.TXT"}, 2, "keyword '': empty"},
       {{"-e", "あいうえおかきくけこさ", "ZV.TXT"}, 2, "longer than 20 bytes"},
-      {{"-e", "\xF0\x9F\x98\x80", "ZV.TXT"}, 2, "Shift-JIS cannot hold"},
-      {{"-e", "\xFF", "ZV.TXT"}, 2, "Shift-JIS cannot hold"},
+      // A character Shift-JIS cannot hold is a keyword that a Shift-JIS file does not hold.
+      {{"-e", "\xF0\x9F\x98\x80", "ZV.TXT"}, 1, ""},
+      {{"-e", "\xFF", "ZV.TXT"}, 2, "not text in the terminal's encoding"},
+      {{"--periodical=XX", "-e", "x", "ZV.TXT"}, 2, "--periodical takes ZV, MK, PW, DG or OM"},
+      {{"--index-encoding=latin1", "-e", "x", "ZV.TXT"}, 2, "--index-encoding takes auto"},
       {{"-e", "a", "-e", "b", "-e", "c", "-e", "d", "-e", "e", "-e", "f", "-e", "g", "ZV.TXT"},
        2,
        "at most 6 keywords"},

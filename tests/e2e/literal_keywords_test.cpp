@@ -1,7 +1,8 @@
 // With --literal-keywords the program is what it was before the keyword syntax: every end-to-end
 // test written for it passes unchanged when the program runs with the option. This test runs
 // them again, in a child run of this test program that puts the option before every invocation's
-// own; the tests of the syntax itself (query_test.cpp) and this one are left out. The one earlier
+// own; the tests of the syntax itself (query_test.cpp, and index_encodings_query_test.cpp over
+// the index files' twins) and this one are left out. The one earlier
 // test that added a keyword after a full table is the benchmark's session (bench/), whose count
 // changes as the cap says.
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ std::string earlierEndToEndTests() {
       const std::string file = test.file();
       if (file.find("/tests/e2e/") == std::string::npos ||
           file.find("/tests/e2e/query_test.cpp") != std::string::npos ||
+          file.find("/tests/e2e/index_encodings_query_test.cpp") != std::string::npos ||
           file.find("/tests/e2e/literal_keywords_test.cpp") != std::string::npos) {
         continue;
       }

@@ -16,10 +16,12 @@
 
 #include "console/console.hpp"
 #include "index/hit_table.hpp"
+#include "index/index_format.hpp"
 #include "index/index_watch.hpp"
+#include "index/keyword_filters.hpp"
 #include "index/read_window.hpp"
 #include "index/scan.hpp"
-#include "match/matcher.hpp"
+#include "match/twin_keyword.hpp"
 #include "support/scripted_platform.hpp"
 
 namespace mokuji::testing {
@@ -114,24 +116,30 @@ class IndexRig {
   const std::string& contents() const { return contents_; }
 
   // Prepares an exact-mode keyword, as the dialogue does with a typed line.
-  void prepare(std::string_view keyword) {
-    line_ = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(keyword.size()), {}};
-    std::memcpy(line_.text, keyword.data(), keyword.size());
-    line_.text[keyword.size()] = kCR;
-    ASSERT_TRUE(matcher.prepareKeyword(line_, MatchMode::Exact));
+  void prepare(std::string_view text) {
+    line_ = LineInput{kKeywordLineCapacity, static_cast<std::uint8_t>(text.size()), {}};
+    std::memcpy(line_.text, text.data(), text.size());
+    line_.text[text.size()] = kCR;
+    // The same keyword for a UTF-8 file (the tests' keywords are ASCII).
+    keyword.inUtf8 = keyword.utf8.prepare(line_.text, line_.count, MatchMode::Exact);
+    keyword.inShiftJis = keyword.shiftJis.prepareKeyword(line_, MatchMode::Exact);
+    ASSERT_TRUE(keyword.inShiftJis);
   }
 
   // As the dialogue scans: the file's stamp taken first.
-  ScanOutcome scan(std::string_view keyword = kKeyword) {
-    prepare(keyword);
+  ScanOutcome scan(std::string_view text = kKeyword) {
+    prepare(text);
     watchFile(platform, file, watch);
-    outcome = scanFile(platform, file, *window, *hits, matcher);
+    KeywordFilters filters;
+    filters.add(keyword);
+    outcome = scanFile(platform, file, *window, *hits, filters, format);
+    watch.lineEnd = format.lineEnd();
     return outcome;
   }
 
-  NarrowOutcome narrow(std::string_view keyword) {
-    prepare(keyword);
-    return narrowHits(platform, file, *hits, *window, matcher, watch);
+  NarrowOutcome narrow(std::string_view text) {
+    prepare(text);
+    return narrowHits(platform, file, *hits, *window, keyword.shiftJis, watch);
   }
 
   // The table up to its EndMarker, which must stand right after hitCount() entries.
@@ -157,7 +165,9 @@ class IndexRig {
   Console console{platform};
   std::unique_ptr<HitTable> hits = std::make_unique<HitTable>();
   std::unique_ptr<ReadWindow> window = std::make_unique<ReadWindow>();
-  Matcher matcher;
+  TwinKeyword keyword;
+  // Shift-JIS (unless a test says otherwise), with the line end the first window settles.
+  IndexFormat format{IndexEncodingChoice::ShiftJis};
   IndexWatch watch;
   int file = -1;
 
@@ -186,7 +196,8 @@ class IndexRig {
 
 // The bytes the hit's entry names, read back through readHitRecord.
 inline std::string readBack(IndexRig& rig, const HitEntry& e) {
-  const std::size_t got = readHitRecord(rig.platform, rig.file, e, *rig.window);
+  const std::size_t got =
+      readHitRecord(rig.platform, rig.file, e, *rig.window, rig.format.lineEnd());
   return std::string(reinterpret_cast<const char*>(rig.window->bytes), got);
 }
 

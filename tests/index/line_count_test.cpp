@@ -17,7 +17,8 @@ namespace {
 
 TEST(LineCount, EveryWayCountsWhatAByteByByteCountDoes) {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void* region = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* region =
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(region, MAP_FAILED);
   auto* bytes = static_cast<std::uint8_t*>(region);
   ASSERT_EQ(mprotect(bytes + page, page, PROT_NONE), 0);
@@ -26,7 +27,8 @@ TEST(LineCount, EveryWayCountsWhatAByteByByteCountDoes) {
   for (const KernelChoice choice :
        {KernelChoice::Fastest, KernelChoice::Avx2, KernelChoice::Portable}) {
     for (int round = 0; round < 400; ++round) {
-      const unsigned density = round % 4 == 0 ? 1 : (round % 4 == 1 ? 2 : (round % 4 == 2 ? 20 : 255));
+      const unsigned density =
+          round % 4 == 0 ? 1 : (round % 4 == 1 ? 2 : (round % 4 == 2 ? 20 : 255));
       for (std::size_t i = 0; i < page; ++i) {
         bytes[i] = random() % density == 0 ? kLF : static_cast<std::uint8_t>(random() % 256 | 0x10);
       }

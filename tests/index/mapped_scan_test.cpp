@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "index/index_fixture.hpp"
+#include "index/index_format.hpp"
 #include "index/scan.hpp"
 #include "match/matcher.hpp"
 #include "platform/data_file.hpp"
@@ -126,7 +127,9 @@ std::vector<Found> scanAll(FileReader& files, int handle, ScanEnd& end) {
   ExactKeyword keyword(kKeyword);
   auto window = std::make_unique<ReadWindow>();
   Collect sink;
-  end = scanRecords(files, handle, *window, keyword.matcher, sink);
+  OneFilter filter(keyword.matcher);
+  IndexFormat format(IndexEncodingChoice::ShiftJis);
+  end = scanRecords(files, handle, *window, filter, sink, format);
   return sink.found;
 }
 
@@ -212,8 +215,9 @@ TEST(MappedScan, RandomFilesGiveTheHitsAndLinesOfTheScanByReads) {
   }
 }
 
-// A real file, mapped by the data file, cut short on the scan's first hit: the rest of the scan
-// reads, so that the hits are the records still there, each once, and the program goes on.
+// A real file, mapped by the data file, cut short on the scan's first hit in the mapping: the rest
+// of the scan reads, so that the hits are the records still there, each once, and the program goes
+// on.
 TEST(MappedScan, AFileCutShortWhileMappedEndsTheScanAsAShortRead) {
   TempDir dir;
   IndexFile f;
@@ -241,18 +245,22 @@ TEST(MappedScan, AFileCutShortWhileMappedEndsTheScanAsAShortRead) {
     MappedBytes probe;
     ASSERT_TRUE(files.mapFile(handle, 0, probe)) << "the file is large enough to be mapped";
 
-    // Cuts the file on the first hit, which the sink takes while the scan is inside the mapping.
-    class CutOnFirstHit final : public ScanSink {
+    // The first window is read, which settles the file's format; the rest is mapped. The file is
+    // cut on the first hit beyond that window, which the sink takes while the scan is inside the
+    // mapping.
+    class CutInTheMapping final : public ScanSink {
      public:
-      CutOnFirstHit(const std::string& name, std::uint64_t size) : name_(name), size_(size) {}
+      CutInTheMapping(const std::string& name, std::uint64_t size) : name_(name), size_(size) {}
       bool takeHit(const ScanHit& hit) override {
-        if (hits.empty()) {
+        if (!cut && hit.offset + hit.length > kWindowReadBytes) {
           EXPECT_EQ(truncate(name_.c_str(), static_cast<off_t>(size_)), 0);
+          cut = true;
         }
         hits.push_back(Span{hit.offset, hit.length});
         return true;
       }
       std::vector<Span> hits;
+      bool cut = false;
 
      private:
       const std::string& name_;
@@ -261,11 +269,20 @@ TEST(MappedScan, AFileCutShortWhileMappedEndsTheScanAsAShortRead) {
 
     ExactKeyword keyword(kKeyword);
     auto window = std::make_unique<ReadWindow>();
-    EXPECT_EQ(scanRecords(files, handle, *window, keyword.matcher, sink), ScanEnd::Finished);
+    OneFilter filter(keyword.matcher);
+    IndexFormat format(IndexEncodingChoice::ShiftJis);
+    EXPECT_EQ(scanRecords(files, handle, *window, filter, sink, format), ScanEnd::Finished);
+    EXPECT_TRUE(sink.cut);
 
-    std::vector<Span> expected{f.expected.front()};
+    // The first window's hits, the one that cut the file, and those still there after it.
+    std::vector<Span> expected;
+    bool cutBy = true;  // the next hit beyond the first window is the one that cut the file
     for (const Span& s : f.expected) {
-      if (s.offset > 0 && s.offset + s.length <= c.cutTo) expected.push_back(s);
+      const bool inFirstWindow = s.offset + s.length <= kWindowReadBytes;
+      if (inFirstWindow || s.offset + s.length <= c.cutTo || (!inFirstWindow && cutBy)) {
+        expected.push_back(s);
+      }
+      if (!inFirstWindow) cutBy = false;
     }
     EXPECT_EQ(sink.hits, expected);
   }

@@ -84,7 +84,8 @@ TEST(Scan, FileStartsAndEnds) {
       {"ends in CR without LF", "HIT a\r\nHIT b\r", {{0, 6}, {6, 7}}},
       {"end-of-file mark after the last CR", "HIT a\r\nHIT b\r\n\x1a", {{0, 6}, {6, 7}}},
       {"text after the last CR", "HIT a\r\nno CR HIT", {{0, 6}}},
-      {"no CR at all", "HIT but no CR", {}},
+      // No line end at all: no CR, so LF would end the records, and the last line is one.
+      {"no line end at all", "HIT but no CR", {{0, 14}}},
       {"records that do not match", "x\r\nHIT a\r\nplain\r\nHIT c\r\n", {{2, 7}, {16, 7}}},
       {"empty records", "\r\r\nHIT\r\r", {{2, 5}}},
   };
@@ -97,6 +98,80 @@ TEST(Scan, FileStartsAndEnds) {
     EXPECT_EQ(rig.readOffsets.size(), 1u);
     EXPECT_EQ(rig.platform.screen(), "");
   }
+}
+
+// The line end is settled by the first window that holds one; an LF file's last line is a record
+// without its LF too (its length counts the LF it is given), a byte order mark is no part of the
+// first record.
+TEST(Scan, LineEndsAndByteOrderMarks) {
+  const struct {
+    const char* name;
+    std::string file;
+    IndexEncodingChoice encoding;
+    std::vector<Span> hits;
+    std::uint8_t lineEnd;
+  } cases[] = {
+      {"LF", "HIT a\nplain\nHIT b\n", IndexEncodingChoice::ShiftJis, {{0, 6}, {12, 6}}, kLF},
+      {"LF, the last line without it",
+       "HIT a\nHIT b",
+       IndexEncodingChoice::ShiftJis,
+       {{0, 6}, {6, 6}},
+       kLF},
+      {"a CR in the first window makes it a CR file",
+       "HIT a\nb\r\nHIT c\r\n",
+       IndexEncodingChoice::ShiftJis,
+       {{0, 8}, {8, 7}},
+       kCR},
+      {"CR first: a later lone LF is a byte of a record",
+       "HIT a\r\nHIT b\nHIT c\r\n",
+       IndexEncodingChoice::ShiftJis,
+       {{0, 6}, {6, 13}},
+       kCR},
+      {"a byte order mark",
+       "\xef\xbb\xbfHIT a\nHIT b\n",
+       IndexEncodingChoice::Auto,
+       {{3, 6}, {9, 6}},
+       kLF},
+      {"only a byte order mark", "\xef\xbb\xbf", IndexEncodingChoice::Auto, {}, kLF},
+      {"a byte order mark and CR LF",
+       "\xef\xbb\xbfHIT a\r\n",
+       IndexEncodingChoice::Auto,
+       {{3, 6}},
+       kCR},
+      {"a Shift-JIS file keeps EF BB BF as text",
+       "\xef\xbb\xbfHIT a\r\n",
+       IndexEncodingChoice::ShiftJis,
+       {{0, 9}},
+       kCR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IndexRig rig;
+    rig.format.reset(c.encoding);
+    rig.open(c.file);
+    rig.scan();
+    EXPECT_EQ(rig.table(), c.hits);
+    EXPECT_EQ(rig.format.lineEnd(), c.lineEnd);
+  }
+  {
+    // A CR after a first window of LF lines is a byte of its record.
+    std::string file;
+    while (file.size() < 70000) file += "plain\n";
+    const std::uint64_t at = file.size();
+    file += "HIT b\r\nHIT c\n";
+    IndexRig lf;
+    lf.open(file);
+    lf.scan();
+    EXPECT_EQ(lf.table(), (std::vector<Span>{{at, 7}, {at + 7, 6}}));
+  }
+  // Narrowing reads the last line back with the LF it lacks, so that an exact keyword still has
+  // a byte after it.
+  IndexRig rig;
+  rig.open("HIT a\nHIT b");
+  rig.scan();
+  rig.narrow("HIT b");
+  EXPECT_EQ(rig.table(), (std::vector<Span>{{6, 6}}));
+  EXPECT_EQ(readBack(rig, rig.hits->entry(0)), "HIT b\n");
 }
 
 // A record of 65,535 bytes or more is passed over to the byte after its CR; the records around it

@@ -223,3 +223,75 @@ TEST(SjisOutputStream, KindOnlyDecidesControlBytes) {
 
 }  // namespace
 }  // namespace mokuji
+
+namespace mokuji {
+namespace {
+
+constexpr OutputKind kUtf8Data = OutputKind::Utf8Data;
+
+// The text of a UTF-8 index: as it is on UTF-8, as its CP932 characters elsewhere.
+TEST(SjisOutputStream, TranslatesUtf8Data) {
+  const TranslationCase cases[] = {
+      {"UTF-8 as the file has it", kUtf8, kUtf8Data, {"波〜浪～"}, "波〜浪～"},
+      {"Shift-JIS: 〜 and ～ are both 0x8160", kSjis, kUtf8Data, {"〜～"}, "\x81\x60\x81\x60"},
+      {"EUC-JP: 〜", kEuc, kUtf8Data, {"〜"}, "\xa1\xc1"},
+      {"a character in several writes", kUtf8, kUtf8Data, {"\xe6", "\xa4", "\x9c"}, "検"},
+      {"and to Shift-JIS", kSjis, kUtf8Data, {"\xe6", "\xa4\x9c"}, "\x8c\x9f"},
+      {"half-width katakana", kSjis, kUtf8Data, {"ｱ"}, "\xb1"},
+      {"a character CP932 cannot hold, on UTF-8", kUtf8, kUtf8Data, {"𠮷鷗😀"}, "𠮷鷗😀"},
+      {"two columns of it are the geta mark",
+       kSjis,
+       kUtf8Data,
+       {"𠮷鷗😀"},
+       "\x81\xac\x81\xac\x81\xac"},
+      {"and in EUC-JP", kEuc, kUtf8Data, {"𠮷"}, "\xa2\xae"},
+      {"one column of it is '?'", kSjis, kUtf8Data, {"é"}, "?"},
+      {"no column of it is nothing", kSjis, kUtf8Data, {"e\xcc\x81"}, "e"},
+      {"but stays on UTF-8", kUtf8, kUtf8Data, {"e\xcc\x81"}, "e\xcc\x81"},
+      {"each bad byte is '?', and the byte that broke off starts afresh",
+       kUtf8,
+       kUtf8Data,
+       {"\xe3\x81"
+        "A\x80\xff"},
+       "??A??"},
+      {"a sequence cut off at the end", kUtf8, kUtf8Data, {"A\xe3\x81"}, "A??"},
+      {"control bytes as in Shift-JIS data",
+       kUtf8,
+       kUtf8Data,
+       {"\x1b[2J\r\n\a\x7f"},
+       "?[2J\r\n\a?"},
+      {"C1 controls and reordering are stand-ins",
+       kUtf8,
+       kUtf8Data,
+       {"\xc2\x9b\xe2\x80\xae"},
+       "??"},
+      {"private use is the geta mark", kUtf8, kUtf8Data, {"\xee\x80\x80"}, "〓"},
+      {"the user-defined area too, in Shift-JIS", kSjis, kUtf8Data, {"\xee\x80\x80"}, "\x81\xac"},
+      {"¥ on UTF-8 as itself, elsewhere as 0x5C", kSjis, kUtf8Data, {"¥"}, "\\"},
+  };
+  for (const TranslationCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(translate(c.encoding, c.kind, c.writes), c.expected);
+  }
+}
+
+// A character of one kind waiting for its rest ends where text of the other kind begins.
+TEST(SjisOutputStream, KindsDoNotJoinHalfCharacters) {
+  auto stream = std::make_unique<SjisOutputStream>();
+  std::string error;
+  ASSERT_TRUE(stream->setUp(Encoding::Utf8, error)) << error;
+  StringSink sink;
+  auto write = [&](const std::string& bytes, OutputKind kind) {
+    stream->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), kind, sink);
+  };
+  write("\xe3\x81", kUtf8Data);
+  write("\x82", kData);  // a Shift-JIS lead byte, not the rest of あ
+  write("\xa0", kData);
+  write("\x82", kData);
+  write("\x82", kUtf8Data);
+  stream->endCharacter(sink);
+  EXPECT_EQ(sink.text, "??あ??");
+}
+
+}  // namespace
+}  // namespace mokuji

@@ -59,7 +59,7 @@ std::string expectedPiece(SjisOutputStream& stream, const std::string& piece, Da
 // Translates the piece into a buffer with an inaccessible byte pattern after the room it asks
 // for, and checks nothing was written there.
 std::string translated(SjisOutputStream& stream, const std::string& piece, DataUse use) {
-  const std::size_t room = SjisOutputStream::kMostBytesPerByte * piece.size() + 1;
+  const std::size_t room = SjisOutputStream::room(piece.size());
   std::vector<std::uint8_t> out(room + 16, 0xEE);
   const std::size_t n = stream.translate(bytesOf(piece), piece.size(), use, out.data());
   EXPECT_LE(n, room);

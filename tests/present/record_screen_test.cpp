@@ -61,7 +61,7 @@ TEST(KeywordLine, WrapsAtSixtyColumnsTheSameOnScreenAndPaper) {
       ScriptedPlatform platform;
       Console console(platform);
       ScreenSink screen(console);
-      writeKeywordLine(screen, keywords);
+      writeKeywordLine(screen, keywords, shiftJisText());
       EXPECT_EQ(platform.screen(), c.line) << c.name;
       EXPECT_EQ(platform.printer(), "") << c.name;
     }
@@ -69,7 +69,7 @@ TEST(KeywordLine, WrapsAtSixtyColumnsTheSameOnScreenAndPaper) {
       ScriptedPlatform platform;
       Console console(platform);
       PrinterSink printer(console);
-      writeKeywordLine(printer, keywords);
+      writeKeywordLine(printer, keywords, shiftJisText());
       EXPECT_TRUE(printer.allAccepted()) << c.name;
       EXPECT_EQ(platform.printer(), c.line) << c.name;
       EXPECT_EQ(platform.screen(), "") << c.name;
@@ -82,7 +82,7 @@ TEST(KeywordLine, ReportsAFailedPrinterWrite) {
   platform.setPrinterReady(false);
   Console console(platform);
   PrinterSink printer(console);
-  writeKeywordLine(printer, keywordsOf({"x"}));
+  writeKeywordLine(printer, keywordsOf({"x"}), shiftJisText());
   EXPECT_FALSE(printer.firstAccepted());
 }
 

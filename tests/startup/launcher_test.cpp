@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "startup/option_table.hpp"
+
 namespace mokuji {
 namespace {
 
@@ -283,6 +285,13 @@ std::vector<std::string_view> lines(std::string_view text) {
     start = end + 1;
   }
   return out;
+}
+
+// Every row of the table acts when its option is given.
+TEST(CommandLine, EveryOptionHasItsHandler) {
+  for (const OptionRow& row : optionTable()) {
+    EXPECT_NE(row.apply, nullptr) << row.shortName << row.longName;
+  }
 }
 
 TEST(Help, EveryLineFitsEightyColumns) {

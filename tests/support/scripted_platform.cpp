@@ -22,8 +22,8 @@ void ScriptedPlatform::typeKeys(std::string_view bytes) {
   for (char c : bytes) keys_.push_back(KeyEvent::ofByte(static_cast<std::uint8_t>(c)));
 }
 
-void ScriptedPlatform::typeUnrepresentable() {
-  keys_.push_back(KeyEvent::of(KeyEvent::Kind::Unrepresentable));
+void ScriptedPlatform::typeUnrepresentable(char32_t character) {
+  keys_.push_back(KeyEvent::unrepresentable(character));
 }
 
 void ScriptedPlatform::addFile(const std::string& name, std::string contents) {
@@ -67,19 +67,33 @@ std::uint64_t ScriptedPlatform::position(int handle) const {
 }
 
 void ScriptedPlatform::writeConsole(const std::uint8_t* bytes, std::size_t count, OutputKind kind) {
-  screenRule_.write(bytes, count, kind, [this, kind](const ShownCharacter& shown) {
+  auto showOne = [this, kind](const ShownCharacter& shown) {
     const std::size_t before = screen_.size();
     append(screen_, shown);
     screenKinds_.append(screen_.size() - before, kind == OutputKind::Message ? 'm' : 'd');
-  });
+  };
+  auto showUtf8 = [&](const ShownUtf8& shown) {
+    if (!shown.none) showOne(shown.legacy);
+  };
+  if (kind == OutputKind::Utf8Data) {
+    screenRule_.endCharacter(showOne);
+    screenUtf8Rule_.write(bytes, count, showUtf8);
+    return;
+  }
+  screenUtf8Rule_.endCharacter(showUtf8);
+  screenRule_.write(bytes, count, kind, showOne);
 }
 
 void ScriptedPlatform::clearScreen() {
   // As on a terminal, half a character is shown as the stand-in before the screen is cleared.
-  screenRule_.endCharacter([this](const ShownCharacter& shown) {
+  auto showOne = [this](const ShownCharacter& shown) {
     const std::size_t before = screen_.size();
     append(screen_, shown);
     screenKinds_.append(screen_.size() - before, 'd');
+  };
+  screenRule_.endCharacter(showOne);
+  screenUtf8Rule_.endCharacter([&](const ShownUtf8& shown) {
+    if (!shown.none) showOne(shown.legacy);
   });
   screen_ += "\x1b[2J";
   screenKinds_ += "mmmm";
@@ -179,11 +193,13 @@ bool ScriptedPlatform::stampFile(int handle, FileStamp& stamp) {
 }
 
 void ScriptedPlatform::beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
-                                     std::size_t titleLength) {
+                                     std::size_t titleLength, OutputKind titleKind) {
   ++printJobs_;
   jobTitle_.assign(reinterpret_cast<const char*>(title), titleLength);
+  jobTitleKind_ = titleKind;
   jobFailed_ = false;
   printerRule_.reset();
+  printerUtf8Rule_.reset();
   waitNote_.assign(reinterpret_cast<const char*>(notes.command), notes.commandLength);
   printerWaitNote_.assign(reinterpret_cast<const char*>(notes.printer), notes.printerLength);
 }
@@ -198,13 +214,25 @@ bool ScriptedPlatform::writePrinter(const std::uint8_t* bytes, std::size_t count
     jobFailed_ = true;
     return false;
   }
-  printerRule_.write(bytes, count, kind,
-                     [&](const ShownCharacter& shown) { append(printer_, shown); });
+  auto showOne = [&](const ShownCharacter& shown) { append(printer_, shown); };
+  auto showUtf8 = [&](const ShownUtf8& shown) {
+    if (!shown.none) append(printer_, shown.legacy);
+  };
+  if (kind == OutputKind::Utf8Data) {
+    printerRule_.endCharacter(showOne);
+    printerUtf8Rule_.write(bytes, count, showUtf8);
+  } else {
+    printerUtf8Rule_.endCharacter(showUtf8);
+    printerRule_.write(bytes, count, kind, showOne);
+  }
   return true;
 }
 
 PrintResult ScriptedPlatform::endPrintJob() {
   printerRule_.endCharacter([&](const ShownCharacter& shown) { append(printer_, shown); });
+  printerUtf8Rule_.endCharacter([&](const ShownUtf8& shown) {
+    if (!shown.none) append(printer_, shown.legacy);
+  });
   if (!jobFailed_) return jobResult_;
   PrintResult failed;
   failed.failure = PrintFailure::NotWritten;

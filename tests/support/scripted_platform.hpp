@@ -18,6 +18,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/stand_in.hpp"
+#include "platform/utf8_stand_in.hpp"
 
 namespace mokuji {
 
@@ -28,8 +29,8 @@ class ScriptedPlatform final : public Platform {
   // Keys, in order: each byte is one key. When they run out the input has ended, as when
   // standard input ends.
   void typeKeys(std::string_view bytes);
-  // A typed character that Shift-JIS cannot hold.
-  void typeUnrepresentable();
+  // A typed character that Shift-JIS cannot hold (0: a broken sequence, which is no character).
+  void typeUnrepresentable(char32_t character = 0);
   std::size_t keysLeft() const { return keys_.size(); }
 
   // Everything written to the screen so far, and forgetting it (to look at one screen at a time).
@@ -80,6 +81,8 @@ class ScriptedPlatform final : public Platform {
   const std::string& printWaitNote() const { return waitNote_; }
   // The title of the last print job.
   const std::string& printJobTitle() const { return jobTitle_; }
+  // Data: the title is Shift-JIS; Utf8Data: UTF-8.
+  OutputKind printJobTitleKind() const { return jobTitleKind_; }
   const std::string& printerWaitNote() const { return printerWaitNote_; }
   // The next `count` printer writes fail; later ones succeed again.
   void failPrinterWrites(int count) { failingPrinterWrites_ = count; }
@@ -131,13 +134,15 @@ class ScriptedPlatform final : public Platform {
   void setSmallScreenNote(const std::uint8_t*, std::size_t) override {}
   KeyEvent readKey() override;
   std::size_t typedForm(std::uint8_t*, std::size_t) override { return 0; }
+  // As from a Shift-JIS terminal: the UTF-8 form is had from the Shift-JIS bytes.
+  std::size_t typedUtf8(std::uint8_t*, std::size_t) override { return 0; }
   int openFile(const std::uint8_t* name, std::size_t length, NameOrigin origin) override;
   const OpenFailure& openFailure() const override { return openFailure_; }
   long readFile(int handle, std::uint8_t* buffer, std::size_t count) override;
   bool seekFile(int handle, std::uint64_t offset) override;
   bool stampFile(int handle, FileStamp& stamp) override;
   void beginPrintJob(const PrintWaitNotes& notes, const std::uint8_t* title,
-                     std::size_t titleLength) override;
+                     std::size_t titleLength, OutputKind titleKind) override;
   bool writePrinter(const std::uint8_t* bytes, std::size_t count, OutputKind kind) override;
   PrintResult endPrintJob() override;
 
@@ -161,12 +166,15 @@ class ScriptedPlatform final : public Platform {
   std::string screenKinds_;
   StandInRule screenRule_;
   StandInRule printerRule_;
+  Utf8StandInRule screenUtf8Rule_;
+  Utf8StandInRule printerUtf8Rule_;
   std::string printer_;
   int printJobs_ = 0;
   bool printerReady_ = true;
   PrintResult jobResult_;
   std::string waitNote_;
   std::string jobTitle_;
+  OutputKind jobTitleKind_ = OutputKind::Data;
   std::string printerWaitNote_;
   int failingPrinterWrites_ = 0;
   bool jobFailed_ = false;
