@@ -44,6 +44,9 @@ struct Avx2 {
     return _mm256_and_si256(_mm256_srl_epi16(a, h.shift), h.low);
   }
   static Reg lookup(Reg table, Reg hash) { return _mm256_shuffle_epi8(table, hash); }
+  using Table = Reg;
+  static std::size_t tablesOf(const QuickSet& s) { return s.tables; }
+  static Table tableOf(const QuickSet& s, std::size_t i) { return row(s.table[i]); }
 };
 
 }  // namespace

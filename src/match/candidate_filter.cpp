@@ -25,6 +25,8 @@ namespace mokuji {
 // processor runs AVX2, and AVX-512BW.
 CandidateKernel selectAvx2Kernel(const CandidatePlan& plan);
 CandidateKernel selectAvx512Kernel(const CandidatePlan& plan);
+// candidate_filter_avx512vbmi.cpp; only where the processor runs AVX-512BW, VL and VBMI.
+CandidateKernel selectAvx512VbmiKernel(const CandidatePlan& plan);
 #endif
 
 namespace {
@@ -226,6 +228,28 @@ void splatSet(QuickSet& set) {
   }
 }
 
+// The 64-entry tables of a quick set, by the byte's low six bits: as splatSet's, a byte of
+// another index where no member stands.
+void splatWideSet(QuickSet& set) {
+  constexpr std::size_t kEntries = sizeof(Splat{}.bytes);
+  std::size_t filled[kEntries] = {};
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < set.bytes.count; ++i) {
+    most = std::max(most, ++filled[set.bytes.bytes[i] % kEntries]);
+  }
+  set.wideTables = most <= kMaxSetTables ? static_cast<std::uint8_t>(most) : 0;
+  if (set.wideTables == 0) return;
+  for (std::size_t t = 0; t < kMaxSetTables; ++t) {
+    for (std::size_t h = 0; h < kEntries; ++h)
+      set.wideTable[t].bytes[h] = static_cast<std::uint8_t>(h ^ 1);
+  }
+  std::fill(std::begin(filled), std::end(filled), 0);
+  for (std::size_t i = 0; i < set.bytes.count; ++i) {
+    const std::uint8_t byte = set.bytes.bytes[i];
+    set.wideTable[filled[byte % kEntries]++].bytes[byte % kEntries] = byte;
+  }
+}
+
 // What the kernels read beside the forms: the registers and the table of classes.
 void splatFolded(CandidatePlan& plan) {
   splatForms(plan.anchorOneSplats, plan.anchorOne);
@@ -238,6 +262,7 @@ void splatFolded(CandidatePlan& plan) {
   QuickSet* const sets[] = {&plan.quickEnd, &plan.quickNextOne, &plan.quickNextTrail};
   for (std::size_t k = 0; k < std::size(sets); ++k) {
     splatSet(*sets[k]);
+    splatWideSet(*sets[k]);
     for (std::size_t i = 0; i < sets[k]->bytes.count; ++i) {
       plan.quickClass[sets[k]->bytes.bytes[i]] |= static_cast<std::uint8_t>(1u << k);
     }
@@ -414,10 +439,15 @@ void planFolded(CandidatePlan& plan, const std::uint8_t* keyword, std::size_t le
 
 CandidateKernel selectKernel(const CandidatePlan& plan, KernelChoice choice) {
 #if defined(MOKUJI_HAVE_WIDE_KERNELS)
-  if (choice == KernelChoice::Fastest && __builtin_cpu_supports("avx512bw")) {
+  if (choice == KernelChoice::Fastest && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")) {
+    return selectAvx512VbmiKernel(plan);
+  }
+  if ((choice == KernelChoice::Fastest || choice == KernelChoice::Avx512) &&
+      __builtin_cpu_supports("avx512bw")) {
     return selectAvx512Kernel(plan);
   }
-  if ((choice == KernelChoice::Fastest || choice == KernelChoice::Avx2) &&
+  if (choice != KernelChoice::Portable && choice != KernelChoice::Bytewise &&
       __builtin_cpu_supports("avx2")) {
     return selectAvx2Kernel(plan);
   }

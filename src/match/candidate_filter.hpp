@@ -72,7 +72,9 @@ inline constexpr std::size_t kMaxSetTables = 2;
 // membership by: each member compared in turn (member[i], the rows past the count repeating
 // member 0; off as for FormSplats), or, where the processor shuffles bytes, looked up by the
 // hash (the byte shifted right by `shift`, low four bits) in `tables` tables, each holding at
-// every hash one member with that hash or a byte with another (so never a false member).
+// every hash one member with that hash or a byte with another (so never a false member). Where
+// it permutes bytes from two registers (AVX-512 VBMI), the same by the byte's low six bits in
+// `wideTables` tables of 64 entries, which needs no shift.
 struct QuickSet {
   EndBytes bytes;
   Splat member[kMaxEndBytes];
@@ -80,6 +82,8 @@ struct QuickSet {
   std::uint8_t shift = 0;
   std::uint8_t tables = 0;  // 0: the members do not fit kMaxSetTables tables
   Splat table[kMaxSetTables];
+  std::uint8_t wideTables = 0;  // as tables
+  Splat wideTable[kMaxSetTables];
 };
 
 enum class FilterKind : std::uint8_t { Exact, Folded };
@@ -158,11 +162,12 @@ struct CandidateKernel {
   bool shuffles;      // whether its quick sets are looked up in tables
 };
 
-// Fastest: the widest kernels this processor runs (AVX-512, AVX2, SSE2); Avx2: no wider than
-// AVX2; Portable: those every processor of the build's architecture runs (SSE2 on x86-64);
+// Fastest: the fastest kernels this processor runs (the VBMI folded kernels with the AVX-512
+// exact ones, AVX-512, AVX2, SSE2); Avx512: the AVX-512 kernels without VBMI; Avx2: no wider
+// than AVX2; Portable: those every processor of the build's architecture runs (SSE2 on x86-64);
 // Bytewise: one position at a time, as on processors with no vector kernels. Each falls back to
 // the next where the processor lacks it; the tests hold them all to the same candidates.
-enum class KernelChoice : std::uint8_t { Fastest, Avx2, Portable, Bytewise };
+enum class KernelChoice : std::uint8_t { Fastest, Avx512, Avx2, Portable, Bytewise };
 
 CandidateKernel selectKernel(const CandidatePlan& plan,
                              KernelChoice choice = KernelChoice::Fastest);

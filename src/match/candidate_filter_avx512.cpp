@@ -54,6 +54,9 @@ struct Avx512 {
     return _mm512_and_si512(_mm512_srl_epi16(a, h.shift), h.low);
   }
   static Reg lookup(Reg table, Reg hash) { return _mm512_shuffle_epi8(table, hash); }
+  using Table = Reg;
+  static std::size_t tablesOf(const QuickSet& s) { return s.tables; }
+  static Table tableOf(const QuickSet& s, std::size_t i) { return row(s.table[i]); }
 };
 
 }  // namespace

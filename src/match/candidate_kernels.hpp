@@ -155,7 +155,7 @@ struct SetRegs<V, Members<kCount>> {
 template <class V, std::size_t kTables>
 struct SetRegs<V, Hashed<kTables>> {
   explicit SetRegs(const QuickSet& set) : hash(V::hash(set.shift)) {
-    for (std::size_t i = 0; i < kTables; ++i) table[i] = V::row(set.table[i]);
+    for (std::size_t i = 0; i < kTables; ++i) table[i] = V::tableOf(set, i);
   }
   typename V::Reg distance(typename V::Reg at) const {
     const typename V::Reg h = V::hashOf(at, hash);
@@ -166,7 +166,7 @@ struct SetRegs<V, Hashed<kTables>> {
     return d;
   }
   typename V::Hash hash;
-  typename V::Reg table[kTables];
+  typename V::Table table[kTables];
 };
 
 // The quick test: kEnd holds quickEnd, kNextOne quickNextOne and kNextTrail quickNextTrail;
@@ -520,23 +520,25 @@ constexpr std::array<CandidateScan, kHashedShapes> hashedKernels(std::index_sequ
 
 // The kind (an index into its list) that holds a set: no byte (where allowNone), one byte, or
 // its tables (at most maxTables); -1 when none does.
-inline int setKind(const QuickSet& set, bool allowNone, std::size_t maxTables) {
+template <class V>
+int setKind(const QuickSet& set, bool allowNone, std::size_t maxTables) {
   if (set.bytes.count == 0) return allowNone ? 0 : -1;
   const int base = allowNone ? 1 : 0;
   if (set.bytes.count == 1) return base;
-  if (set.tables == 0 || set.tables > maxTables) return -1;
-  return base + static_cast<int>(set.tables);
+  const std::size_t tables = V::tablesOf(set);
+  if (tables == 0 || tables > maxTables) return -1;
+  return base + static_cast<int>(tables);
 }
 
 template <class V>
 CandidateScan selectHashed(const CandidatePlan& plan) {
   static constexpr std::array<CandidateScan, kHashedShapes> kKernels =
       hashedKernels<V>(std::make_index_sequence<kHashedShapes>{});
-  const int end = setKind(plan.quickEnd, false, kMaxSetTables);
+  const int end = setKind<V>(plan.quickEnd, false, kMaxSetTables);
   int next = 0;
   if (!plan.quickNextAny) {
-    const int one = setKind(plan.quickNextOne, true, 1);
-    const int trail = setKind(plan.quickNextTrail, true, kMaxSetTables);
+    const int one = setKind<V>(plan.quickNextOne, true, 1);
+    const int trail = setKind<V>(plan.quickNextTrail, true, kMaxSetTables);
     next = one < 0 || trail < 0 ? -1 : 1 + one * static_cast<int>(kNextTrailKinds) + trail;
   }
   if (end < 0 || next < 0) {

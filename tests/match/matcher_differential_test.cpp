@@ -220,17 +220,21 @@ std::vector<std::string> records(const Keyword& k, MatchMode mode, Random& rando
   return r;
 }
 
-// The kernels a matcher can be held to: the widest this processor runs, AVX2 (where it runs and
-// is not the widest), the portable ones, and the bytewise ones of processors without vector
-// kernels.
-constexpr KernelChoice kChoices[] = {KernelChoice::Fastest, KernelChoice::Avx2,
-                                     KernelChoice::Portable, KernelChoice::Bytewise};
+// The kernels a matcher can be held to: the fastest this processor runs (with VBMI, the folded
+// kernels of 32 lanes and 64-entry tables), AVX-512 without VBMI, AVX2, the portable ones, and the
+// bytewise ones of processors without vector kernels (each where the processor runs it, else the
+// next).
+constexpr KernelChoice kChoices[] = {KernelChoice::Fastest, KernelChoice::Avx512,
+                                     KernelChoice::Avx2, KernelChoice::Portable,
+                                     KernelChoice::Bytewise};
 constexpr std::size_t kKernelChoices = std::size(kChoices);
 
 const char* choiceName(KernelChoice choice) {
   switch (choice) {
     case KernelChoice::Fastest:
       return "fastest";
+    case KernelChoice::Avx512:
+      return "AVX-512";
     case KernelChoice::Avx2:
       return "AVX2";
     case KernelChoice::Portable:
