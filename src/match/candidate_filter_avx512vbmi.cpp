@@ -1,11 +1,11 @@
 // The folded candidate kernels for processors with AVX-512 VBMI: 32 positions a block, a quick
 // set in tables looked up by the byte's low six bits in a 64-entry table held in two registers
 // (one two-table permute a table, and no shift or mask to make the index). On the benchmark's
-// processor these blocks of 32 scan a mapped index 2.4 times as fast as the AVX-512 blocks of
-// 64, whose unaligned loads at one and two bytes on all cross a cache line, and a little faster
-// than the AVX2 blocks. The exact kernels stay those of candidate_filter_avx512.cpp. As for the
-// other wide files, everything it includes comes before the target pragma; selectKernel calls in
-// here only when the processor runs AVX-512BW, VL and VBMI.
+// processor these blocks of 32 take the kana-heavy index in memory 2.4 times as fast as the
+// AVX-512 blocks of 64 (whose loads at one and two bytes on cross a cache line every block), and
+// a little faster than the AVX2 blocks. The exact kernels stay those of
+// candidate_filter_avx512.cpp. As for the other wide files, everything it includes comes before the
+// target pragma; selectKernel calls in here only when the processor runs AVX-512BW, VL and VBMI.
 #include "match/candidate_filter.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
