@@ -6,6 +6,7 @@
 
 #include "match/field_number.hpp"
 #include "match/span_match.hpp"
+#include "search/line_end_walk.hpp"
 #include "search/record_numbers.hpp"
 #include "text/index_text.hpp"
 #include "text/sjis.hpp"
@@ -152,11 +153,15 @@ const std::uint8_t* QueryFilter::nextForAlternative(const Alternative& a, const 
                                                     Candidate& record) const {
   if (a.kind == QueryAlternative::Kind::Text && !a.prepared) return nullptr;
   if (a.kind == QueryAlternative::Kind::Number && a.field == kYearField) {
-    // The year's fast path: the number where field 1 stands, then on to the next CR.
+    // The year's fast path: the number where field 1 stands, then on to the record's line end,
+    // the walk's next (the run ends in a line end).
+    LineEndWalk ends(begin, bound, lineEnd_);
     for (const std::uint8_t* r = begin; r < bound;) {
       const FieldNumber year = yearNumberAt(r, bound, lineEnd_, utf8_);
       if (inRange(year, a.low, a.high)) return r;
-      r = recordEnd(year.stop, bound);
+      const std::uint8_t* end = ends.next();
+      if (end == nullptr) break;
+      r = end + 1;
     }
     return nullptr;
   }
