@@ -75,6 +75,10 @@ struct Avx2Blocks {
     }
     return in;
   }
+  static std::uint8_t* glyphs(const std::uint8_t* p, std::uint64_t leadAt, std::uint64_t singleAt,
+                              const SjisBlockTables& t, std::uint8_t* o) {
+    return glyphsOneByOne(p, leadAt, singleAt, t, o);
+  }
   static std::uint64_t inRanges(const std::uint8_t* p, const SelfShownRanges& r) {
     return std::uint64_t{inRangesHalf(p + 32, r)} << 32 | inRangesHalf(p, r);
   }

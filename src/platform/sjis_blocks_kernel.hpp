@@ -2,8 +2,9 @@
 // the masks of its lead bytes, of the bytes a one-byte character may be translated from the table
 // alone (0x20-0x7E, 0xA1-0xDF), and of the bytes whose next byte is a trail byte (classify), and
 // the mask of the bytes whose code with the next byte lies in one of the self-shown ranges of the
-// byte's row (inRanges; only its lead bytes' bits count). Included only after a target pragma, in
-// a file called only where the processor runs that target.
+// byte's row (inRanges; only its lead bytes' bits count), and writes the output of a block's
+// characters from the tables (glyphs, as glyphsOneByOne does). Included only after a target pragma,
+// in a file called only where the processor runs that target.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,23 @@
 
 namespace mokuji {
 namespace {
+
+// The output of the characters of a block that starts at p, a character at a time from the tables:
+// the lead bytes of its two-byte characters at leadAt, its one-byte characters at singleAt. Each
+// glyph's three bytes are stored whatever its length. Returns where the output ends.
+inline std::uint8_t* glyphsOneByOne(const std::uint8_t* p, std::uint64_t leadAt,
+                                    std::uint64_t singleAt, const SjisBlockTables& t,
+                                    std::uint8_t* o) {
+  for (std::uint64_t m = leadAt | singleAt; m != 0; m &= m - 1) {
+    const auto i = static_cast<unsigned>(__builtin_ctzll(m));
+    const std::uint8_t b = p[i];
+    const OutputGlyph& glyph =
+        ((leadAt >> i) & 1u) != 0 ? t.pair[codeIndex(b, p[i + 1])] : t.single[b];
+    std::memcpy(o, glyph.bytes, sizeof glyph.bytes);
+    o += glyph.length;
+  }
+  return o;
+}
 
 // One block at p, of which the first `count` bytes (at most a block) are the text: p[0] to
 // p[kSjisBlockBytes] may be read. Returns false, having written nothing, when the block is left to
@@ -51,14 +69,7 @@ bool translateBlock(const std::uint8_t* p, std::size_t count, const SjisBlockTab
     }
     if (other != 0) return false;
   } else {
-    for (std::uint64_t m = leadAt | singleAt; m != 0; m &= m - 1) {
-      const auto i = static_cast<unsigned>(__builtin_ctzll(m));
-      const std::uint8_t b = p[i];
-      const OutputGlyph& glyph =
-          ((leadAt >> i) & 1u) != 0 ? t.pair[codeIndex(b, p[i + 1])] : t.single[b];
-      std::memcpy(o, glyph.bytes, sizeof glyph.bytes);
-      o += glyph.length;
-    }
+    o = V::glyphs(p, leadAt, singleAt, t, o);
   }
   // A lead byte at the last place of the text has its trail in it only in a whole block.
   const std::size_t last = (count < kSjisBlockBytes ? count : kSjisBlockBytes) - 1;

@@ -136,6 +136,42 @@ TEST(SjisTranslate, EveryByteAndCodeAsTheStreamWritesIt) {
   }
 }
 
+// Clean text that mixes every length of output a character may have (ASCII, JSON's escaped
+// quote, half-width kana, codes of two and three bytes in UTF-8, codes of three in EUC-JP),
+// translated from every place in a block and in lengths around the kernel's groups of sixteen
+// characters and its blocks, each piece by a fresh translation with its end shown.
+TEST(SjisTranslate, MixedTextFromEveryStartInEveryLengthAroundTheGroups) {
+  const std::string unit =
+      "A\"\xb1\x83\x9f\x8a\xbf,\x81\x98\xed\x40"
+      "1\x82\xa0\xdf\x88\x9f\x84\x40z";
+  std::string text;
+  while (text.size() < 3 * kSjisBlockBytes + 200) text += unit;
+  constexpr std::size_t kLengths[] = {1,  15, 16, 17, 31, 32,  33,  47,  48,
+                                      49, 63, 64, 65, 66, 127, 128, 129, 200};
+  for (const SjisBlocks kernel : kernels()) {
+    for (const Encoding encoding : kEncodings) {
+      for (const DataUse use : kUses) {
+        if (!usable(encoding, use)) continue;
+        Streams s(encoding, kernel);
+        for (std::size_t start = 0; start <= kSjisBlockBytes; ++start) {
+          for (const std::size_t length : kLengths) {
+            const std::string piece = text.substr(start, length);
+            StringSink endFast;
+            StringSink endSlow;
+            const std::string fast = translated(*s.fast, piece, use);
+            s.fast->endCharacter(endFast);
+            const std::string slow = expectedPiece(*s.slow, piece, use);
+            s.slow->endCharacter(endSlow);
+            ASSERT_EQ(fast + endFast.text, slow + endSlow.text)
+                << "encoding " << static_cast<int>(encoding) << " use " << static_cast<int>(use)
+                << " start " << start << " length " << length;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Random Shift-JIS-like text (kanji, kana, ASCII, and now and then a control byte, a stray lead
 // byte, a code that is no character, a copy) cut into random pieces, short and long enough for
 // the block kernel; each piece goes to the fast stream either by translate or by write, and a
