@@ -27,15 +27,28 @@ namespace mokuji {
 namespace {
 
 struct Avx512Blocks {
+  // A block's bytes and the bytes one on, loaded once for all that looks at them; the last bytes
+  // of a text by masked loads, which read nothing past them and leave the lanes beyond zero.
+  static constexpr bool kMaskedLoads = true;
+  struct Block {
+    __m512i x;
+    __m512i next;
+  };
+  static Block load(const std::uint8_t* p, std::size_t count, bool whole) {
+    if (whole) return Block{_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1)};
+    const std::uint64_t text =
+        count >= kSjisBlockBytes ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    return Block{_mm512_maskz_loadu_epi8(text, p), _mm512_maskz_loadu_epi8(text >> 1, p + 1)};
+  }
   // The lanes of x in [low, high].
   static std::uint64_t within(__m512i x, std::uint8_t low, std::uint8_t high) {
     return _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(low))),
                                   _mm512_set1_epi8(static_cast<char>(high - low)));
   }
-  static void classify(const std::uint8_t* p, std::uint64_t& lead, std::uint64_t& single,
+  static void classify(const Block& b, std::uint64_t& lead, std::uint64_t& single,
                        std::uint64_t& nextTrail) {
-    const __m512i x = _mm512_loadu_si512(p);
-    const __m512i next = _mm512_loadu_si512(p + 1);
+    const __m512i x = b.x;
+    const __m512i next = b.next;
     lead = within(x, 0x80, 0x9F) | within(x, 0xE0, 0xFF);
     single = within(x, 0x20, 0x7E) | within(x, 0xA1, 0xDF);
     nextTrail = within(next, 0x40, 0x7E) | within(next, 0x80, 0xFC);
@@ -51,8 +64,8 @@ struct Avx512Blocks {
   // bytes packed in turn, stored with a mask that writes no byte past them. The gather reads
   // both tables from one base, the pairs' table, with the one-byte characters' table at its
   // distance from it (a byte offset, as the tables need not be aligned).
-  static std::uint8_t* glyphs(const std::uint8_t* p, std::uint64_t leadAt, std::uint64_t singleAt,
-                              const SjisBlockTables& t, std::uint8_t* o) {
+  static std::uint8_t* glyphs(const Block& b, const std::uint8_t* p, std::uint64_t leadAt,
+                              std::uint64_t singleAt, const SjisBlockTables& t, std::uint8_t* o) {
     static_assert(sizeof(OutputGlyph) == 4);
     const std::intptr_t distance =
         reinterpret_cast<std::intptr_t>(t.single) - reinterpret_cast<std::intptr_t>(t.pair);
@@ -60,8 +73,8 @@ struct Avx512Blocks {
     if (distance <= -kFar || distance >= kFar) return glyphsOneByOne(p, leadAt, singleAt, t, o);
     const std::uint64_t starts = leadAt | singleAt;
     const auto count = static_cast<unsigned>(__builtin_popcountll(starts));
-    __m512i first = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(p));
-    __m512i second = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(p + 1));
+    __m512i first = _mm512_maskz_compress_epi8(starts, b.x);
+    __m512i second = _mm512_maskz_compress_epi8(starts, b.next);
     // A character's first byte is a lead byte exactly where the character has two bytes.
     std::uint64_t pairs = within(first, 0x80, 0x9F) | within(first, 0xE0, 0xFF);
     const __m512i singleBase = _mm512_set1_epi32(static_cast<int>(distance));
@@ -104,9 +117,9 @@ struct Avx512Blocks {
     }
     return o;
   }
-  static std::uint64_t inRanges(const std::uint8_t* p, const SelfShownRanges& r) {
-    const __m512i x = _mm512_loadu_si512(p);
-    const __m512i next = _mm512_loadu_si512(p + 1);
+  static std::uint64_t inRanges(const Block& b, const SelfShownRanges& r) {
+    const __m512i x = b.x;
+    const __m512i next = b.next;
     std::uint64_t in = 0;
     for (int k = 0; k < 2; ++k) {
       const __m512i low = permute(x, r.low[k]);
