@@ -24,6 +24,12 @@ namespace mokuji {
 namespace {
 
 struct Avx2Blocks {
+  // The loads are made where they are used, from a padded copy of the last bytes.
+  static constexpr bool kMaskedLoads = false;
+  struct Block {
+    const std::uint8_t* p;
+  };
+  static Block load(const std::uint8_t* p, std::size_t, bool) { return Block{p}; }
   // The lanes of x in [low, high].
   static std::uint32_t within(__m256i x, std::uint8_t low, std::uint8_t high) {
     const __m256i offset = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(low)));
@@ -39,8 +45,9 @@ struct Avx2Blocks {
     single = within(x, 0x20, 0x7E) | within(x, 0xA1, 0xDF);
     nextTrail = within(next, 0x40, 0x7E) | within(next, 0x80, 0xFC);
   }
-  static void classify(const std::uint8_t* p, std::uint64_t& lead, std::uint64_t& single,
+  static void classify(const Block& b, std::uint64_t& lead, std::uint64_t& single,
                        std::uint64_t& nextTrail) {
+    const std::uint8_t* const p = b.p;
     std::uint32_t l0, s0, n0, l1, s1, n1;
     half(p, l0, s0, n0);
     half(p + 32, l1, s1, n1);
@@ -75,7 +82,12 @@ struct Avx2Blocks {
     }
     return in;
   }
-  static std::uint64_t inRanges(const std::uint8_t* p, const SelfShownRanges& r) {
+  static std::uint8_t* glyphs(const Block&, const std::uint8_t* p, std::uint64_t leadAt,
+                              std::uint64_t singleAt, const SjisBlockTables& t, std::uint8_t* o) {
+    return glyphsOneByOne(p, leadAt, singleAt, t, o);
+  }
+  static std::uint64_t inRanges(const Block& b, const SelfShownRanges& r) {
+    const std::uint8_t* const p = b.p;
     return std::uint64_t{inRangesHalf(p + 32, r)} << 32 | inRangesHalf(p, r);
   }
 };

@@ -227,7 +227,7 @@ std::size_t translateBlocksAvx512(const std::uint8_t*& p, const std::uint8_t* en
 SjisBlocks sjisBlocks(bool widest) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (widest && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-      __builtin_cpu_supports("bmi")) {
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi")) {
     return &translateBlocksAvx512;
   }
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")) return &translateBlocksAvx2;

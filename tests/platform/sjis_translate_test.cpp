@@ -1,10 +1,14 @@
 // The output translation straight into a buffer (translate) against the character-at-a-time
 // stream (write) it stands in for: the same bytes for every encoding and use, over every two-byte
-// code and over random text cut into random pieces, with writes and translations mixed on one
-// stream, and never more than the room it asks for.
+// code, over mixed text from every start and over random text cut into random pieces, with writes
+// and translations mixed on one stream, never more than the room it asks for, and no byte read
+// past the text.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -56,12 +60,43 @@ std::string expectedPiece(SjisOutputStream& stream, const std::string& piece, Da
   return escaped;
 }
 
+// Two pages, the second inaccessible: text placed at the end of the first may be read to its end
+// and no further.
+class GuardedText {
+ public:
+  GuardedText() {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* map =
+        mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(map, MAP_FAILED);
+    base_ = static_cast<std::uint8_t*>(map);
+    EXPECT_EQ(mprotect(base_ + page_, page_, PROT_NONE), 0);
+  }
+  ~GuardedText() { munmap(base_, 2 * page_); }
+  GuardedText(const GuardedText&) = delete;
+  GuardedText& operator=(const GuardedText&) = delete;
+
+  // The text's copy, ending where the inaccessible page starts.
+  const std::uint8_t* place(const std::string& text) {
+    std::uint8_t* const at = base_ + page_ - text.size();
+    std::memcpy(at, text.data(), text.size());
+    return at;
+  }
+
+ private:
+  std::size_t page_ = 0;
+  std::uint8_t* base_ = nullptr;
+};
+
 // Translates the piece into a buffer with an inaccessible byte pattern after the room it asks
-// for, and checks nothing was written there.
-std::string translated(SjisOutputStream& stream, const std::string& piece, DataUse use) {
+// for, and checks nothing was written there. With `guard`, the piece is read from the end of its
+// first page.
+std::string translated(SjisOutputStream& stream, const std::string& piece, DataUse use,
+                       GuardedText* guard = nullptr) {
   const std::size_t room = SjisOutputStream::room(piece.size());
   std::vector<std::uint8_t> out(room + 16, 0xEE);
-  const std::size_t n = stream.translate(bytesOf(piece), piece.size(), use, out.data());
+  const std::uint8_t* const text = guard != nullptr ? guard->place(piece) : bytesOf(piece);
+  const std::size_t n = stream.translate(text, piece.size(), use, out.data());
   EXPECT_LE(n, room);
   for (std::size_t i = room; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << "past the room";
   return std::string(reinterpret_cast<const char*>(out.data()), n);
@@ -131,6 +166,44 @@ TEST(SjisTranslate, EveryByteAndCodeAsTheStreamWritesIt) {
           }
         }
         ASSERT_EQ(translated(*s.fast, alone, use), expectedPiece(*s.slow, alone, use));
+      }
+    }
+  }
+}
+
+// Clean text that mixes every length of output a character may have (ASCII, JSON's escaped
+// quote, half-width kana, codes of two and three bytes in UTF-8, codes of three in EUC-JP),
+// translated from every place in a block and in lengths around the kernel's groups of sixteen
+// characters and its blocks, each piece by a fresh translation with its end shown, and read from
+// the end of a page that no readable page follows.
+TEST(SjisTranslate, MixedTextFromEveryStartInEveryLengthAroundTheGroups) {
+  const std::string unit =
+      "A\"\xb1\x83\x9f\x8a\xbf,\x81\x98\xed\x40"
+      "1\x82\xa0\xdf\x88\x9f\x84\x40z";
+  std::string text;
+  while (text.size() < 3 * kSjisBlockBytes + 200) text += unit;
+  constexpr std::size_t kLengths[] = {1,  15, 16, 17, 31, 32,  33,  47,  48,
+                                      49, 63, 64, 65, 66, 127, 128, 129, 200};
+  for (const SjisBlocks kernel : kernels()) {
+    for (const Encoding encoding : kEncodings) {
+      for (const DataUse use : kUses) {
+        if (!usable(encoding, use)) continue;
+        Streams s(encoding, kernel);
+        GuardedText guard;
+        for (std::size_t start = 0; start <= kSjisBlockBytes; ++start) {
+          for (const std::size_t length : kLengths) {
+            const std::string piece = text.substr(start, length);
+            StringSink endFast;
+            StringSink endSlow;
+            const std::string fast = translated(*s.fast, piece, use, &guard);
+            s.fast->endCharacter(endFast);
+            const std::string slow = expectedPiece(*s.slow, piece, use);
+            s.slow->endCharacter(endSlow);
+            ASSERT_EQ(fast + endFast.text, slow + endSlow.text)
+                << "encoding " << static_cast<int>(encoding) << " use " << static_cast<int>(use)
+                << " start " << start << " length " << length;
+          }
+        }
       }
     }
   }
