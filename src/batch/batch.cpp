@@ -335,12 +335,14 @@ bool searchInParallel(const Run& run, Searcher& first, std::size_t workers, Tall
   std::vector<std::unique_ptr<Searcher>> searchers;
   searchers.push_back(nullptr);  // the first worker's is `first`
   first.files.allowMapping(false);
+  first.out.makeReady();
   for (std::size_t w = 1; w < workers; ++w) {
     searchers.push_back(std::make_unique_for_overwrite<Searcher>());
     searchers.back()->files.allowMapping(false);
     if (!setUpOutput(run.encoding, *searchers.back()) || !setUpSearcher(run, *searchers.back())) {
       return false;
     }
+    searchers.back()->out.makeReady();
   }
   std::vector<FileResult> results(files.size());
   std::atomic<std::size_t> next{0};

@@ -2,6 +2,7 @@
 #include "platform/batch_io.hpp"
 
 #include <errno.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,25 @@
 namespace mokuji {
 
 bool TextOutput::setUp(Encoding encoding, std::string& error) {
-  return stream_.setUp(encoding, error);
+  encoding_ = encoding;
+  ready_ = false;
+  if (encoding == Encoding::ShiftJis) return true;
+  // Whether the translation can be made at all is known now, before anything is searched.
+  const iconv_t probe = iconv_open(iconvName(encoding), "CP932");
+  if (probe == reinterpret_cast<iconv_t>(-1)) {
+    error = std::string("cannot translate Shift-JIS (CP932) to ") + iconvName(encoding);
+    return false;
+  }
+  iconv_close(probe);
+  return true;
+}
+
+void TextOutput::makeReady() {
+  if (ready_) return;
+  std::string error;
+  // The probe of setUp found the conversion; a failure now leaves the glyphs the stream has.
+  (void)stream_.setUp(encoding_, error);
+  ready_ = true;
 }
 
 void TextOutput::putPast(const std::uint8_t* bytes, std::size_t count) {
@@ -41,6 +60,7 @@ void TextOutput::translatedInPieces(SjisOutputStream& stream, const std::uint8_t
 }
 
 void TextOutput::utf8Data(const std::uint8_t* bytes, std::size_t count) {
+  if (!ready_) makeReady();
   std::size_t from = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t b = bytes[i];
@@ -53,7 +73,7 @@ void TextOutput::utf8Data(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void TextOutput::endLine() {
-  stream_.endCharacter(*this);
+  endCharacter();
   const std::uint8_t lf = '\n';
   put(&lf, 1);
   lineBoundary();

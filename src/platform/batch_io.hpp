@@ -42,7 +42,9 @@ class TextOutput final : public ByteSink {
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
 
-  // Returns false with a reason when the encoding cannot be set up.
+  // Returns false with a reason when the encoding cannot be set up. The translation's tables are
+  // made when the first text is translated: a count translates none, and making them costs more
+  // than searching a few megabytes.
   [[nodiscard]] bool setUp(Encoding encoding, std::string& error);
 
   // Shift-JIS data (or, with Utf8Data, the UTF-8 text of a UTF-8 index): records, keywords.
@@ -76,8 +78,15 @@ class TextOutput final : public ByteSink {
   }
   // Ends a line: LF, and the buffer goes out when it is full enough.
   void endLine();
+  // Makes the translation's tables now rather than on the first text to translate: before the
+  // threads of a search of several files start, since making them loads and unloads iconv's
+  // modules, which only one thread at a time may do.
+  void makeReady();
+
   // A lead byte still waiting for its trail is shown as the stand-in.
-  void endCharacter() { stream_.endCharacter(*this); }
+  void endCharacter() {
+    if (ready_) stream_.endCharacter(*this);
+  }
   // Writes the buffer when it is full enough; called where a line ends.
   void lineBoundary() {
     if (used_ >= kFlushAt) (void)flush();
@@ -110,6 +119,7 @@ class TextOutput final : public ByteSink {
                           DataUse use);
 
   void translated(const std::uint8_t* bytes, std::size_t count, DataUse use) {
+    if (!ready_) makeReady();
     translated(stream_, bytes, count, use);
   }
 
@@ -120,6 +130,8 @@ class TextOutput final : public ByteSink {
   static constexpr std::size_t kCapacity = kFlushAt + kOutputBytesPerByte * kWindowCapacity;
 
   SjisOutputStream stream_;
+  Encoding encoding_ = Encoding::ShiftJis;
+  bool ready_ = false;  // stream_ is set up
   // Written before it is read, and left uninitialised: a run touches only the pages its lines
   // reach (the first kFlushAt bytes and the longest line), not the whole capacity.
   std::uint8_t buffer_[kCapacity];

@@ -67,7 +67,9 @@ struct ShownCharacter {
 
 class StandInRule {
  public:
-  StandInRule() : shown_(shownTwoByteCodes()) {}
+  // The table of shown codes is fetched with the first pair written: a run that writes none
+  // (a count) never builds it.
+  StandInRule() = default;
 
   // Passes each character of the bytes to `show`, in order.
   template <typename Show>
@@ -78,6 +80,7 @@ class StandInRule {
       if (leadWaiting_) {
         leadWaiting_ = false;
         if (isTrailByte(b)) {
+          if (shown_ == nullptr) shown_ = shownTwoByteCodes();
           const std::uint16_t code = shown_[twoByteIndex(lead_, b)];
           show(ShownCharacter{Kind::Pair, static_cast<std::uint8_t>(code >> 8),
                               static_cast<std::uint8_t>(code & 0xFF)});
@@ -130,7 +133,7 @@ class StandInRule {
   }
 
  private:
-  const std::uint16_t* shown_;
+  const std::uint16_t* shown_ = nullptr;
   std::uint8_t lead_ = 0;
   bool leadWaiting_ = false;
 };

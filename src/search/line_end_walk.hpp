@@ -49,7 +49,8 @@ class LineEndWalk {
     const __m128i end = _mm_set1_epi8(static_cast<char>(lineEnd_));
     const auto part = [&](std::ptrdiff_t at) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
-      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, end)))};
+      return std::uint64_t{
+          static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, end)))};
     };
     return part(0) | part(16) << 16 | part(32) << 32 | part(48) << 48;
 #else
