@@ -4,8 +4,10 @@
 // first-page and pages fields (null where a field reads as no number).
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include "batch/field_numbers.hpp"
 #include "batch/formats.hpp"
 #include "batch/utf8_text.hpp"
 #include "search/record_numbers.hpp"
@@ -18,6 +20,11 @@ namespace {
 constexpr std::string_view kJsonKeys[kRecordFields] = {
     ",\"year\":\"",       ",\"issue\":\"", ",\"title\":\"",  ",\"subtitle\":\"", ",\"kind\":\"",
     ",\"first_page\":\"", ",\"pages\":\"", ",\"author\":\"", ",\"summary\":\""};
+constexpr std::size_t kJsonKeysBytes = [] {
+  std::size_t bytes = 0;
+  for (const std::string_view key : kJsonKeys) bytes += key.size();
+  return bytes;
+}();
 
 // Bytes kept in a string (the file's part of each object, made once a file).
 class StringBytes final : public ByteSink {
@@ -30,6 +37,24 @@ class StringBytes final : public ByteSink {
  private:
   std::string& text_;
 };
+
+// Bytes written at a place that has room for them (the few endCharacter gives).
+class PlacedBytes final : public ByteSink {
+ public:
+  explicit PlacedBytes(std::uint8_t* at) : at_(at) {}
+  void put(const std::uint8_t* bytes, std::size_t count) override {
+    std::memcpy(at_ + count_, bytes, count);
+    count_ += count;
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  std::uint8_t* at_;
+  std::size_t count_ = 0;
+};
+
+// The most bytes endCharacter writes: the stand-ins of a character left waiting.
+constexpr std::size_t kMostEndBytes = 16;
 
 // JSON strings: Shift-JIS text (or a UTF-8 index's text) converted to UTF-8 by the display's rules
 // and escaped (Shift-JIS as it is converted, DataUse::JsonString), and names from outside the
@@ -51,6 +76,19 @@ class JsonStrings final : public ByteSink {
     }
     utf8_.endCharacter(*this);
     out_.raw("\"");
+  }
+
+  // The text's JSON string content (no quotes) in `strings`, which it resizes to room for the
+  // most the translation may take; returns the bytes it took. A lead byte at the end is the
+  // stand-in.
+  std::size_t fieldStrings(RecordView text, std::string& strings) {
+    const std::size_t room = SjisOutputStream::room(text.length) + kMostEndBytes;
+    if (strings.size() < room) strings.resize(room);
+    auto* const o = reinterpret_cast<std::uint8_t*>(strings.data());
+    std::size_t written = utf8_.translate(text.bytes, text.length, DataUse::JsonString, o);
+    PlacedBytes end(o + written);
+    utf8_.endCharacter(end);
+    return written + end.count();
   }
 
   // The same string, quotes and all, kept in `json`.
@@ -155,28 +193,92 @@ class JsonPrinter final : public HitPrinter {
   }
 
   void hit(const BatchFile&, const BatchHit& hit) override {
+    const RecordFields& record = hit.fields();
+    if (hit.kind() == OutputKind::Data && wholeLine(hit, record)) return;
     out_.raw(head_);
     number(hit.line());
     out_.raw(",\"offset\":");
     number(hit.lineOffset());
-    const RecordFields& record = hit.fields();
     const std::size_t named = record.hasSummary() ? kRecordFields : kSummaryFieldIndex;
     for (std::size_t i = 0; i < named; ++i) {
       out_.raw(kJsonKeys[i]);
       json_.indexText(record.field(i), hit.kind());
     }
-    writeNumber(",\"year_number\":", yearNumber(record));
-    writeNumber(",\"first_page_number\":", firstPageNumber(record));
-    writeNumber(",\"pages_number\":", pagesNumber(record));
+    const FieldNumbers numbers = fieldNumbers(record);
+    writeNumber(",\"year_number\":", numbers.year);
+    writeNumber(",\"first_page_number\":", numbers.firstPage);
+    writeNumber(",\"pages_number\":", numbers.pages);
     out_.raw("}");
     out_.endLine();
   }
 
  private:
+  // The object of a Shift-JIS record made in one piece, its fields' strings translated together
+  // (the commas between them are their own characters, and a lead byte before one is the stand-in
+  // either way), and written at once. False, having written nothing, when the translation holds a
+  // comma that separates no fields (one after an odd lead byte, which the splitter keeps in its
+  // field): the fields are then translated one by one.
+  bool wholeLine(const BatchHit& hit, const RecordFields& record) {
+    const std::size_t count = record.count;
+    const RecordView text = count == 0
+                                ? RecordView{record.bytes, 0}
+                                : RecordView{record.bytes + record.fields[0].begin,
+                                             record.fields[count - 1].end - record.fields[0].begin};
+    const std::size_t translated = json_.fieldStrings(text, strings_);
+    const char* const t = strings_.data();
+    std::size_t ends[kRecordFields];  // where each field's string ends in strings_
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+      const void* comma = std::memchr(t + from, ',', translated - from);
+      if (comma == nullptr) return false;
+      ends[i] = static_cast<std::size_t>(static_cast<const char*>(comma) - t);
+      from = ends[i] + 1;
+    }
+    if (std::memchr(t + from, ',', translated - from) != nullptr) return false;
+    if (count > 0) ends[count - 1] = translated;
+
+    constexpr std::size_t kNumbersRoom = 5 * 24 + 128;  // the numbers and the fixed keys
+    const std::size_t room = head_.size() + translated + kNumbersRoom + kJsonKeysBytes;
+    if (line_.size() < room) line_.resize(room);
+    char* o = line_.data();
+    o = copy(o, head_);
+    o = digits(o, hit.line());
+    o = copy(o, ",\"offset\":");
+    o = digits(o, hit.lineOffset());
+    const std::size_t named = record.hasSummary() ? kRecordFields : kSummaryFieldIndex;
+    from = 0;
+    for (std::size_t i = 0; i < named; ++i) {
+      o = copy(o, kJsonKeys[i]);
+      if (i < count) {
+        std::memcpy(o, t + from, ends[i] - from);
+        o += ends[i] - from;
+        from = ends[i] + 1;
+      }
+      *o++ = '"';
+    }
+    const FieldNumbers numbers = fieldNumbers(record);
+    o = numberOrNull(copy(o, ",\"year_number\":"), numbers.year);
+    o = numberOrNull(copy(o, ",\"first_page_number\":"), numbers.firstPage);
+    o = numberOrNull(copy(o, ",\"pages_number\":"), numbers.pages);
+    *o++ = '}';
+    out_.put(reinterpret_cast<const std::uint8_t*>(line_.data()),
+             static_cast<std::size_t>(o - line_.data()));
+    out_.endLine();
+    return true;
+  }
+
+  static char* copy(char* o, std::string_view bytes) {
+    std::memcpy(o, bytes.data(), bytes.size());
+    return o + bytes.size();
+  }
+  static char* digits(char* o, std::uint64_t n) { return std::to_chars(o, o + 24, n).ptr; }
+  static char* numberOrNull(char* o, std::optional<std::uint64_t> value) {
+    return value ? digits(o, *value) : copy(o, "null");
+  }
+
   void number(std::uint64_t n) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, n);
-    out_.raw(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+    char buffer[24];
+    out_.raw(std::string_view(buffer, static_cast<std::size_t>(digits(buffer, n) - buffer)));
   }
 
   // A number field's number, or null when the field does not read as one.
@@ -191,7 +293,9 @@ class JsonPrinter final : public HitPrinter {
 
   TextOutput& out_;
   JsonStrings json_;
-  std::string head_;  // the file's part of each object, through "line":
+  std::string head_;     // the file's part of each object, through "line":
+  std::string strings_;  // the fields' strings of a hit, translated together
+  std::string line_;     // the object of a hit, made whole
 };
 
 }  // namespace
