@@ -2,6 +2,7 @@
 // null when the file's name gives none), the line and offset as grep -n and -b give them, the
 // fields by name ("summary" only when the record has a ninth field), and the numbers of the year,
 // first-page and pages fields (null where a field reads as no number).
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -20,11 +21,31 @@ namespace {
 constexpr std::string_view kJsonKeys[kRecordFields] = {
     ",\"year\":\"",       ",\"issue\":\"", ",\"title\":\"",  ",\"subtitle\":\"", ",\"kind\":\"",
     ",\"first_page\":\"", ",\"pages\":\"", ",\"author\":\"", ",\"summary\":\""};
+// The keys again, each in room of its own, so that one is copied by a fixed-size copy.
+constexpr std::size_t kKeyRoom = 16;
+struct PaddedKey {
+  char bytes[kKeyRoom] = {};
+};
+constexpr auto kPaddedKeys = [] {
+  std::array<PaddedKey, kRecordFields> keys{};
+  for (std::size_t i = 0; i < kRecordFields; ++i) {
+    for (std::size_t k = 0; k < kJsonKeys[i].size(); ++k) keys[i].bytes[k] = kJsonKeys[i][k];
+  }
+  return keys;
+}();
+// A field's string is copied in chunks of this size, which may run on past its end.
+constexpr std::size_t kChunk = 16;
 constexpr std::size_t kJsonKeysBytes = [] {
   std::size_t bytes = 0;
   for (const std::string_view key : kJsonKeys) bytes += key.size();
   return bytes;
 }();
+static_assert([] {
+  for (const std::string_view key : kJsonKeys) {
+    if (key.size() > kKeyRoom) return false;
+  }
+  return true;
+}());
 
 // Bytes kept in a string (the file's part of each object, made once a file).
 class StringBytes final : public ByteSink {
@@ -82,7 +103,8 @@ class JsonStrings final : public ByteSink {
   // most the translation may take; returns the bytes it took. A lead byte at the end is the
   // stand-in.
   std::size_t fieldStrings(RecordView text, std::string& strings) {
-    const std::size_t room = SjisOutputStream::room(text.length) + kMostEndBytes;
+    // A chunk's room past the end, for the chunks in which the strings are copied.
+    const std::size_t room = SjisOutputStream::room(text.length) + kMostEndBytes + kChunk;
     if (strings.size() < room) strings.resize(room);
     auto* const o = reinterpret_cast<std::uint8_t*>(strings.data());
     std::size_t written = utf8_.translate(text.bytes, text.length, DataUse::JsonString, o);
@@ -238,7 +260,9 @@ class JsonPrinter final : public HitPrinter {
     if (count > 0) ends[count - 1] = translated;
 
     constexpr std::size_t kNumbersRoom = 5 * 24 + 128;  // the numbers and the fixed keys
-    const std::size_t room = head_.size() + translated + kNumbersRoom + kJsonKeysBytes;
+    // Each field's copy may run a key's room or a chunk past its end.
+    const std::size_t room =
+        head_.size() + translated + kNumbersRoom + kJsonKeysBytes + kKeyRoom + kChunk;
     if (line_.size() < room) line_.resize(room);
     char* o = line_.data();
     o = copy(o, head_);
@@ -248,10 +272,13 @@ class JsonPrinter final : public HitPrinter {
     const std::size_t named = record.hasSummary() ? kRecordFields : kSummaryFieldIndex;
     from = 0;
     for (std::size_t i = 0; i < named; ++i) {
-      o = copy(o, kJsonKeys[i]);
+      // Whole chunks, past the key and the string into room that what follows writes over.
+      std::memcpy(o, kPaddedKeys[i].bytes, kKeyRoom);
+      o += kJsonKeys[i].size();
       if (i < count) {
-        std::memcpy(o, t + from, ends[i] - from);
-        o += ends[i] - from;
+        const std::size_t length = ends[i] - from;
+        for (std::size_t k = 0; k < length; k += kChunk) std::memcpy(o + k, t + from + k, kChunk);
+        o += length;
         from = ends[i] + 1;
       }
       *o++ = '"';
@@ -271,7 +298,7 @@ class JsonPrinter final : public HitPrinter {
     std::memcpy(o, bytes.data(), bytes.size());
     return o + bytes.size();
   }
-  static char* digits(char* o, std::uint64_t n) { return std::to_chars(o, o + 24, n).ptr; }
+  static char* digits(char* o, std::uint64_t n) { return writeDecimal(o, n); }
   static char* numberOrNull(char* o, std::optional<std::uint64_t> value) {
     return value ? digits(o, *value) : copy(o, "null");
   }

@@ -117,7 +117,7 @@ class TablePrinter final : public HitPrinter {
     char* o = row_.data();
     std::memcpy(o, prefix_.data(), prefix_.size());
     o += prefix_.size();
-    o = std::to_chars(o, o + 24, hit.line()).ptr;
+    o = writeDecimal(o, hit.line());
     *o++ = separatorByte();
     std::memcpy(o, text_.data(), text_.size());
     o += text_.size();
@@ -126,7 +126,7 @@ class TablePrinter final : public HitPrinter {
     for (const std::optional<std::uint64_t> value :
          {numbers.year, numbers.firstPage, numbers.pages}) {
       *o++ = separatorByte();
-      if (value) o = std::to_chars(o, o + 24, *value).ptr;
+      if (value) o = writeDecimal(o, *value);
     }
     if (dialect_ == Dialect::Csv) *o++ = '\r';
     out_.put(reinterpret_cast<const std::uint8_t*>(row_.data()),

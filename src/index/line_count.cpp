@@ -47,16 +47,13 @@ std::uint64_t countWords(const std::uint8_t* p, const std::uint8_t* end) {
 // no lane ever passes 255.
 constexpr std::size_t kLaneSteps = 255;
 
-[[gnu::target("avx2,popcnt")]] inline std::uint64_t sumLanes(__m256i lanes) {
-  const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
-  const __m128i half =
-      _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
-         static_cast<std::uint64_t>(_mm_extract_epi64(half, 1));
+[[gnu::target("avx2,popcnt")]] inline __m256i laneSums(__m256i lanes) {
+  return _mm256_sad_epu8(lanes, _mm256_setzero_si256());
 }
 
 [[gnu::target("avx2,popcnt")]] std::uint64_t countAvx2(const std::uint8_t* p,
                                                        const std::uint8_t* end) {
+  const std::uint8_t* const begin = p;
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLF));
   // Eight registers a step into four counts, each of which takes two compares a step.
   constexpr std::size_t kStep = 256;
@@ -81,13 +78,27 @@ constexpr std::size_t kLaneSteps = 255;
       c2 = _mm256_sub_epi8(c2, _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 6), lf));
       c3 = _mm256_sub_epi8(c3, _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 7), lf));
     }
-    count += sumLanes(c0) + sumLanes(c1) + sumLanes(c2) + sumLanes(c3);
+    const __m256i sums = _mm256_add_epi64(_mm256_add_epi64(laneSums(c0), laneSums(c1)),
+                                          _mm256_add_epi64(laneSums(c2), laneSums(c3)));
+    const __m128i half =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
+             static_cast<std::uint64_t>(_mm_extract_epi64(half, 1));
   }
   for (; end - p >= 32; p += 32) {
     const __m256i a =
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lf);
     count += static_cast<std::uint64_t>(
         _mm_popcnt_u32(static_cast<std::uint32_t>(_mm256_movemask_epi8(a))));
+  }
+  if (p < end && end - begin >= 32) {
+    // The last bytes as the end of a register that reaches back over bytes already counted,
+    // whose bits are shifted out.
+    const auto left = static_cast<unsigned>(end - p);
+    const __m256i a =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - 32)), lf);
+    const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
+    return count + static_cast<std::uint64_t>(_mm_popcnt_u32(bits >> (32 - left)));
   }
   for (; end - p >= 8; p += 8) {
     std::uint64_t word;
