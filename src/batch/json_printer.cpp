@@ -8,6 +8,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "batch/field_numbers.hpp"
 #include "batch/formats.hpp"
 #include "batch/utf8_text.hpp"
@@ -59,24 +63,6 @@ class StringBytes final : public ByteSink {
   std::string& text_;
 };
 
-// Bytes written at a place that has room for them (the few endCharacter gives).
-class PlacedBytes final : public ByteSink {
- public:
-  explicit PlacedBytes(std::uint8_t* at) : at_(at) {}
-  void put(const std::uint8_t* bytes, std::size_t count) override {
-    std::memcpy(at_ + count_, bytes, count);
-    count_ += count;
-  }
-  std::size_t count() const { return count_; }
-
- private:
-  std::uint8_t* at_;
-  std::size_t count_ = 0;
-};
-
-// The most bytes endCharacter writes: the stand-ins of a character left waiting.
-constexpr std::size_t kMostEndBytes = 16;
-
 // JSON strings: Shift-JIS text (or a UTF-8 index's text) converted to UTF-8 by the display's rules
 // and escaped (Shift-JIS as it is converted, DataUse::JsonString), and names from outside the
 // program escaped.
@@ -104,7 +90,7 @@ class JsonStrings final : public ByteSink {
   // stand-in.
   std::size_t fieldStrings(RecordView text, std::string& strings) {
     // A chunk's room past the end, for the chunks in which the strings are copied.
-    const std::size_t room = SjisOutputStream::room(text.length) + kMostEndBytes + kChunk;
+    const std::size_t room = Utf8Text::room(text.length) + kChunk;
     if (strings.size() < room) strings.resize(room);
     auto* const o = reinterpret_cast<std::uint8_t*>(strings.data());
     std::size_t written = utf8_.translate(text.bytes, text.length, DataUse::JsonString, o);
@@ -249,15 +235,11 @@ class JsonPrinter final : public HitPrinter {
     const std::size_t translated = json_.fieldStrings(text, strings_);
     const char* const t = strings_.data();
     std::size_t ends[kRecordFields];  // where each field's string ends in strings_
-    std::size_t from = 0;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-      const void* comma = std::memchr(t + from, ',', translated - from);
-      if (comma == nullptr) return false;
-      ends[i] = static_cast<std::size_t>(static_cast<const char*>(comma) - t);
-      from = ends[i] + 1;
+    if (count > 0) {
+      if (findCommas(t, translated, ends, count - 1) != count - 1) return false;
+      ends[count - 1] = translated;
     }
-    if (std::memchr(t + from, ',', translated - from) != nullptr) return false;
-    if (count > 0) ends[count - 1] = translated;
+    std::size_t from = 0;
 
     constexpr std::size_t kNumbersRoom = 5 * 24 + 128;  // the numbers and the fixed keys
     // Each field's copy may run a key's room or a chunk past its end.
@@ -292,6 +274,30 @@ class JsonPrinter final : public HitPrinter {
              static_cast<std::size_t>(o - line_.data()));
     out_.endLine();
     return true;
+  }
+
+  // The places of the commas in [t, t + n) in `at`, as far as `most` of them; returns how many
+  // there are, or most + 1 when there are more.
+  static std::size_t findCommas(const char* t, std::size_t n, std::size_t* at, std::size_t most) {
+    std::size_t found = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+           bits != 0; bits &= bits - 1) {
+        if (found == most) return most + 1;
+        at[found++] = i + static_cast<std::size_t>(__builtin_ctz(bits));
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      if (t[i] != ',') continue;
+      if (found == most) return most + 1;
+      at[found++] = i;
+    }
+    return found;
   }
 
   static char* copy(char* o, std::string_view bytes) {

@@ -107,22 +107,22 @@ class TablePrinter final : public HitPrinter {
   bool wholeRow(const BatchHit& hit, const RecordFields& record) {
     const std::size_t count = record.count;
     const std::size_t begin = record.fields[0].begin;
-    text_.clear();
-    utf8_.append(RecordView{record.bytes + begin, record.fields[count - 1].end - begin}, text_);
-    if (!plainRow(text_, count - 1)) return false;
-    const FieldNumbers numbers = fieldNumbers(record);
+    const RecordView text{record.bytes + begin, record.fields[count - 1].end - begin};
     constexpr std::size_t kNumbersRoom = 4 * 24 + kRecordFields + 8;
-    const std::size_t room = prefix_.size() + text_.size() + kNumbersRoom;
+    const std::size_t room = prefix_.size() + Utf8Text::room(text.length) + kNumbersRoom;
     if (row_.size() < room) row_.resize(room);
     char* o = row_.data();
     std::memcpy(o, prefix_.data(), prefix_.size());
     o += prefix_.size();
     o = writeDecimal(o, hit.line());
     *o++ = separatorByte();
-    std::memcpy(o, text_.data(), text_.size());
-    o += text_.size();
+    // The fields' text is translated into its place in the row.
+    const std::size_t translated = utf8_.translateAt(text, o);
+    if (!plainRow(o, translated, count - 1)) return false;
+    o += translated;
     // The fields the record lacks are empty.
     for (std::size_t i = count; i < kRecordFields; ++i) *o++ = separatorByte();
+    const FieldNumbers numbers = fieldNumbers(record);
     for (const std::optional<std::uint64_t> value :
          {numbers.year, numbers.firstPage, numbers.pages}) {
       *o++ = separatorByte();
@@ -137,10 +137,8 @@ class TablePrinter final : public HitPrinter {
 
   // Whether the fields' translated text, joined by commas, holds exactly `separators` commas and
   // no other byte the row changes (those of unchanged()); for TSV its commas become tabs.
-  bool plainRow(std::string& text, std::size_t separators) const {
+  bool plainRow(char* t, std::size_t n, std::size_t separators) const {
     const bool csv = dialect_ == Dialect::Csv;
-    char* const t = text.data();
-    const std::size_t n = text.size();
     std::size_t commas = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
