@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "index/record.hpp"
 #include "match/match_marks.hpp"
@@ -33,6 +35,8 @@ struct BatchFile {
   const Periodical* periodical = nullptr;  // --periodical, or the periodical the name gives
   bool showName = false;                   // several files, or -H
 };
+
+static_assert(std::is_trivially_destructible_v<RecordFields>);
 
 // One hit: the record as the scan found it, split on first use, with the character rules of its
 // file.
@@ -57,19 +61,29 @@ class BatchHit {
   std::uint8_t lineEnd() const { return lineEnd_; }
   const RecordFields& fields() const {
     if (!split_) {
-      fields_ = splitRecord(text_, record_, lineEnd_);
+      // Made in its place: a hit is made for every record found, and the split is larger than
+      // the rest of it.
+      ::new (static_cast<void*>(&splitRoom_.fields))
+          RecordFields(splitRecord(text_, record_, lineEnd_));
       split_ = true;
     }
-    return fields_;
+    return splitRoom_.fields;
   }
 
  private:
+  // Room for the split, which a hit makes only when asked (RecordFields is trivially
+  // destructible).
+  union SplitRoom {
+    SplitRoom() {}
+    RecordFields fields;
+  };
+
   const IndexText& text_;
   std::uint8_t lineEnd_;
   std::uint64_t line_;
   std::uint64_t lineOffset_;
   RecordView record_;
-  mutable RecordFields fields_;
+  mutable SplitRoom splitRoom_;
   mutable bool split_ = false;
 };
 
