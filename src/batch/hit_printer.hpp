@@ -9,10 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "index/record.hpp"
 #include "match/match_marks.hpp"
@@ -32,6 +35,8 @@ struct BatchFile {
   const Periodical* periodical = nullptr;  // --periodical, or the periodical the name gives
   bool showName = false;                   // several files, or -H
 };
+
+static_assert(std::is_trivially_destructible_v<RecordFields>);
 
 // One hit: the record as the scan found it, split on first use, with the character rules of its
 // file.
@@ -56,19 +61,29 @@ class BatchHit {
   std::uint8_t lineEnd() const { return lineEnd_; }
   const RecordFields& fields() const {
     if (!split_) {
-      fields_ = splitRecord(text_, record_, lineEnd_);
+      // Made in its place: a hit is made for every record found, and the split is larger than
+      // the rest of it.
+      ::new (static_cast<void*>(&splitRoom_.fields))
+          RecordFields(splitRecord(text_, record_, lineEnd_));
       split_ = true;
     }
-    return fields_;
+    return splitRoom_.fields;
   }
 
  private:
+  // Room for the split, which a hit makes only when asked (RecordFields is trivially
+  // destructible).
+  union SplitRoom {
+    SplitRoom() {}
+    RecordFields fields;
+  };
+
   const IndexText& text_;
   std::uint8_t lineEnd_;
   std::uint64_t line_;
   std::uint64_t lineOffset_;
   RecordView record_;
-  mutable RecordFields fields_;
+  mutable SplitRoom splitRoom_;
   mutable bool split_ = false;
 };
 
@@ -144,6 +159,30 @@ struct BatchFormat {
 std::span<const BatchFormat> batchFormats();
 // The row of that name, or nullptr.
 const BatchFormat* findBatchFormat(std::string_view name);
+
+// Writes the number in decimal at o, which has room for 20 digits; returns the end of its digits.
+// Two digits at a time from the last, as the formats write several numbers on every line.
+inline char* writeDecimal(char* o, std::uint64_t n) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::size_t length = 1;
+  for (std::uint64_t limit = 10; length < 20 && n >= limit; limit *= 10) ++length;
+  char* p = o + length;
+  while (n >= 100) {
+    const auto pair = static_cast<std::size_t>(n % 100);
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * pair, 2);
+  }
+  if (n >= 10) {
+    std::memcpy(p - 2, kPairs + 2 * n, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + n);
+  }
+  return o + length;
+}
 
 inline constexpr std::string_view kDefaultBatchFormat = "line";
 inline constexpr std::string_view kCountBatchFormat = "count";

@@ -2,10 +2,17 @@
 // null when the file's name gives none), the line and offset as grep -n and -b give them, the
 // fields by name ("summary" only when the record has a ninth field), and the numbers of the year,
 // first-page and pages fields (null where a field reads as no number).
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "batch/field_numbers.hpp"
 #include "batch/formats.hpp"
 #include "batch/utf8_text.hpp"
 #include "search/record_numbers.hpp"
@@ -18,6 +25,31 @@ namespace {
 constexpr std::string_view kJsonKeys[kRecordFields] = {
     ",\"year\":\"",       ",\"issue\":\"", ",\"title\":\"",  ",\"subtitle\":\"", ",\"kind\":\"",
     ",\"first_page\":\"", ",\"pages\":\"", ",\"author\":\"", ",\"summary\":\""};
+// The keys again, each in room of its own, so that one is copied by a fixed-size copy.
+constexpr std::size_t kKeyRoom = 16;
+struct PaddedKey {
+  char bytes[kKeyRoom] = {};
+};
+constexpr auto kPaddedKeys = [] {
+  std::array<PaddedKey, kRecordFields> keys{};
+  for (std::size_t i = 0; i < kRecordFields; ++i) {
+    for (std::size_t k = 0; k < kJsonKeys[i].size(); ++k) keys[i].bytes[k] = kJsonKeys[i][k];
+  }
+  return keys;
+}();
+// A field's string is copied in chunks of this size, which may run on past its end.
+constexpr std::size_t kChunk = 16;
+constexpr std::size_t kJsonKeysBytes = [] {
+  std::size_t bytes = 0;
+  for (const std::string_view key : kJsonKeys) bytes += key.size();
+  return bytes;
+}();
+static_assert([] {
+  for (const std::string_view key : kJsonKeys) {
+    if (key.size() > kKeyRoom) return false;
+  }
+  return true;
+}());
 
 // Bytes kept in a string (the file's part of each object, made once a file).
 class StringBytes final : public ByteSink {
@@ -51,6 +83,20 @@ class JsonStrings final : public ByteSink {
     }
     utf8_.endCharacter(*this);
     out_.raw("\"");
+  }
+
+  // The text's JSON string content (no quotes) in `strings`, which it resizes to room for the
+  // most the translation may take; returns the bytes it took. A lead byte at the end is the
+  // stand-in.
+  std::size_t fieldStrings(RecordView text, std::string& strings) {
+    // A chunk's room past the end, for the chunks in which the strings are copied.
+    const std::size_t room = Utf8Text::room(text.length) + kChunk;
+    if (strings.size() < room) strings.resize(room);
+    auto* const o = reinterpret_cast<std::uint8_t*>(strings.data());
+    std::size_t written = utf8_.translate(text.bytes, text.length, DataUse::JsonString, o);
+    PlacedBytes end(o + written);
+    utf8_.endCharacter(end);
+    return written + end.count();
   }
 
   // The same string, quotes and all, kept in `json`.
@@ -155,28 +201,117 @@ class JsonPrinter final : public HitPrinter {
   }
 
   void hit(const BatchFile&, const BatchHit& hit) override {
+    const RecordFields& record = hit.fields();
+    if (hit.kind() == OutputKind::Data && wholeLine(hit, record)) return;
     out_.raw(head_);
     number(hit.line());
     out_.raw(",\"offset\":");
     number(hit.lineOffset());
-    const RecordFields& record = hit.fields();
     const std::size_t named = record.hasSummary() ? kRecordFields : kSummaryFieldIndex;
     for (std::size_t i = 0; i < named; ++i) {
       out_.raw(kJsonKeys[i]);
       json_.indexText(record.field(i), hit.kind());
     }
-    writeNumber(",\"year_number\":", yearNumber(record));
-    writeNumber(",\"first_page_number\":", firstPageNumber(record));
-    writeNumber(",\"pages_number\":", pagesNumber(record));
+    const FieldNumbers numbers = fieldNumbers(record);
+    writeNumber(",\"year_number\":", numbers.year);
+    writeNumber(",\"first_page_number\":", numbers.firstPage);
+    writeNumber(",\"pages_number\":", numbers.pages);
     out_.raw("}");
     out_.endLine();
   }
 
  private:
+  // The object of a Shift-JIS record made in one piece, its fields' strings translated together
+  // (the commas between them are their own characters, and a lead byte before one is the stand-in
+  // either way), and written at once. False, having written nothing, when the translation holds a
+  // comma that separates no fields (one after an odd lead byte, which the splitter keeps in its
+  // field): the fields are then translated one by one.
+  bool wholeLine(const BatchHit& hit, const RecordFields& record) {
+    const std::size_t count = record.count;
+    const RecordView text = count == 0
+                                ? RecordView{record.bytes, 0}
+                                : RecordView{record.bytes + record.fields[0].begin,
+                                             record.fields[count - 1].end - record.fields[0].begin};
+    const std::size_t translated = json_.fieldStrings(text, strings_);
+    const char* const t = strings_.data();
+    std::size_t ends[kRecordFields];  // where each field's string ends in strings_
+    if (count > 0) {
+      if (findCommas(t, translated, ends, count - 1) != count - 1) return false;
+      ends[count - 1] = translated;
+    }
+    std::size_t from = 0;
+
+    constexpr std::size_t kNumbersRoom = 5 * 24 + 128;  // the numbers and the fixed keys
+    // Each field's copy may run a key's room or a chunk past its end.
+    const std::size_t room =
+        head_.size() + translated + kNumbersRoom + kJsonKeysBytes + kKeyRoom + kChunk;
+    if (line_.size() < room) line_.resize(room);
+    char* o = line_.data();
+    o = copy(o, head_);
+    o = digits(o, hit.line());
+    o = copy(o, ",\"offset\":");
+    o = digits(o, hit.lineOffset());
+    const std::size_t named = record.hasSummary() ? kRecordFields : kSummaryFieldIndex;
+    from = 0;
+    for (std::size_t i = 0; i < named; ++i) {
+      // Whole chunks, past the key and the string into room that what follows writes over.
+      std::memcpy(o, kPaddedKeys[i].bytes, kKeyRoom);
+      o += kJsonKeys[i].size();
+      if (i < count) {
+        const std::size_t length = ends[i] - from;
+        for (std::size_t k = 0; k < length; k += kChunk) std::memcpy(o + k, t + from + k, kChunk);
+        o += length;
+        from = ends[i] + 1;
+      }
+      *o++ = '"';
+    }
+    const FieldNumbers numbers = fieldNumbers(record);
+    o = numberOrNull(copy(o, ",\"year_number\":"), numbers.year);
+    o = numberOrNull(copy(o, ",\"first_page_number\":"), numbers.firstPage);
+    o = numberOrNull(copy(o, ",\"pages_number\":"), numbers.pages);
+    *o++ = '}';
+    out_.put(reinterpret_cast<const std::uint8_t*>(line_.data()),
+             static_cast<std::size_t>(o - line_.data()));
+    out_.endLine();
+    return true;
+  }
+
+  // The places of the commas in [t, t + n) in `at`, as far as `most` of them; returns how many
+  // there are, or most + 1 when there are more.
+  static std::size_t findCommas(const char* t, std::size_t n, std::size_t* at, std::size_t most) {
+    std::size_t found = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+           bits != 0; bits &= bits - 1) {
+        if (found == most) return most + 1;
+        at[found++] = i + static_cast<std::size_t>(__builtin_ctz(bits));
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      if (t[i] != ',') continue;
+      if (found == most) return most + 1;
+      at[found++] = i;
+    }
+    return found;
+  }
+
+  static char* copy(char* o, std::string_view bytes) {
+    std::memcpy(o, bytes.data(), bytes.size());
+    return o + bytes.size();
+  }
+  static char* digits(char* o, std::uint64_t n) { return writeDecimal(o, n); }
+  static char* numberOrNull(char* o, std::optional<std::uint64_t> value) {
+    return value ? digits(o, *value) : copy(o, "null");
+  }
+
   void number(std::uint64_t n) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, n);
-    out_.raw(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+    char buffer[24];
+    out_.raw(std::string_view(buffer, static_cast<std::size_t>(digits(buffer, n) - buffer)));
   }
 
   // A number field's number, or null when the field does not read as one.
@@ -191,7 +326,9 @@ class JsonPrinter final : public HitPrinter {
 
   TextOutput& out_;
   JsonStrings json_;
-  std::string head_;  // the file's part of each object, through "line":
+  std::string head_;     // the file's part of each object, through "line":
+  std::string strings_;  // the fields' strings of a hit, translated together
+  std::string line_;     // the object of a hit, made whole
 };
 
 }  // namespace

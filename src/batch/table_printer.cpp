@@ -6,6 +6,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "batch/field_numbers.hpp"
 #include "batch/formats.hpp"
 #include "batch/utf8_text.hpp"
@@ -55,23 +59,27 @@ class TablePrinter final : public HitPrinter {
     }
     periodical_.set(file.periodical, utf8_);
     // A name may hold any byte but NUL: the row keeps it as it is only without a control byte.
-    nameUnchanged_ = unchanged(fileName_);
+    bool nameUnchanged = unchanged(fileName_);
     for (const char c : fileName_) {
       const auto b = static_cast<std::uint8_t>(c);
-      if (b < 0x20 || b == 0x7F) nameUnchanged_ = false;
+      if (b < 0x20 || b == 0x7F) nameUnchanged = false;
     }
+    // The file's cells begin every row of the file: made once.
+    prefix_.clear();
+    if (nameUnchanged) {
+      prefix_ += fileName_;
+    } else {
+      cell(fileName_, prefix_);
+    }
+    prefix_ += separatorByte();
+    cell(periodical_.code, prefix_);
+    prefix_ += separatorByte();
   }
 
   void hit(const BatchFile&, const BatchHit& hit) override {
     const RecordFields& record = hit.fields();
-    if (nameUnchanged_) {
-      out_.raw(fileName_);
-    } else {
-      cell(fileName_);
-    }
-    separator();
-    cell(periodical_.code);
-    separator();
+    if (hit.kind() == OutputKind::Data && record.count > 0 && wholeRow(hit, record)) return;
+    out_.raw(prefix_);
     number(hit.line());
     for (std::size_t i = 0; i < kRecordFields; ++i) {
       separator();
@@ -90,6 +98,85 @@ class TablePrinter final : public HitPrinter {
   }
 
  private:
+  // The row of a Shift-JIS record made in one piece when its fields' text needs no quoting and no
+  // stand-in: the fields translated together (the commas between them are characters of their
+  // own to the translation, and a lead byte before one is the stand-in either way), the commas
+  // their separators. False, having written nothing, when the translation holds a comma that
+  // separates no fields (one after an odd lead byte, which the splitter keeps in its field) or a
+  // byte the row changes: the fields are then taken one by one.
+  bool wholeRow(const BatchHit& hit, const RecordFields& record) {
+    const std::size_t count = record.count;
+    const std::size_t begin = record.fields[0].begin;
+    const RecordView text{record.bytes + begin, record.fields[count - 1].end - begin};
+    constexpr std::size_t kNumbersRoom = 4 * 24 + kRecordFields + 8;
+    const std::size_t room = prefix_.size() + Utf8Text::room(text.length) + kNumbersRoom;
+    if (row_.size() < room) row_.resize(room);
+    char* o = row_.data();
+    std::memcpy(o, prefix_.data(), prefix_.size());
+    o += prefix_.size();
+    o = writeDecimal(o, hit.line());
+    *o++ = separatorByte();
+    // The fields' text is translated into its place in the row.
+    const std::size_t translated = utf8_.translateAt(text, o);
+    if (!plainRow(o, translated, count - 1)) return false;
+    o += translated;
+    // The fields the record lacks are empty.
+    for (std::size_t i = count; i < kRecordFields; ++i) *o++ = separatorByte();
+    const FieldNumbers numbers = fieldNumbers(record);
+    for (const std::optional<std::uint64_t> value :
+         {numbers.year, numbers.firstPage, numbers.pages}) {
+      *o++ = separatorByte();
+      if (value) o = writeDecimal(o, *value);
+    }
+    if (dialect_ == Dialect::Csv) *o++ = '\r';
+    out_.put(reinterpret_cast<const std::uint8_t*>(row_.data()),
+             static_cast<std::size_t>(o - row_.data()));
+    out_.endLine();
+    return true;
+  }
+
+  // Whether the fields' translated text, joined by commas, holds exactly `separators` commas and
+  // no other byte the row changes (those of unchanged()); for TSV its commas become tabs.
+  bool plainRow(char* t, std::size_t n, std::size_t separators) const {
+    const bool csv = dialect_ == Dialect::Csv;
+    std::size_t commas = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quoteOrTab = _mm_set1_epi8(csv ? '"' : '\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i bel = _mm_set1_epi8('\a');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      const __m128i changed =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quoteOrTab), _mm_cmpeq_epi8(v, cr)),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, bel)));
+      if (_mm_movemask_epi8(changed) != 0) return false;
+      const __m128i commasAt = _mm_cmpeq_epi8(v, comma);
+      const auto found = static_cast<unsigned>(_mm_movemask_epi8(commasAt));
+      if (found == 0) continue;
+      commas += static_cast<std::size_t>(__builtin_popcount(found));
+      if (!csv) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
+                         _mm_or_si128(_mm_andnot_si128(commasAt, v), _mm_and_si128(commasAt, tab)));
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      const char c = t[i];
+      if (c == ',') {
+        ++commas;
+        if (!csv) t[i] = '\t';
+      } else if (c == (csv ? '"' : '\t') || c == '\r' || c == '\n' || c == '\a') {
+        return false;
+      }
+    }
+    return commas == separators;
+  }
+
+  char separatorByte() const { return dialect_ == Dialect::Csv ? ',' : '\t'; }
   void separator() { out_.raw(dialect_ == Dialect::Csv ? "," : "\t"); }
   void endRow() {
     if (dialect_ == Dialect::Csv) out_.raw("\r");
@@ -126,6 +213,13 @@ class TablePrinter final : public HitPrinter {
   }
 
   void cell(std::string_view text) {
+    cellText_.clear();
+    cell(text, cellText_);
+    out_.raw(cellText_);
+  }
+
+  // The cell of the text, appended to `out`.
+  void cell(std::string_view text, std::string& out) const {
     bool quoted = false;
     if (dialect_ == Dialect::Csv) {
       for (const char c : text) {
@@ -135,22 +229,22 @@ class TablePrinter final : public HitPrinter {
         }
       }
     }
-    if (quoted) out_.raw("\"");
+    if (quoted) out += '"';
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto b = static_cast<std::uint8_t>(text[i]);
       const bool quote = quoted && b == '"';
       if (kept(b) && !quote) continue;
-      out_.raw(text.substr(from, i - from));
+      out += text.substr(from, i - from);
       if (quote) {
-        out_.raw("\"\"");
+        out += "\"\"";
       } else {
-        out_.put(&kStandIn, 1);
+        out += static_cast<char>(kStandIn);
       }
       from = i + 1;
     }
-    out_.raw(text.substr(from));
-    if (quoted) out_.raw("\"");
+    out += text.substr(from);
+    if (quoted) out += '"';
   }
 
   TextOutput& out_;
@@ -159,8 +253,10 @@ class TablePrinter final : public HitPrinter {
   Utf8Text utf8_;
   PeriodicalText periodical_;
   std::string fileName_;
-  bool nameUnchanged_ = false;
+  std::string prefix_;  // the file's cells and their separators, which begin each row
   std::string text_;
+  std::string cellText_;  // cell()'s own
+  std::string row_;       // a row made whole
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,41 @@
 
 namespace mokuji {
 
+// Bytes written at a place that has room for them (the few endCharacter gives).
+class PlacedBytes final : public ByteSink {
+ public:
+  explicit PlacedBytes(std::uint8_t* at) : at_(at) {}
+  void put(const std::uint8_t* bytes, std::size_t count) override {
+    std::memcpy(at_ + count_, bytes, count);
+    count_ += count;
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  std::uint8_t* at_;
+  std::size_t count_ = 0;
+};
+
 class Utf8Text final : private ByteSink {
  public:
+  // The most bytes translateAt() writes for `count` bytes of text.
+  static constexpr std::size_t room(std::size_t count) {
+    return SjisOutputStream::room(count) + kMostEndBytes;
+  }
+  // The most bytes endCharacter writes: the stand-ins of a character left waiting.
+  static constexpr std::size_t kMostEndBytes = 16;
+
   [[nodiscard]] bool setUp(std::string& error) { return stream_.setUp(Encoding::Utf8, error); }
+
+  // Shift-JIS text as append() has it, written at `at`, which has room(text.length) bytes;
+  // returns the bytes written.
+  std::size_t translateAt(RecordView text, char* at) {
+    auto* const o = reinterpret_cast<std::uint8_t*>(at);
+    const std::size_t written = stream_.translate(text.bytes, text.length, DataUse::Data, o);
+    PlacedBytes end(o + written);
+    stream_.endCharacter(end);
+    return written + end.count();
+  }
 
   // Appends Shift-JIS text (Data), or a UTF-8 index's text (Utf8Data), in UTF-8: control bytes
   // other than CR, LF and BEL as '?', a character without a form as the screen's stand-in, a lead

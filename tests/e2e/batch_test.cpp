@@ -259,6 +259,60 @@ TEST_F(Batch, FormatsNamesAndCountsByteForByte) {
   }
 }
 
+// The fields of a row or object are translated together where that gives what each field's own
+// translation gives: a comma after an odd run of lead bytes stays in its field (and is quoted in
+// CSV); a lead byte before a separating comma, or at the record's end, is the stand-in; what
+// follows the ninth field belongs to none.
+TEST_F(Batch, LeadBytesBeforeCommasInTheFormats) {
+  dir.write("lead.txt",
+            "1985,A\x81,B,t,,,1,2,au\r\n1986,A\x81\xFD,t2,,,3,4,bu\r\n1987,\xFD,x,,,5,6,cu\xFD\r\n"
+            "1988,1,t,s,k,7,8,du,sum,extra,more\r\n");
+  const std::string json = "{\"file\":\"lead.txt\",\"periodical\":null,\"periodical_title\":null,";
+  const struct {
+    const char* format;
+    std::string out;
+  } cases[] = {
+      {"json",
+       json +
+           "\"line\":1,\"offset\":0,\"year\":\"1985\",\"issue\":\"A?,B\",\"title\":\"t\","
+           "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"1\",\"pages\":\"2\",\"author\":\"au\","
+           "\"year_number\":1985,\"first_page_number\":1,\"pages_number\":2}\n" +
+           json +
+           "\"line\":2,\"offset\":22,\"year\":\"1986\",\"issue\":\"A??\",\"title\":\"t2\","
+           "\"subtitle\":\"\",\"kind\":\"\",\"first_page\":\"3\",\"pages\":\"4\","
+           "\"author\":\"bu\",\"year_number\":1986,\"first_page_number\":3,\"pages_number\":4}\n" +
+           json +
+           "\"line\":3,\"offset\":44,\"year\":\"1987\",\"issue\":\"?,x\",\"title\":\"\","
+           "\"subtitle\":\"\",\"kind\":\"5\",\"first_page\":\"6\",\"pages\":\"cu?\","
+           "\"author\":\"\",\"year_number\":1987,\"first_page_number\":6,\"pages_number\":null}\n" +
+           json +
+           "\"line\":4,\"offset\":64,\"year\":\"1988\",\"issue\":\"1\",\"title\":\"t\","
+           "\"subtitle\":\"s\",\"kind\":\"k\",\"first_page\":\"7\",\"pages\":\"8\","
+           "\"author\":\"du\",\"summary\":\"sum\",\"year_number\":1988,\"first_page_number\":7,"
+           "\"pages_number\":8}\n"},
+      {"csv",
+       "file,periodical,line,year,issue,title,subtitle,kind,first_page,pages,author,summary,"
+       "year_number,first_page_number,pages_number\r\n"
+       "lead.txt,,1,1985,\"A?,B\",t,,,1,2,au,,1985,1,2\r\n"
+       "lead.txt,,2,1986,A??,t2,,,3,4,bu,,1986,3,4\r\n"
+       "lead.txt,,3,1987,\"?,x\",,,5,6,cu?,,,1987,6,\r\n"
+       "lead.txt,,4,1988,1,t,s,k,7,8,du,sum,1988,7,8\r\n"},
+      {"tsv",
+       "file\tperiodical\tline\tyear\tissue\ttitle\tsubtitle\tkind\tfirst_page\tpages\tauthor\t"
+       "summary\tyear_number\tfirst_page_number\tpages_number\n"
+       "lead.txt\t\t1\t1985\tA?,B\tt\t\t\t1\t2\tau\t\t1985\t1\t2\n"
+       "lead.txt\t\t2\t1986\tA??\tt2\t\t\t3\t4\tbu\t\t1986\t3\t4\n"
+       "lead.txt\t\t3\t1987\t?,x\t\t\t5\t6\tcu?\t\t\t1987\t6\t\n"
+       "lead.txt\t\t4\t1988\t1\tt\ts\tk\t7\t8\tdu\tsum\t1988\t7\t8\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const BatchRun r = run({std::string("--format=") + c.format, "--exact=u", "lead.txt"});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.code, 0);
+  }
+}
+
 // A line feed inside a field starts a line of the file as grep counts them: the JSON line number
 // is the file's, the offset that of the record's first byte after the LF that ends the line before.
 TEST_F(Batch, JsonLineNumbersCountTheFilesLineFeeds) {
