@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "text/cp932.hpp"
+
 namespace mokuji {
 
 namespace {
@@ -50,76 +52,19 @@ std::size_t convert(iconv_t cd, const char* in, std::size_t length, char* out, s
   return inLeft == 0 ? room - outLeft : 0;
 }
 
-// The Unicode character of every two-byte code, a lead byte's row at a time: one conversion runs
-// over all of a row's codes and starts again only after each code that has no character, which
-// costs a tenth of converting the codes one by one. glibc's CP932 gives one character for each
-// code it has; a row where the characters do not line up with the codes is converted code by
-// code instead.
+// The Unicode character of every two-byte code, 0 where a code has none: glibc's CP932 table as
+// the program was built with it (text/cp932.hpp, which the tests hold to the system's iconv).
+// Converting the codes with iconv at every start took longer than searching a few megabytes.
 struct Cp932Characters {
   std::uint16_t of[kTwoByteCodes] = {};
 
   Cp932Characters() {
-    const iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return;
-    for (std::size_t row = 0; row < kTwoByteCodes / 256; ++row) {
-      const auto lead = static_cast<std::uint8_t>(row < 32 ? 0x80 + row : 0xE0 + row - 32);
-      char pairs[2 * 256];
-      std::uint8_t trails[256];
-      std::size_t count = 0;
-      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-        if (!isTrailByte(static_cast<std::uint8_t>(trail))) continue;
-        trails[count] = static_cast<std::uint8_t>(trail);
-        pairs[2 * count] = static_cast<char>(lead);
-        pairs[2 * count + 1] = static_cast<char>(trail);
-        ++count;
-      }
-      if (!convertRow(cd, lead, pairs, trails, count)) {
-        for (std::size_t k = 0; k < count; ++k) of[twoByteIndex(lead, trails[k])] = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-          of[twoByteIndex(lead, trails[k])] = convertOne(cd, pairs + 2 * k);
-        }
+    for (std::size_t i = 0; i < kTwoByteCodes; ++i) {
+      const char16_t c = cp932_detail::kDecode.of[i];
+      if (isTrailByte(static_cast<std::uint8_t>(i % 256)) && c != kNoCharacter) {
+        of[i] = static_cast<std::uint16_t>(c);
       }
     }
-    iconv_close(cd);
-  }
-
- private:
-  bool convertRow(iconv_t cd, std::uint8_t lead, char* pairs, const std::uint8_t* trails,
-                  std::size_t count) {
-    std::size_t next = 0;  // the pair the next conversion starts at
-    while (next < count) {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      char* in = pairs + 2 * next;
-      std::size_t inLeft = 2 * (count - next);
-      char out[4 * 256];
-      char* outPtr = out;
-      std::size_t outLeft = sizeof out;
-      const bool stopped =
-          iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1);
-      const auto consumed = static_cast<std::size_t>(in - (pairs + 2 * next));
-      const std::size_t produced = sizeof out - outLeft;
-      if (consumed % 2 != 0 || produced != 2 * consumed) return false;
-      for (std::size_t k = 0; k < consumed / 2; ++k) {
-        std::uint32_t c;
-        std::memcpy(&c, out + 4 * k, 4);
-        if (c == 0 || c > 0xFFFF) return false;
-        of[twoByteIndex(lead, trails[next + k])] = static_cast<std::uint16_t>(c);
-      }
-      next += consumed / 2;
-      if (stopped) {
-        if (errno != EILSEQ && errno != EINVAL) return false;
-        ++next;  // a code without a character
-      }
-    }
-    return true;
-  }
-
-  static std::uint16_t convertOne(iconv_t cd, const char* pair) {
-    char out[8];
-    if (convert(cd, pair, 2, out, sizeof out) != 4) return 0;
-    std::uint32_t c;
-    std::memcpy(&c, out, 4);
-    return c <= 0xFFFF ? static_cast<std::uint16_t>(c) : 0;
   }
 };
 
