@@ -166,10 +166,16 @@ const std::uint8_t* QueryFilter::nextForAlternative(const Alternative& a, const 
     return nullptr;
   }
   // A number in another field, or text common enough: the field of every record.
+  // Each record's end is the walk's next line end (the run ends in one), so its fields are found
+  // without looking for its end first.
   if (a.kind == QueryAlternative::Kind::Number || a.walksFields) {
-    for (const std::uint8_t* r = begin; r < bound; r += record.length) {
-      record.resetUpTo(r, bound);
+    LineEndWalk ends(begin, bound, lineEnd_);
+    for (const std::uint8_t* r = begin; r < bound;) {
+      const std::uint8_t* end = ends.next();
+      if (end == nullptr) break;
+      record.resetWhole(r, static_cast<std::size_t>(end + 1 - r));
       if (alternativeHolds(a, record)) return r;
+      r = end + 1;
     }
     return nullptr;
   }
