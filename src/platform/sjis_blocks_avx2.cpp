@@ -23,6 +23,33 @@
 namespace mokuji {
 namespace {
 
+// Four lengths of two bits each, the bytes of a word, summed into its top byte by a multiply: the
+// length in byte k times 4^k lands at bit 24 (each term lies below bit 24 or at bit 32 and above
+// but that one, and those below it sum to less than 2^24).
+constexpr std::uint32_t kLengthsToIndex = (1u << 24) | (1u << 18) | (1u << 12) | (1u << 6);
+
+// For each four glyph lengths (0 to 3, two bits each, the first lowest), the shuffle that packs
+// their bytes (each glyph a word, its length in the low byte) and how many bytes it keeps.
+struct PackTable {
+  alignas(16) std::uint8_t shuffles[256][16];
+  std::uint8_t lengths[256];
+};
+constexpr PackTable kPack = [] {
+  PackTable table{};
+  for (unsigned index = 0; index < 256; ++index) {
+    unsigned kept = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned length = (index >> (2 * k)) & 3u;
+      for (unsigned r = 0; r < length; ++r) {
+        table.shuffles[index][kept++] = static_cast<std::uint8_t>(4 * k + 1 + r);
+      }
+    }
+    table.lengths[index] = static_cast<std::uint8_t>(kept);
+    for (unsigned q = kept; q < 16; ++q) table.shuffles[index][q] = 0x80;
+  }
+  return table;
+}();
+
 struct Avx2Blocks {
   // The loads are made where they are used, from a padded copy of the last bytes.
   static constexpr bool kMaskedLoads = false;
@@ -82,9 +109,65 @@ struct Avx2Blocks {
     }
     return in;
   }
+  // The characters eight byte places at a time: a gather of the glyph (each a word: the length
+  // in its low byte, the bytes above) of every place that starts a character, none of the
+  // others, and the glyphs' bytes of each four places packed by a shuffle chosen by their four
+  // lengths. Each four places' shuffle is stored whole, 16 bytes, past what it keeps; the
+  // translation's room holds that (translate writes at most three bytes for a byte of a block,
+  // and allows six). The gather reads both tables from one base, as the AVX-512 kernel's does.
   static std::uint8_t* glyphs(const Block&, const std::uint8_t* p, std::uint64_t leadAt,
                               std::uint64_t singleAt, const SjisBlockTables& t, std::uint8_t* o) {
-    return glyphsOneByOne(p, leadAt, singleAt, t, o);
+    static_assert(sizeof(OutputGlyph) == 4);
+    const std::intptr_t distance =
+        reinterpret_cast<std::intptr_t>(t.single) - reinterpret_cast<std::intptr_t>(t.pair);
+    constexpr std::intptr_t kFar = std::intptr_t{1} << 30;
+    if (distance <= -kFar || distance >= kFar) return glyphsOneByOne(p, leadAt, singleAt, t, o);
+    const std::uint64_t starts = leadAt | singleAt;
+    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i lowSix = _mm256_set1_epi32(0x3F);
+    const __m256i singleBase = _mm256_set1_epi32(static_cast<int>(distance));
+    // The lengths of each four glyphs to one word, and that word to the index of their shuffle
+    // (kPack): the four lengths of two bits each, the first lowest.
+    const __m256i lengthBytes =
+        _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i lengthsToIndex = _mm256_set1_epi32(kLengthsToIndex);
+    const auto* const base = reinterpret_cast<const int*>(t.pair);
+    for (unsigned j = 0; j < kSjisBlockBytes; j += 8) {
+      const auto startsHere = static_cast<int>((starts >> j) & 0xFF);
+      if (startsHere == 0) continue;
+      const auto leadsHere = static_cast<int>((leadAt >> j) & 0xFF);
+      // p[j + 8], the byte after the block at the last places, may be read (the block's caller).
+      const __m256i b =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j)));
+      const __m256i next =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j + 1)));
+      // The byte offsets of codeIndex(lead, trail) and of the one-byte character.
+      const __m256i pairAt = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(b, lowSix), 10),
+                                             _mm256_slli_epi32(next, 2));
+      const __m256i singleAt4 = _mm256_add_epi32(singleBase, _mm256_slli_epi32(b, 2));
+      const __m256i lead =
+          _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(leadsHere), bits), bits);
+      const __m256i start =
+          _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(startsHere), bits), bits);
+      const __m256i at = _mm256_blendv_epi8(singleAt4, pairAt, lead);
+      const __m256i glyph = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, start, 1);
+      const __m256i lengths =
+          _mm256_and_si256(_mm256_shuffle_epi8(glyph, lengthBytes), _mm256_set1_epi32(0x03030303));
+      const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(lengths, lengthsToIndex), 24);
+      const auto low = static_cast<unsigned>(_mm256_cvtsi256_si32(index));
+      const auto high = static_cast<unsigned>(_mm256_extract_epi32(index, 4));
+      const __m256i shuffle = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(
+              _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffles[low]))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffles[high])), 1);
+      const __m256i packed = _mm256_shuffle_epi8(glyph, shuffle);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+      o += kPack.lengths[low];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(packed, 1));
+      o += kPack.lengths[high];
+    }
+    return o;
   }
   static std::uint64_t inRanges(const Block& b, const SelfShownRanges& r) {
     const std::uint8_t* const p = b.p;
