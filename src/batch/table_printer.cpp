@@ -157,7 +157,8 @@ class TablePrinter final : public HitPrinter {
       const __m128i commasAt = _mm_cmpeq_epi8(v, comma);
       const auto found = static_cast<unsigned>(_mm_movemask_epi8(commasAt));
       if (found == 0) continue;
-      commas += static_cast<std::size_t>(__builtin_popcount(found));
+      // A few a row: counted one by one (a popcount is a library call without the instruction).
+      for (unsigned rest = found; rest != 0; rest &= rest - 1) ++commas;
       if (!csv) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
                          _mm_or_si128(_mm_andnot_si128(commasAt, v), _mm_and_si128(commasAt, tab)));
