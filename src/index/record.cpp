@@ -13,73 +13,54 @@ namespace mokuji {
 
 namespace {
 
-// The bytes of [from, bound) that are a comma or the line end, in order, found 64 bytes at a
-// time, the last of them 16 at a time (the very last 16 loaded again from their end, where the
-// record holds that many); reads nothing outside [floor, bound).
-class SeparatorWalk {
- public:
-  SeparatorWalk(const std::uint8_t* floor, const std::uint8_t* from, const std::uint8_t* bound,
-                std::uint8_t lineEnd)
-      : next_(from), floor_(floor), bound_(bound), lineEnd_(lineEnd) {}
+constexpr std::size_t kChunk = 16;
 
-  // The next separator, or nullptr after the last.
-  const std::uint8_t* next() {
-    while (mask_ == 0) {
-      if (next_ >= bound_) return nullptr;
-      block_ = next_;
-      const auto left = static_cast<std::size_t>(bound_ - next_);
-      if (left >= kBlock) {
-        mask_ = chunk(next_) | chunk(next_ + 16) << 16 | chunk(next_ + 32) << 32 |
-                chunk(next_ + 48) << 48;
-        next_ += kBlock;
-      } else if (left >= kChunk) {
-        mask_ = chunk(next_);
-        next_ += kChunk;
-      } else if (bound_ - floor_ >= static_cast<std::ptrdiff_t>(kChunk)) {
-        // The bytes before next_ in the chunk are done: their bits are dropped.
-        block_ = bound_ - kChunk;
-        mask_ = chunk(block_) >> (kChunk - left) << (kChunk - left);
-        next_ = bound_;
-      } else {
-        for (std::size_t i = 0; i < left; ++i) {
-          if (next_[i] == ',' || next_[i] == lineEnd_) mask_ |= std::uint64_t{1} << i;
-        }
-        next_ = bound_;
-      }
-    }
-    const int at = std::countr_zero(mask_);
-    mask_ &= mask_ - 1;
-    return block_ + at;
-  }
-
- private:
-  static constexpr std::size_t kBlock = 64;
-  static constexpr std::size_t kChunk = 16;
-
-  // Bit i set where chunk[i] is a separator, for 16 bytes.
-  std::uint64_t chunk(const std::uint8_t* bytes) const {
+// Bit i set where bytes[i] is a comma or the line end, for 16 bytes.
+std::uint64_t chunkSeparators(const std::uint8_t* bytes, std::uint8_t lineEnd) {
 #if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i found =
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
-                     _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(lineEnd_))));
-    return static_cast<std::uint16_t>(_mm_movemask_epi8(found));
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(lineEnd))));
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(found));
 #else
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < kChunk; ++i) {
-      if (bytes[i] == ',' || bytes[i] == lineEnd_) mask |= std::uint64_t{1} << i;
-    }
-    return mask;
-#endif
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < kChunk; ++i) {
+    if (bytes[i] == ',' || bytes[i] == lineEnd) mask |= std::uint64_t{1} << i;
   }
+  return mask;
+#endif
+}
 
-  const std::uint8_t* next_;  // the first byte not yet in a mask
-  const std::uint8_t* floor_;
-  const std::uint8_t* bound_;
-  const std::uint8_t* block_ = nullptr;  // where mask_'s bit 0 stands
-  std::uint64_t mask_ = 0;               // the separators of the block not yet handed out
-  std::uint8_t lineEnd_;
-};
+// The separators (commas and line ends) of the next bytes from `next` on, before bound: 64 at a
+// time, the last of them 16 at a time (the very last 16 loaded again from their end, where the
+// record holds that many); reads nothing outside [floor, bound). Bit i of the mask stands for
+// at[i]; next moves past the bytes looked at.
+std::uint64_t separators(const std::uint8_t* floor, const std::uint8_t*& next,
+                         const std::uint8_t* bound, std::uint8_t lineEnd, const std::uint8_t*& at) {
+  constexpr std::size_t kBlock = 64;
+  at = next;
+  const auto left = static_cast<std::size_t>(bound - next);
+  if (left >= kBlock) {
+    next += kBlock;
+    return chunkSeparators(at, lineEnd) | chunkSeparators(at + 16, lineEnd) << 16 |
+           chunkSeparators(at + 32, lineEnd) << 32 | chunkSeparators(at + 48, lineEnd) << 48;
+  }
+  if (left >= kChunk) {
+    next += kChunk;
+    return chunkSeparators(at, lineEnd);
+  }
+  next = bound;
+  if (bound - floor >= static_cast<std::ptrdiff_t>(kChunk)) {
+    // The bytes before the ones left are done: their bits are dropped.
+    at = bound - kChunk;
+    return chunkSeparators(at, lineEnd) >> (kChunk - left) << (kChunk - left);
+  }
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < left; ++i) {
+    if (at[i] == ',' || at[i] == lineEnd) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
 
 // Whether the comma at `at` starts a character of the text that starts a character at p. In
 // Shift-JIS no byte below 0x40 is a trail byte of a real character, but the walk pairs a lead
@@ -122,23 +103,29 @@ RecordFields splitRecord(const IndexText& text, RecordView record, std::uint8_t 
   // The line end is found as a byte: in well-formed text no character holds it. The commas
   // before it that start characters end the fields, the ninth at the first after its start;
   // the bytes after that belong to no field.
-  SeparatorWalk walk(begin, p, bound, lineEnd);
   const std::uint8_t* textEnd = bound;
   bool ended = false;
   const std::uint8_t* fieldBegin = p;
-  for (const std::uint8_t* s = walk.next(); s != nullptr; s = walk.next()) {
-    if (*s == lineEnd) {
-      textEnd = s;
-      ended = true;
-      break;
+  std::size_t count = 0;
+  for (const std::uint8_t* next = p; !ended && next < bound;) {
+    const std::uint8_t* at = nullptr;
+    for (std::uint64_t mask = separators(begin, next, bound, lineEnd, at); mask != 0;
+         mask &= mask - 1) {
+      const std::uint8_t* const s = at + std::countr_zero(mask);
+      if (*s == lineEnd) {
+        textEnd = s;
+        ended = true;
+        break;
+      }
+      if (count == kRecordFields || !commaStarts(encoding, fieldBegin, s)) continue;
+      Field& field = split.fields[count++];
+      field.begin = static_cast<std::size_t>(fieldBegin - begin);
+      field.end = static_cast<std::size_t>(s - begin);
+      field.endsWith = FieldEnd::Comma;
+      fieldBegin = s + 1;
     }
-    if (split.count == kRecordFields || !commaStarts(encoding, fieldBegin, s)) continue;
-    Field& field = split.fields[split.count++];
-    field.begin = static_cast<std::size_t>(fieldBegin - begin);
-    field.end = static_cast<std::size_t>(s - begin);
-    field.endsWith = FieldEnd::Comma;
-    fieldBegin = s + 1;
   }
+  split.count = count;
   split.length = static_cast<std::size_t>(textEnd - begin) + (ended ? 1 : 0);
 
   split.lineBegin = record.length > 0 && begin[0] == kLF && lineEnd != kLF ? 1 : 0;
