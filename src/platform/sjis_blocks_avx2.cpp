@@ -23,16 +23,13 @@
 namespace mokuji {
 namespace {
 
-// Four lengths of two bits each, the bytes of a word, summed into its top byte by a multiply: the
-// length in byte k times 4^k lands at bit 24 (each term lies below bit 24 or at bit 32 and above
-// but that one, and those below it sum to less than 2^24).
-constexpr std::uint32_t kLengthsToIndex = (1u << 24) | (1u << 18) | (1u << 12) | (1u << 6);
-
 // For each four glyph lengths (0 to 3, two bits each, the first lowest), the shuffle that packs
-// their bytes (each glyph a word, its length in the low byte) and how many bytes it keeps.
-struct PackTable {
-  alignas(16) std::uint8_t shuffles[256][16];
-  std::uint8_t lengths[256];
+// their bytes (each glyph a word, its length in the low byte), 16 bytes a shuffle; its last byte,
+// past the 12 bytes four glyphs keep at most, is how many they keep (the byte it puts in place
+// is left behind with the rest past them).
+constexpr std::size_t kPackKeptAt = 15;
+struct alignas(16) PackTable {
+  std::uint8_t shuffles[256][16];
 };
 constexpr PackTable kPack = [] {
   PackTable table{};
@@ -44,8 +41,21 @@ constexpr PackTable kPack = [] {
         table.shuffles[index][kept++] = static_cast<std::uint8_t>(4 * k + 1 + r);
       }
     }
-    table.lengths[index] = static_cast<std::uint8_t>(kept);
     for (unsigned q = kept; q < 16; ++q) table.shuffles[index][q] = 0x80;
+    table.shuffles[index][kPackKeptAt] = static_cast<std::uint8_t>(kept);
+  }
+  return table;
+}();
+
+// For each eight bits, the eight words all ones where a bit is set: which of eight places start
+// a character, or a two-byte one.
+struct alignas(32) LaneMasks {
+  std::int32_t lanes[256][8];
+};
+constexpr LaneMasks kLaneMasks = [] {
+  LaneMasks table{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (unsigned k = 0; k < 8; ++k) table.lanes[bits][k] = ((bits >> k) & 1u) != 0 ? -1 : 0;
   }
   return table;
 }();
@@ -123,20 +133,20 @@ struct Avx2Blocks {
     constexpr std::intptr_t kFar = std::intptr_t{1} << 30;
     if (distance <= -kFar || distance >= kFar) return glyphsOneByOne(p, leadAt, singleAt, t, o);
     const std::uint64_t starts = leadAt | singleAt;
-    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     const __m256i lowSix = _mm256_set1_epi32(0x3F);
     const __m256i singleBase = _mm256_set1_epi32(static_cast<int>(distance));
-    // The lengths of each four glyphs to one word, and that word to the index of their shuffle
-    // (kPack): the four lengths of two bits each, the first lowest.
+    // The lengths of each four glyphs to the bytes of one word, and those to the index of their
+    // shuffle (kPack): the four lengths of two bits each, the first lowest, summed with weights.
     const __m256i lengthBytes =
         _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i lengthsToIndex = _mm256_set1_epi32(kLengthsToIndex);
+    // Weights 1 and 4 on each two length bytes of a word, then 16 and 256 on the two sums.
+    const __m256i lengthWeights = _mm256_set1_epi32(0x04010401);
     const auto* const base = reinterpret_cast<const int*>(t.pair);
     for (unsigned j = 0; j < kSjisBlockBytes; j += 8) {
-      const auto startsHere = static_cast<int>((starts >> j) & 0xFF);
+      const auto startsHere = static_cast<unsigned>((starts >> j) & 0xFF);
       if (startsHere == 0) continue;
-      const auto leadsHere = static_cast<int>((leadAt >> j) & 0xFF);
+      const auto leadsHere = static_cast<unsigned>((leadAt >> j) & 0xFF);
       // p[j + 8], the byte after the block at the last places, may be read (the block's caller).
       const __m256i b =
           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j)));
@@ -147,25 +157,28 @@ struct Avx2Blocks {
                                              _mm256_slli_epi32(next, 2));
       const __m256i singleAt4 = _mm256_add_epi32(singleBase, _mm256_slli_epi32(b, 2));
       const __m256i lead =
-          _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(leadsHere), bits), bits);
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneMasks.lanes[leadsHere]));
       const __m256i start =
-          _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(startsHere), bits), bits);
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneMasks.lanes[startsHere]));
       const __m256i at = _mm256_blendv_epi8(singleAt4, pairAt, lead);
       const __m256i glyph = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, start, 1);
       const __m256i lengths =
           _mm256_and_si256(_mm256_shuffle_epi8(glyph, lengthBytes), _mm256_set1_epi32(0x03030303));
-      const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(lengths, lengthsToIndex), 24);
-      const auto low = static_cast<unsigned>(_mm256_cvtsi256_si32(index));
-      const auto high = static_cast<unsigned>(_mm256_extract_epi32(index, 4));
+      // The index times 16, the shuffle's byte offset in kPack.
+      const __m256i at16 = _mm256_madd_epi16(_mm256_maddubs_epi16(lengths, lengthWeights),
+                                             _mm256_set1_epi32(0x01000010));
+      const std::uint8_t* const low =
+          kPack.shuffles[0] + static_cast<unsigned>(_mm256_cvtsi256_si32(at16));
+      const std::uint8_t* const high =
+          kPack.shuffles[0] + static_cast<unsigned>(_mm256_extract_epi32(at16, 4));
       const __m256i shuffle = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(
-              _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffles[low]))),
-          _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffles[high])), 1);
+          _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(high)), 1);
       const __m256i packed = _mm256_shuffle_epi8(glyph, shuffle);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
-      o += kPack.lengths[low];
+      o += low[kPackKeptAt];
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_extracti128_si256(packed, 1));
-      o += kPack.lengths[high];
+      o += high[kPackKeptAt];
     }
     return o;
   }
