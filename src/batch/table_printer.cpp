@@ -144,15 +144,13 @@ class TablePrinter final : public HitPrinter {
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i quoteOrTab = _mm_set1_epi8(csv ? '"' : '\t');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i bel = _mm_set1_epi8('\a');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
     const __m128i tab = _mm_set1_epi8('\t');
     for (; i + 16 <= n; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-      const __m128i changed =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quoteOrTab), _mm_cmpeq_epi8(v, cr)),
-                       _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, bel)));
+      // The translation leaves no control byte but CR, LF and BEL: any control byte will do.
+      const __m128i changed = _mm_or_si128(_mm_cmpeq_epi8(v, quoteOrTab),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
       if (_mm_movemask_epi8(changed) != 0) return false;
       const __m128i commasAt = _mm_cmpeq_epi8(v, comma);
       const auto found = static_cast<unsigned>(_mm_movemask_epi8(commasAt));
@@ -170,7 +168,7 @@ class TablePrinter final : public HitPrinter {
       if (c == ',') {
         ++commas;
         if (!csv) t[i] = '\t';
-      } else if (c == (csv ? '"' : '\t') || c == '\r' || c == '\n' || c == '\a') {
+      } else if (c == (csv ? '"' : '\t') || static_cast<std::uint8_t>(c) < 0x20) {
         return false;
       }
     }
