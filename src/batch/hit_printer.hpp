@@ -184,7 +184,15 @@ inline char* writeDecimal(char* o, std::uint64_t n) {
   const std::size_t estimate = (bits * 1233) >> 12;
   const std::size_t length = estimate + ((n | 1) >= kPowers[estimate] ? 1 : 0);
   char* p = o + length;
-  while (n >= 100) {
+  while (n >= 10000) {
+    // Four digits for each division by a constant, as two pairs.
+    const auto four = static_cast<std::size_t>(n % 10000);
+    n /= 10000;
+    p -= 4;
+    std::memcpy(p, kPairs + 2 * (four / 100), 2);
+    std::memcpy(p + 2, kPairs + 2 * (four % 100), 2);
+  }
+  if (n >= 100) {
     const auto pair = static_cast<std::size_t>(n % 100);
     n /= 100;
     p -= 2;

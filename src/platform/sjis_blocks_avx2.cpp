@@ -67,20 +67,26 @@ struct Avx2Blocks {
     const std::uint8_t* p;
   };
   static Block load(const std::uint8_t* p, std::size_t, bool) { return Block{p}; }
-  // The lanes of x in [low, high].
-  static std::uint32_t within(__m256i x, std::uint8_t low, std::uint8_t high) {
-    const __m256i offset = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(low)));
-    const __m256i span = _mm256_set1_epi8(static_cast<char>(high - low));
-    return static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(offset, span), offset)));
+  // The ranges by signed compares, the bytes as -128 to 127: 0x80-0x9F is below -96, 0xE0-0xFF
+  // from -32 to -1, 0xA1-0xDF from -95 to -33, 0x80-0xFC below -3.
+  static __m256i above(__m256i v, int low) {
+    return _mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(low)));
+  }
+  static __m256i below(__m256i v, int high) {
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high)), v);
+  }
+  static std::uint32_t bits(__m256i v) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
   }
   static void half(const std::uint8_t* p, std::uint32_t& lead, std::uint32_t& single,
                    std::uint32_t& nextTrail) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    lead = within(x, 0x80, 0x9F) | within(x, 0xE0, 0xFF);
-    single = within(x, 0x20, 0x7E) | within(x, 0xA1, 0xDF);
-    nextTrail = within(next, 0x40, 0x7E) | within(next, 0x80, 0xFC);
+    lead = bits(_mm256_or_si256(below(x, -96), _mm256_andnot_si256(above(x, -1), above(x, -33))));
+    single = bits(_mm256_or_si256(_mm256_and_si256(above(x, 0x1F), below(x, 0x7F)),
+                                  _mm256_and_si256(above(x, -96), below(x, -32))));
+    nextTrail = bits(
+        _mm256_or_si256(_mm256_and_si256(above(next, 0x3F), below(next, 0x7F)), below(next, -3)));
   }
   static void classify(const Block& b, std::uint64_t& lead, std::uint64_t& single,
                        std::uint64_t& nextTrail) {
