@@ -67,7 +67,7 @@ std::uint64_t separators(const std::uint8_t* floor, const std::uint8_t*& next,
 // byte with whatever follows it: the comma counts only where the lead bytes before it pair off.
 // In UTF-8 an ASCII byte is never part of a longer character.
 bool commaStarts(IndexEncoding encoding, const std::uint8_t* p, const std::uint8_t* at) {
-  if (encoding != IndexEncoding::ShiftJis) return true;
+  if (encoding != IndexEncoding::ShiftJis || at == p || !isLeadByte(at[-1])) return true;
   const std::uint8_t* q = at;
   while (q > p && isLeadByte(q[-1])) --q;
   return ((at - q) & 1) == 0;
