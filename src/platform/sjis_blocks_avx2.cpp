@@ -131,8 +131,9 @@ struct Avx2Blocks {
   // lengths. Each four places' shuffle is stored whole, 16 bytes, past what it keeps; the
   // translation's room holds that (translate writes at most three bytes for a byte of a block,
   // and allows six). The gather reads both tables from one base, as the AVX-512 kernel's does.
-  static std::uint8_t* glyphs(const Block&, const std::uint8_t* p, std::uint64_t leadAt,
-                              std::uint64_t singleAt, const SjisBlockTables& t, std::uint8_t* o) {
+  [[gnu::always_inline]] static std::uint8_t* glyphs(const Block&, const std::uint8_t* p,
+                                                     std::uint64_t leadAt, std::uint64_t singleAt,
+                                                     const SjisBlockTables& t, std::uint8_t* o) {
     static_assert(sizeof(OutputGlyph) == 4);
     const std::intptr_t distance =
         reinterpret_cast<std::intptr_t>(t.single) - reinterpret_cast<std::intptr_t>(t.pair);
