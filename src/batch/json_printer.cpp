@@ -277,7 +277,7 @@ class JsonPrinter final : public HitPrinter {
   }
 
   // The places of the commas in [t, t + n) in `at`, as far as `most` of them; returns how many
-  // there are, or most + 1 when there are more.
+  // there are, or most + 1 when there are more. t has room for 16 bytes past n, which may be read.
   static std::size_t findCommas(const char* t, std::size_t n, std::size_t* at, std::size_t most) {
     std::size_t found = 0;
     std::size_t i = 0;
@@ -301,6 +301,15 @@ class JsonPrinter final : public HitPrinter {
         if (found == most) return most + 1;
         at[found++] = i + static_cast<std::size_t>(__builtin_ctzll(bits));
       }
+    }
+    if (i < n) {
+      // The last bytes in one load, into the room past them (whose bits are dropped).
+      for (std::uint64_t bits = commas(i) & ((std::uint64_t{1} << (n - i)) - 1); bits != 0;
+           bits &= bits - 1) {
+        if (found == most) return most + 1;
+        at[found++] = i + static_cast<std::size_t>(__builtin_ctzll(bits));
+      }
+      i = n;
     }
 #endif
     for (; i < n; ++i) {

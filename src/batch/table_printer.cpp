@@ -136,7 +136,8 @@ class TablePrinter final : public HitPrinter {
   }
 
   // Whether the fields' translated text, joined by commas, holds exactly `separators` commas and
-  // no other byte the row changes (those of unchanged()); for TSV its commas become tabs.
+  // no other byte the row changes (those of unchanged()); for TSV its commas become tabs. The row
+  // has room for 16 bytes past the text, which may be read.
   bool plainRow(char* t, std::size_t n, std::size_t separators) const {
     const bool csv = dialect_ == Dialect::Csv;
     std::size_t commas = 0;
@@ -161,6 +162,21 @@ class TablePrinter final : public HitPrinter {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
                          _mm_or_si128(_mm_andnot_si128(commasAt, v), _mm_and_si128(commasAt, tab)));
       }
+    }
+    if (csv && i < n) {
+      // The last bytes of a CSV row in one load, into the row's room past them (whose bits are
+      // dropped): the row goes on with its numbers.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      const auto within = static_cast<unsigned>((1u << (n - i)) - 1);
+      const __m128i changed = _mm_or_si128(_mm_cmpeq_epi8(v, quoteOrTab),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
+      if ((static_cast<unsigned>(_mm_movemask_epi8(changed)) & within) != 0) return false;
+      for (unsigned rest =
+               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma))) & within;
+           rest != 0; rest &= rest - 1) {
+        ++commas;
+      }
+      i = n;
     }
 #endif
     for (; i < n; ++i) {
