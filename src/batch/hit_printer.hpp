@@ -7,6 +7,8 @@
 // a printer writes goes to the run's TextOutput, in whole lines.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -167,10 +169,30 @@ inline char* writeDecimal(char* o, std::uint64_t n) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  std::size_t length = 1;
-  for (std::uint64_t limit = 10; length < 20 && n >= limit; limit *= 10) ++length;
+  static constexpr auto kPowers = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+      p = power;
+      power *= 10;  // past the last, wraps: never used
+    }
+    return powers;
+  }();
+  // An estimate from the number's bits (1233 / 4096 is just under log10(2)): the number has as
+  // many digits, or one more where it reaches 10 to the estimate's power.
+  const auto bits = static_cast<std::size_t>(std::bit_width(n | 1));
+  const std::size_t estimate = (bits * 1233) >> 12;
+  const std::size_t length = estimate + ((n | 1) >= kPowers[estimate] ? 1 : 0);
   char* p = o + length;
-  while (n >= 100) {
+  while (n >= 10000) {
+    // Four digits for each division by a constant, as two pairs.
+    const auto four = static_cast<std::size_t>(n % 10000);
+    n /= 10000;
+    p -= 4;
+    std::memcpy(p, kPairs + 2 * (four / 100), 2);
+    std::memcpy(p + 2, kPairs + 2 * (four % 100), 2);
+  }
+  if (n >= 100) {
     const auto pair = static_cast<std::size_t>(n % 100);
     n /= 100;
     p -= 2;

@@ -277,19 +277,39 @@ class JsonPrinter final : public HitPrinter {
   }
 
   // The places of the commas in [t, t + n) in `at`, as far as `most` of them; returns how many
-  // there are, or most + 1 when there are more.
+  // there are, or most + 1 when there are more. t has room for 16 bytes past n, which may be read.
   static std::size_t findCommas(const char* t, std::size_t n, std::size_t* at, std::size_t most) {
     std::size_t found = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi8(',');
-    for (; i + 16 <= n; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-      for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+    const auto commas = [&](std::size_t from) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from));
+      return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))};
+    };
+    // 64 bytes at a time: a row holds a comma or so in every 30 bytes.
+    for (; i + 64 <= n; i += 64) {
+      for (std::uint64_t bits =
+               commas(i) | commas(i + 16) << 16 | commas(i + 32) << 32 | commas(i + 48) << 48;
            bits != 0; bits &= bits - 1) {
         if (found == most) return most + 1;
-        at[found++] = i + static_cast<std::size_t>(__builtin_ctz(bits));
+        at[found++] = i + static_cast<std::size_t>(__builtin_ctzll(bits));
       }
+    }
+    for (; i + 16 <= n; i += 16) {
+      for (std::uint64_t bits = commas(i); bits != 0; bits &= bits - 1) {
+        if (found == most) return most + 1;
+        at[found++] = i + static_cast<std::size_t>(__builtin_ctzll(bits));
+      }
+    }
+    if (i < n) {
+      // The last bytes in one load, into the room past them (whose bits are dropped).
+      for (std::uint64_t bits = commas(i) & ((std::uint64_t{1} << (n - i)) - 1); bits != 0;
+           bits &= bits - 1) {
+        if (found == most) return most + 1;
+        at[found++] = i + static_cast<std::size_t>(__builtin_ctzll(bits));
+      }
+      i = n;
     }
 #endif
     for (; i < n; ++i) {

@@ -136,7 +136,8 @@ class TablePrinter final : public HitPrinter {
   }
 
   // Whether the fields' translated text, joined by commas, holds exactly `separators` commas and
-  // no other byte the row changes (those of unchanged()); for TSV its commas become tabs.
+  // no other byte the row changes (those of unchanged()); for TSV its commas become tabs. The row
+  // has room for 16 bytes past the text, which may be read.
   bool plainRow(char* t, std::size_t n, std::size_t separators) const {
     const bool csv = dialect_ == Dialect::Csv;
     std::size_t commas = 0;
@@ -144,24 +145,38 @@ class TablePrinter final : public HitPrinter {
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i quoteOrTab = _mm_set1_epi8(csv ? '"' : '\t');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i bel = _mm_set1_epi8('\a');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
     const __m128i tab = _mm_set1_epi8('\t');
     for (; i + 16 <= n; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-      const __m128i changed =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quoteOrTab), _mm_cmpeq_epi8(v, cr)),
-                       _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, bel)));
+      // The translation leaves no control byte but CR, LF and BEL: any control byte will do.
+      const __m128i changed = _mm_or_si128(_mm_cmpeq_epi8(v, quoteOrTab),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
       if (_mm_movemask_epi8(changed) != 0) return false;
       const __m128i commasAt = _mm_cmpeq_epi8(v, comma);
       const auto found = static_cast<unsigned>(_mm_movemask_epi8(commasAt));
       if (found == 0) continue;
-      commas += static_cast<std::size_t>(__builtin_popcount(found));
+      // A few a row: counted one by one (a popcount is a library call without the instruction).
+      for (unsigned rest = found; rest != 0; rest &= rest - 1) ++commas;
       if (!csv) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
                          _mm_or_si128(_mm_andnot_si128(commasAt, v), _mm_and_si128(commasAt, tab)));
       }
+    }
+    if (csv && i < n) {
+      // The last bytes of a CSV row in one load, into the row's room past them (whose bits are
+      // dropped): the row goes on with its numbers.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      const auto within = static_cast<unsigned>((1u << (n - i)) - 1);
+      const __m128i changed = _mm_or_si128(_mm_cmpeq_epi8(v, quoteOrTab),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v));
+      if ((static_cast<unsigned>(_mm_movemask_epi8(changed)) & within) != 0) return false;
+      for (unsigned rest =
+               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma))) & within;
+           rest != 0; rest &= rest - 1) {
+        ++commas;
+      }
+      i = n;
     }
 #endif
     for (; i < n; ++i) {
@@ -169,7 +184,7 @@ class TablePrinter final : public HitPrinter {
       if (c == ',') {
         ++commas;
         if (!csv) t[i] = '\t';
-      } else if (c == (csv ? '"' : '\t') || c == '\r' || c == '\n' || c == '\a') {
+      } else if (c == (csv ? '"' : '\t') || static_cast<std::uint8_t>(c) < 0x20) {
         return false;
       }
     }

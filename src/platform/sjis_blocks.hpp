@@ -49,7 +49,9 @@ struct SjisBlockTables {
 // Translates blocks from p on (a block may look at the byte after it, the trail of its last lead
 // byte; the last bytes before end are a block of their own), and stops at the first block it
 // leaves to the character-at-a-time translation, or at end. p is left at a character start.
-// Returns the bytes written to out: at most three for each byte passed.
+// Returns the bytes written to out: at most three for each byte passed. out has room for six
+// for each byte from p to end, and end - p is at least 16: a kernel may store whole registers
+// past the bytes it writes, within that room.
 using SjisBlocks = std::size_t (*)(const std::uint8_t*& p, const std::uint8_t* end,
                                    const SjisBlockTables& tables, std::uint8_t* out);
 

@@ -64,8 +64,9 @@ struct Avx512Blocks {
   // bytes packed in turn, stored with a mask that writes no byte past them. The gather reads
   // both tables from one base, the pairs' table, with the one-byte characters' table at its
   // distance from it (a byte offset, as the tables need not be aligned).
-  static std::uint8_t* glyphs(const Block& b, const std::uint8_t* p, std::uint64_t leadAt,
-                              std::uint64_t singleAt, const SjisBlockTables& t, std::uint8_t* o) {
+  [[gnu::always_inline]] static std::uint8_t* glyphs(const Block& b, const std::uint8_t* p,
+                                                     std::uint64_t leadAt, std::uint64_t singleAt,
+                                                     const SjisBlockTables& t, std::uint8_t* o) {
     static_assert(sizeof(OutputGlyph) == 4);
     const std::intptr_t distance =
         reinterpret_cast<std::intptr_t>(t.single) - reinterpret_cast<std::intptr_t>(t.pair);

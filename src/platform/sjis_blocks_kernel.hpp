@@ -40,9 +40,11 @@ inline std::uint8_t* glyphsOneByOne(const std::uint8_t* p, std::uint64_t leadAt,
 // false, having written nothing, when the block is left to the characters; else writes its output
 // at o (for Shift-JIS out only when `copy`) and says how many bytes of the text it took: the block,
 // and the trail byte after it when its last character runs on.
+// Made part of translateBlocks: a call for every block cost as much as the block's bookkeeping.
 template <class V>
-bool translateBlock(const std::uint8_t* p, std::size_t count, bool whole, const SjisBlockTables& t,
-                    std::uint8_t*& o, std::size_t& took) {
+[[gnu::always_inline]] inline bool translateBlock(const std::uint8_t* p, std::size_t count,
+                                                  bool whole, const SjisBlockTables& t,
+                                                  std::uint8_t*& o, std::size_t& took) {
   constexpr std::uint64_t kEven = 0x5555555555555555u;
   constexpr std::uint64_t kOdd = ~kEven;
   std::uint64_t lead;

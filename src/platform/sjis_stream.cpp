@@ -267,6 +267,7 @@ std::size_t SjisOutputStream::translateFrom(const std::uint8_t*& p, const std::u
   std::uint8_t* o = out;
   const SjisBlockTables tables{pair_, single, selfShown_, &ranges_, sameBytes_};
   constexpr auto kBlock = static_cast<std::ptrdiff_t>(kSjisBlockBytes);
+  // The block kernels need this much text (sjis_blocks.hpp), and take a shorter one slower.
   constexpr std::ptrdiff_t kShortestBlockText = 16;
   // Where the block kernel is tried again once it has left a block to the characters.
   const std::uint8_t* blocksFrom = p;

@@ -177,31 +177,38 @@ TEST(SjisTranslate, EveryByteAndCodeAsTheStreamWritesIt) {
 // characters and its blocks, each piece by a fresh translation with its end shown, and read from
 // the end of a page that no readable page follows.
 TEST(SjisTranslate, MixedTextFromEveryStartInEveryLengthAroundTheGroups) {
-  const std::string unit =
+  // Mixed widths, and runs of two-byte characters alone (katakana, kanji, Greek: three bytes
+  // and two in UTF-8) with a one-byte character now and then, as the block kernels take eight
+  // places at a time.
+  const std::string units[] = {
       "A\"\xb1\x83\x9f\x8a\xbf,\x81\x98\xed\x40"
-      "1\x82\xa0\xdf\x88\x9f\x84\x40z";
-  std::string text;
-  while (text.size() < 3 * kSjisBlockBytes + 200) text += unit;
-  constexpr std::size_t kLengths[] = {1,  15, 16, 17, 31, 32,  33,  47,  48,
-                                      49, 63, 64, 65, 66, 127, 128, 129, 200};
-  for (const SjisBlocks kernel : kernels()) {
-    for (const Encoding encoding : kEncodings) {
-      for (const DataUse use : kUses) {
-        if (!usable(encoding, use)) continue;
-        Streams s(encoding, kernel);
-        GuardedText guard;
-        for (std::size_t start = 0; start <= kSjisBlockBytes; ++start) {
-          for (const std::size_t length : kLengths) {
-            const std::string piece = text.substr(start, length);
-            StringSink endFast;
-            StringSink endSlow;
-            const std::string fast = translated(*s.fast, piece, use, &guard);
-            s.fast->endCharacter(endFast);
-            const std::string slow = expectedPiece(*s.slow, piece, use);
-            s.slow->endCharacter(endSlow);
-            ASSERT_EQ(fast + endFast.text, slow + endSlow.text)
-                << "encoding " << static_cast<int>(encoding) << " use " << static_cast<int>(use)
-                << " start " << start << " length " << length;
+      "1\x82\xa0\xdf\x88\x9f\x84\x40z",
+      "\x83\x56\x83\x93\x83\x5a\x83\x54\x83\x43\x83\x55\x81\x5b\x8a\xbf\x83\x9f\x83\xa0"
+      "\x88\x9f\x82\xa0\xb1\x83\x83\x8e\x9a,\x83\x7c\x84\x40\x81\x40\x83\x56"};
+  constexpr std::size_t kLengths[] = {1,  7,  8,  9,  15, 16, 17, 24, 25,  31,  32,  33, 40,
+                                      47, 48, 49, 56, 63, 64, 65, 66, 127, 128, 129, 200};
+  for (const std::string& unit : units) {
+    std::string text;
+    while (text.size() < 3 * kSjisBlockBytes + 200) text += unit;
+    for (const SjisBlocks kernel : kernels()) {
+      for (const Encoding encoding : kEncodings) {
+        for (const DataUse use : kUses) {
+          if (!usable(encoding, use)) continue;
+          Streams s(encoding, kernel);
+          GuardedText guard;
+          for (std::size_t start = 0; start <= kSjisBlockBytes; ++start) {
+            for (const std::size_t length : kLengths) {
+              const std::string piece = text.substr(start, length);
+              StringSink endFast;
+              StringSink endSlow;
+              const std::string fast = translated(*s.fast, piece, use, &guard);
+              s.fast->endCharacter(endFast);
+              const std::string slow = expectedPiece(*s.slow, piece, use);
+              s.slow->endCharacter(endSlow);
+              ASSERT_EQ(fast + endFast.text, slow + endSlow.text)
+                  << "encoding " << static_cast<int>(encoding) << " use " << static_cast<int>(use)
+                  << " start " << start << " length " << length;
+            }
           }
         }
       }
