@@ -61,6 +61,9 @@ bool Matcher::prepareKeyword(LineInput& keywordLine, MatchMode mode) {
   mode_ = mode;
   keyword_ = keywordLine.text;
   keywordLength_ = 0;
+  // The forms met are those of the keyword before.
+  for (SeenForm& form : seen_) form.length = 0;
+  nextSeen_ = 0;
   // The typed bytes, as many as the count says and the text holds before its CR. Line entry puts
   // no CR among them; one that is there anyway ends the keyword.
   const std::size_t typed = std::min<std::size_t>(keywordLine.count, sizeof keywordLine.text - 1);
@@ -86,7 +89,23 @@ void Matcher::useKernels(KernelChoice choice) {
 }
 
 bool Matcher::attemptAt(const std::uint8_t* p, const std::uint8_t* end) const {
-  return matchedLength(keyword_, keywordLength_, mode_, p, end) != 0;
+  if (mode_ == MatchMode::Exact) return matchedLength(keyword_, keywordLength_, mode_, p, end) != 0;
+  const auto left = static_cast<std::size_t>(end - p);
+  for (const SeenForm& form : seen_) {
+    if (form.length != 0 && form.length <= left && form.bytes[0] == p[0] &&
+        std::memcmp(p, form.bytes, form.length) == 0) {
+      return true;
+    }
+  }
+  const std::size_t length = matchedLength(keyword_, keywordLength_, mode_, p, end);
+  if (length == 0) return false;
+  if (length < left && length <= kSeenBytes) {
+    SeenForm& form = seen_[nextSeen_];
+    nextSeen_ = (nextSeen_ + 1) % kSeenForms;
+    form.length = static_cast<std::uint8_t>(length);
+    std::memcpy(form.bytes, p, length);
+  }
+  return true;
 }
 
 const std::uint8_t* Matcher::findFirstMatch(const std::uint8_t* begin,

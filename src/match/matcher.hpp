@@ -57,6 +57,19 @@ class Matcher final : public RecordFilter {
   mutable CandidatePlan plan_;
   mutable CandidateKernel kernel_{nullptr, 1, false};
   mutable bool planTuned_ = false;
+
+  // Written forms of K that matched, each as the bytes of the text it covered: those bytes match
+  // again wherever a character starts them, as long as the text goes on past them (so that no
+  // lead byte among them was taken alone for lack of a byte after it), and a common keyword is
+  // written in a few forms. A form is kept when its match ended before the text did.
+  static constexpr std::size_t kSeenForms = 4;
+  static constexpr std::size_t kSeenBytes = 32;
+  struct SeenForm {
+    std::uint8_t length = 0;  // 0: none
+    std::uint8_t bytes[kSeenBytes] = {};
+  };
+  mutable SeenForm seen_[kSeenForms];
+  mutable std::size_t nextSeen_ = 0;  // the form to be replaced next
   KernelChoice choice_ = KernelChoice::Fastest;
 };
 
