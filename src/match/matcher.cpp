@@ -63,7 +63,6 @@ bool Matcher::prepareKeyword(LineInput& keywordLine, MatchMode mode) {
   keywordLength_ = 0;
   // The forms met are those of the keyword before.
   for (SeenForm& form : seen_) form.length = 0;
-  nextSeen_ = 0;
   // The typed bytes, as many as the count says and the text holds before its CR. Line entry puts
   // no CR among them; one that is there anyway ends the keyword.
   const std::size_t typed = std::min<std::size_t>(keywordLine.count, sizeof keywordLine.text - 1);
@@ -91,19 +90,16 @@ void Matcher::useKernels(KernelChoice choice) {
 bool Matcher::attemptAt(const std::uint8_t* p, const std::uint8_t* end) const {
   if (mode_ == MatchMode::Exact) return matchedLength(keyword_, keywordLength_, mode_, p, end) != 0;
   const auto left = static_cast<std::size_t>(end - p);
-  for (const SeenForm& form : seen_) {
-    if (form.length != 0 && form.length <= left && form.bytes[0] == p[0] &&
-        std::memcmp(p, form.bytes, form.length) == 0) {
-      return true;
-    }
+  SeenForm* const form = left >= kSeenFrom ? &seen_[seenPlace(p)] : nullptr;
+  if (form != nullptr && form->length != 0 && form->length <= left && form->bytes[0] == p[0] &&
+      std::memcmp(p, form->bytes, form->length) == 0) {
+    return true;
   }
   const std::size_t length = matchedLength(keyword_, keywordLength_, mode_, p, end);
   if (length == 0) return false;
-  if (length < left && length <= kSeenBytes) {
-    SeenForm& form = seen_[nextSeen_];
-    nextSeen_ = (nextSeen_ + 1) % kSeenForms;
-    form.length = static_cast<std::uint8_t>(length);
-    std::memcpy(form.bytes, p, length);
+  if (form != nullptr && length >= kSeenFrom && length < left && length <= kSeenBytes) {
+    form->length = static_cast<std::uint8_t>(length);
+    std::memcpy(form->bytes, p, length);
   }
   return true;
 }
