@@ -101,15 +101,23 @@ template <class V>
   const typename V::Reg b1 = V::load(p + 1);
   const typename V::Reg b2 = V::load(p + 2);
   const typename V::Reg b3 = V::load(p + 3);
-  const typename V::Reg one = V::both(byteFormDistance<V, kMaxOneForms>(b0, plan.anchorOneSplats),
-                                      nextDistance<V>(b1, b2, plan, 0));
-  const typename V::Reg two1 =
-      V::both(pairFormDistance<V, kMaxPairForms1>(b0, b1, plan.anchorPairSplats[0]),
-              nextDistance<V>(b2, b3, plan, 0));
-  const typename V::Reg two2 =
-      V::both(pairFormDistance<V, kMaxPairForms2>(b0, b1, plan.anchorPairSplats[1]),
-              nextDistance<V>(b2, b3, plan, 1));
-  return V::zeros(V::either(one, V::either(two1, two2)));
+  // Each size of anchor unit is tested only where it has forms: a kana or a digit has no
+  // two-byte unit at the anchor, a kanji no one-byte one (the branches go the same way for every
+  // block of a plan).
+  typename V::Reg d = V::never();
+  if (plan.anchorOne.count != 0) {
+    d = V::both(byteFormDistance<V, kMaxOneForms>(b0, plan.anchorOneSplats),
+                nextDistance<V>(b1, b2, plan, 0));
+  }
+  if (plan.anchorPairs[0].count != 0) {
+    d = V::either(d, V::both(pairFormDistance<V, kMaxPairForms1>(b0, b1, plan.anchorPairSplats[0]),
+                             nextDistance<V>(b2, b3, plan, 0)));
+  }
+  if (plan.anchorPairs[1].count != 0) {
+    d = V::either(d, V::both(pairFormDistance<V, kMaxPairForms2>(b0, b1, plan.anchorPairSplats[1]),
+                             nextDistance<V>(b2, b3, plan, 1)));
+  }
+  return V::zeros(d);
 }
 
 // The ways the quick test holds a set of bytes (QuickSet) in registers: no byte (the set is

@@ -61,6 +61,8 @@ bool Matcher::prepareKeyword(LineInput& keywordLine, MatchMode mode) {
   mode_ = mode;
   keyword_ = keywordLine.text;
   keywordLength_ = 0;
+  // The forms met are those of the keyword before.
+  for (SeenForm& form : seen_) form.length = 0;
   // The typed bytes, as many as the count says and the text holds before its CR. Line entry puts
   // no CR among them; one that is there anyway ends the keyword.
   const std::size_t typed = std::min<std::size_t>(keywordLine.count, sizeof keywordLine.text - 1);
@@ -86,7 +88,20 @@ void Matcher::useKernels(KernelChoice choice) {
 }
 
 bool Matcher::attemptAt(const std::uint8_t* p, const std::uint8_t* end) const {
-  return matchedLength(keyword_, keywordLength_, mode_, p, end) != 0;
+  if (mode_ == MatchMode::Exact) return matchedLength(keyword_, keywordLength_, mode_, p, end) != 0;
+  const auto left = static_cast<std::size_t>(end - p);
+  SeenForm* const form = left >= kSeenFrom ? &seen_[seenPlace(p)] : nullptr;
+  if (form != nullptr && form->length != 0 && form->length <= left && form->bytes[0] == p[0] &&
+      std::memcmp(p, form->bytes, form->length) == 0) {
+    return true;
+  }
+  const std::size_t length = matchedLength(keyword_, keywordLength_, mode_, p, end);
+  if (length == 0) return false;
+  if (form != nullptr && length >= kSeenFrom && length < left && length <= kSeenBytes) {
+    form->length = static_cast<std::uint8_t>(length);
+    std::memcpy(form->bytes, p, length);
+  }
+  return true;
 }
 
 const std::uint8_t* Matcher::findFirstMatch(const std::uint8_t* begin,
@@ -106,6 +121,7 @@ const std::uint8_t* Matcher::findFirstMatch(const std::uint8_t* begin,
     if (count != 0) {
       for (std::uint64_t mask = found.mask; mask != 0; mask &= mask - 1) {
         const std::uint8_t* y = p + found.offset + std::countr_zero(mask);
+        const std::uint8_t* const knownBefore = known;  // at or before y - 1
         const bool start = isCharacterStart(known, y);
         known = start ? y : y - 1;  // a position that starts no character follows a lead byte
         if (!start) continue;
@@ -113,9 +129,22 @@ const std::uint8_t* Matcher::findFirstMatch(const std::uint8_t* begin,
           if (attemptAt(y, end)) return y;
           continue;
         }
-        // An attempt through the anchor at y starts between y - 2 * anchor and y - anchor.
         const auto before = static_cast<std::size_t>(y - begin);
         if (before < plan_.anchor) continue;
+        if (plan_.anchor == 1) {
+          // K's first unit is one byte, and the anchor is no mark, so a match through the anchor
+          // at y has one character before it, folding to that unit (no two-byte unit begins with
+          // a byte that is no lead byte unless a mark ends it): the attempt is made at the start
+          // of the character just before y. A lead byte at y - 1 would make a character that
+          // holds y, so that character is two bytes from y - 2; a byte that is none starts a
+          // character itself or ends one from y - 2.
+          const std::uint8_t* x =
+              !isLeadByte(y[-1]) && isCharacterStart(knownBefore, y - 1) ? y - 1 : y - 2;
+          tried = x;
+          if (attemptAt(x, end)) return x;
+          continue;
+        }
+        // An attempt through the anchor at y starts between y - 2 * anchor and y - anchor.
         const std::uint8_t* x = before > reachBack ? y - reachBack : begin;
         if (x < tried) x = tried;
         if (!isCharacterStart(tried, x)) ++x;

@@ -57,6 +57,24 @@ class Matcher final : public RecordFilter {
   mutable CandidatePlan plan_;
   mutable CandidateKernel kernel_{nullptr, 1, false};
   mutable bool planTuned_ = false;
+
+  // Written forms of K that matched, each as the bytes of the text it covered: those bytes match
+  // again wherever a character starts them, as long as the text goes on past them (so that no
+  // lead byte among them was taken alone for lack of a byte after it), and a common keyword is
+  // written in a few forms. A form of at least kSeenFrom bytes is kept when its match ended
+  // before the text did, in the place its first, second and fourth bytes choose (which tell apart
+  // a word in full-width capitals from the same word in full-width small letters).
+  static constexpr std::size_t kSeenForms = 16;
+  static constexpr std::size_t kSeenFrom = 4;
+  static constexpr std::size_t kSeenBytes = 32;
+  struct SeenForm {
+    std::uint8_t length = 0;  // 0: none
+    std::uint8_t bytes[kSeenBytes] = {};
+  };
+  static std::size_t seenPlace(const std::uint8_t* p) {
+    return (p[0] + 3u * p[1] + 5u * p[3]) % kSeenForms;
+  }
+  mutable SeenForm seen_[kSeenForms];
   KernelChoice choice_ = KernelChoice::Fastest;
 };
 

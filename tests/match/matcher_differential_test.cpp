@@ -426,10 +426,14 @@ TEST(MatcherDifferentialTest, KernelsAgree) {
 // kanji (one byte to compare), kana (in one table), voiced and semi-voiced kana, typed in half
 // width too, letters and digits (their forms share hash bits, so two tables), signs, a lone mark,
 // single characters (any character may follow), and がぞ, whose second character has forms that
-// fit no two tables (the compared kernels).
+// fit no two tables (the compared kernels). Where `tuning` is given, the matchers are first
+// tuned to a run of it, which holds every pair of the keyword's characters but the one after its
+// first: the plan anchors one byte in (a one-byte unit first), where the attempt is made from the
+// character just before the anchor, one byte or (the full-width letter) two.
 struct ExhaustiveKeyword {
   const char* utf8;
   MatchMode mode;
+  const char* tuning = nullptr;
 };
 constexpr ExhaustiveKeyword kExhaustiveKeywords[] = {
     {"漢字", MatchMode::Folded},
@@ -450,7 +454,21 @@ constexpr ExhaustiveKeyword kExhaustiveKeywords[] = {
     {"漢字", MatchMode::Exact},
     {"A", MatchMode::Exact},
     {"ｶﾞ", MatchMode::Exact},
+    {"かきくけ", MatchMode::Folded, "かきけくけ"},
+    {"ａ漢字", MatchMode::Folded, "ａ漢ａ字"},
 };
+
+// Tunes each matcher's plan to a run of the entry's tuning text, where it has one.
+void tune(const PreparedForEachKernel& prepared, const ExhaustiveKeyword& entry) {
+  if (entry.tuning == nullptr) return;
+  const std::string unit = test::sjis(entry.tuning);
+  std::string run;
+  while (run.size() < 4096) run += unit;
+  run += "\r";
+  for (const auto& keyword : prepared.keywords) {
+    (void)keyword->matcher.findMatchingRecord(bytesOf(run), bytesOf(run) + run.size());
+  }
+}
 
 // The characters of Shift-JIS text, by the lead-byte rule.
 std::vector<std::string> charactersOf(const std::string& text) {
@@ -496,6 +514,7 @@ TEST(MatcherDifferentialTest, EveryCodeInEveryPlaceOfTheKeyword) {
     const std::vector<std::string> characters = charactersOf(typed);
     PreparedForEachKernel prepared(typed, entry.mode);
     ASSERT_TRUE(prepared.prepared());
+    tune(prepared, entry);
     // Records with each character of the keyword replaced by each code in turn, the others in
     // some written form, cut into windows.
     std::size_t records = 0;
@@ -555,6 +574,7 @@ TEST(MatcherDifferentialTest, EveryOffsetAndEveryDistanceFromTheEnd) {
     }
     const PreparedForEachKernel prepared(typed, entry.mode);
     ASSERT_TRUE(prepared.prepared());
+    tune(prepared, entry);
     const std::string working = prepared.working();
     for (const std::string& form : forms) {
       // The form, and the form with its last character made a tilde.

@@ -249,6 +249,23 @@ TEST(FindMatchingRecordTest, BytesAfterTheLastCrAreNoRecord) {
   EXPECT_EQ(k.matcher.findMatchingRecord(run.data(), run.data()), nullptr);
 }
 
+// The matcher keeps the written forms of its keyword that matched and takes those bytes as a match
+// wherever they stand again; prepared with another keyword, it holds none of them.
+TEST(MatchRecordTest, AKeywordPreparedAgainForgetsTheFormsMet) {
+  PreparedKeyword k(sjis("しんせ"), kFolded);
+  ASSERT_TRUE(k.prepared);
+  const GuardedBytes record(std::string("\n") + sjis("シンセ") + "x\r", GuardedBytes::Against::End);
+  ASSERT_TRUE(k.matcher.matchRecord(record.data(), record.size()));
+  const std::string other = sjis("しんぶん");
+  std::memcpy(k.line.text, other.data(), other.size());
+  k.line.text[other.size()] = kCR;
+  k.line.count = static_cast<std::uint8_t>(other.size());
+  ASSERT_TRUE(k.matcher.prepareKeyword(k.line, kFolded));
+  EXPECT_FALSE(k.matcher.matchRecord(record.data(), record.size()));
+  const GuardedBytes news(std::string("\n") + sjis("シンブン") + "x\r", GuardedBytes::Against::End);
+  EXPECT_TRUE(k.matcher.matchRecord(news.data(), news.size()));
+}
+
 TEST(MatcherTest, MatchingAllocatesNothing) {
   std::string run;
   for (int i = 0; i < 2000; ++i) run += sjis("\nコンピュータとデータ ｺﾝﾋﾟｭｰﾀ abc ＡＢＣ 亜\r");
