@@ -17,25 +17,9 @@ struct FieldNumbers {
   std::optional<std::uint64_t> pages;
 };
 
-// A field of ASCII digits alone, as most number fields are, read here; any other by the whole rule
-// (fieldNumber), which reads the same number from such a field.
-inline std::optional<std::uint64_t> numberOfField(const RecordFields& record, std::size_t field) {
-  const RecordView view = record.field(field);
-  if (view.length > 0 && view.length <= DigitRun::kMaxSignificant) {
-    std::uint64_t value = 0;
-    std::size_t i = 0;
-    for (unsigned d; i < view.length && (d = static_cast<unsigned>(view.bytes[i]) - '0') < 10;
-         ++i) {
-      value = value * 10 + d;
-    }
-    if (i == view.length) return value;
-  }
-  return fieldNumber(record, field);
-}
-
 inline FieldNumbers fieldNumbers(const RecordFields& record) {
-  return FieldNumbers{numberOfField(record, kYearField), numberOfField(record, kFirstPageField),
-                      numberOfField(record, kPagesField)};
+  return FieldNumbers{fieldNumber(record, kYearField), fieldNumber(record, kFirstPageField),
+                      fieldNumber(record, kPagesField)};
 }
 
 }  // namespace mokuji

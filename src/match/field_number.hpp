@@ -69,56 +69,22 @@ struct FieldNumber {
   const std::uint8_t* stop = nullptr;
 };
 
-// Reads a field from p (a character start) as a number. The field ends at end or at the first
-// comma or line end (CR, or LF for a file whose records end so) at a character start, whichever
-// comes first, so the same call reads a field span and the first field of a record straight from
-// the record's bytes. Reads nothing at or after end. Inline: a search for a year range reads one
-// for every record of the file.
-inline FieldNumber readFieldNumber(const std::uint8_t* p, const std::uint8_t* end,
-                                   std::uint8_t lineEnd = kCR) {
+// The general reading of a field as a number, whatever the encoding: `characterAt(p, end)` gives
+// the NumberCharacter at p. The spaces before the digits, the digits, the spaces after them: a
+// character of the wrong kind for where it stands ends the reading with no number.
+template <typename CharacterAt>
+FieldNumber readNumberWalk(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t lineEnd,
+                           CharacterAt characterAt) {
   using Kind = NumberCharacter::Kind;
   const std::uint8_t* const start = p;
   FieldNumber number;
-  // Most fields are digits of one width and nothing else: read them without the general walk.
-  {
-    std::uint64_t value = 0;
-    const std::uint8_t* q = p;
-    std::size_t digits = 0;
-    for (std::uint8_t d; q < end && (d = static_cast<std::uint8_t>(*q - '0')) < 10; ++q) {
-      value = value * 10 + d;
-      ++digits;
-    }
-    if (digits == 0) {
-      for (std::uint8_t d;
-           end - q >= 2 && q[0] == 0x82 && (d = static_cast<std::uint8_t>(q[1] - 0x4F)) < 10;
-           q += 2) {
-        value = value * 10 + d;
-        ++digits;
-      }
-    }
-    if (digits > 0 && digits <= DigitRun::kMaxSignificant && q < end &&
-        (*q == ',' || *q == lineEnd)) {
-      number.valid = true;
-      number.value = value;
-      number.digitsEnd = static_cast<std::size_t>(q - p);
-      number.stop = q;
-      return number;
-    }
-  }
   DigitRun run;
-  // The spaces before the digits, the digits, the spaces after them: a character of the wrong
-  // kind for where it stands ends the reading with no number.
   enum class Part : std::uint8_t { Before, Digits, After } part = Part::Before;
   bool wrong = false;
   while (p < end) {
     const std::uint8_t b = *p;
     if (b == ',' || b == lineEnd) break;
-    NumberCharacter c;
-    if (static_cast<std::uint8_t>(b - '0') < 10) {
-      c = NumberCharacter{Kind::Digit, static_cast<std::uint8_t>(b - '0'), 1};
-    } else {
-      c = numberCharacter(p, end);
-    }
+    const NumberCharacter c = characterAt(p, end);
     if (c.kind == Kind::Other || (c.kind == Kind::Digit && part == Part::After)) {
       wrong = true;
       break;
@@ -141,6 +107,43 @@ inline FieldNumber readFieldNumber(const std::uint8_t* p, const std::uint8_t* en
     number.digitsBegin = number.digitsEnd = 0;
   }
   return number;
+}
+
+// Reads a field from p (a character start) as a number. The field ends at end or at the first
+// comma or line end (CR, or LF for a file whose records end so) at a character start, whichever
+// comes first, so the same call reads a field span and the first field of a record straight from
+// the record's bytes. Reads nothing at or after end. Inline: a search for a year range reads one
+// for every record of the file.
+inline FieldNumber readFieldNumber(const std::uint8_t* p, const std::uint8_t* end,
+                                   std::uint8_t lineEnd = kCR) {
+  // Most fields are digits of one width and nothing else: read them without the general walk.
+  {
+    std::uint64_t value = 0;
+    const std::uint8_t* q = p;
+    std::size_t digits = 0;
+    for (std::uint8_t d; q < end && (d = static_cast<std::uint8_t>(*q - '0')) < 10; ++q) {
+      value = value * 10 + d;
+      ++digits;
+    }
+    if (digits == 0) {
+      for (std::uint8_t d;
+           end - q >= 2 && q[0] == 0x82 && (d = static_cast<std::uint8_t>(q[1] - 0x4F)) < 10;
+           q += 2) {
+        value = value * 10 + d;
+        ++digits;
+      }
+    }
+    if (digits > 0 && digits <= DigitRun::kMaxSignificant &&
+        (q == end || *q == ',' || *q == lineEnd)) {
+      FieldNumber number;
+      number.valid = true;
+      number.value = value;
+      number.digitsEnd = static_cast<std::size_t>(q - p);
+      number.stop = q;
+      return number;
+    }
+  }
+  return readNumberWalk(p, end, lineEnd, numberCharacter);
 }
 
 // The character at p (p < end) of UTF-8 text, by the twin's rule: ASCII or full-width digit, ASCII
@@ -167,38 +170,7 @@ inline NumberCharacter utf8NumberCharacter(const std::uint8_t* p, const std::uin
 // readFieldNumber for a UTF-8 index's text: the same numbers, byte offsets of the UTF-8 bytes.
 inline FieldNumber readUtf8FieldNumber(const std::uint8_t* p, const std::uint8_t* end,
                                        std::uint8_t lineEnd = kLF) {
-  using Kind = NumberCharacter::Kind;
-  const std::uint8_t* const start = p;
-  FieldNumber number;
-  DigitRun run;
-  enum class Part : std::uint8_t { Before, Digits, After } part = Part::Before;
-  bool wrong = false;
-  while (p < end) {
-    const std::uint8_t b = *p;
-    if (b == ',' || b == lineEnd) break;
-    const NumberCharacter c = utf8NumberCharacter(p, end);
-    if (c.kind == Kind::Other || (c.kind == Kind::Digit && part == Part::After)) {
-      wrong = true;
-      break;
-    }
-    if (c.kind == Kind::Digit) {
-      if (part == Part::Before) number.digitsBegin = static_cast<std::size_t>(p - start);
-      part = Part::Digits;
-      run.add(c.value);
-      number.digitsEnd = static_cast<std::size_t>(p - start) + c.length;
-    } else if (part == Part::Digits) {
-      part = Part::After;
-    }
-    p += c.length;
-  }
-  number.stop = p;
-  number.valid = !wrong && run.digits > 0 && !run.tooLarge();
-  if (number.valid) {
-    number.value = run.value;
-  } else {
-    number.digitsBegin = number.digitsEnd = 0;
-  }
-  return number;
+  return readNumberWalk(p, end, lineEnd, utf8NumberCharacter);
 }
 
 // The number of a field of an index of either encoding.

@@ -24,63 +24,13 @@
 #endif
 
 #include "match/utf8_kernels.hpp"
+#include "match/utf8_lanes.hpp"
 
 namespace mokuji {
 namespace {
 
-// The blocks of the last bytes, in AVX2 and SSE registers (AVX-512BW brings no mask compares
-// for them without AVX-512VL).
-struct Sse16 {
-  using Reg = __m128i;
-  using Test = __m128i;
-  using Tail = void;
-  static constexpr std::size_t kWidth = 16;
-  static constexpr bool kShuffles = true;
-  using Hash = __m128i;
-  static Hash hash(unsigned shift) { return _mm_cvtsi32_si128(static_cast<int>(shift)); }
-  // Shifting 16-bit lanes moves bits of a byte's neighbour only above the four bits kept.
-  static Reg hashOf(Reg a, Hash shift) {
-    return _mm_and_si128(_mm_srl_epi16(a, shift), _mm_set1_epi8(0x0F));
-  }
-  static Reg table(const std::uint8_t* t) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-  }
-  static Reg lookup(Reg table, Reg hash) { return _mm_shuffle_epi8(table, hash); }
-  static Reg load(const std::uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const Reg*>(p));
-  }
-  static Reg splat(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
-  static Test eq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
-  static Test either(Test a, Test b) { return _mm_or_si128(a, b); }
-  static Test both(Test a, Test b) { return _mm_and_si128(a, b); }
-  static std::uint64_t bits(Test a) { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
-};
-
-struct Avx2Tail {
-  using Reg = __m256i;
-  using Test = __m256i;
-  using Tail = Sse16;
-  static constexpr std::size_t kWidth = 32;
-  static constexpr bool kShuffles = true;
-  using Hash = __m128i;
-  static Hash hash(unsigned shift) { return _mm_cvtsi32_si128(static_cast<int>(shift)); }
-  // Shifting 16-bit lanes moves bits of a byte's neighbour only above the four bits kept.
-  static Reg hashOf(Reg a, Hash shift) {
-    return _mm256_and_si256(_mm256_srl_epi16(a, shift), _mm256_set1_epi8(0x0F));
-  }
-  static Reg table(const std::uint8_t* t) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
-  }
-  static Reg lookup(Reg table, Reg hash) { return _mm256_shuffle_epi8(table, hash); }
-  static Reg load(const std::uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const Reg*>(p));
-  }
-  static Reg splat(std::uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
-  static Test eq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
-  static Test either(Test a, Test b) { return _mm256_or_si256(a, b); }
-  static Test both(Test a, Test b) { return _mm256_and_si256(a, b); }
-  static std::uint64_t bits(Test a) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)); }
-};
+// The blocks of the last bytes are utf8_lanes.hpp's AVX2 and SSE ones (AVX-512BW brings no mask
+// compares for them without AVX-512VL).
 
 // A 64-lane block's test is a distance, zero in the lanes that pass: equality is the exclusive or
 // of two bytes, "either" the smaller distance and "both" their bitwise or, so every step stays in
@@ -88,7 +38,7 @@ struct Avx2Tail {
 struct Avx512 {
   using Reg = __m512i;
   using Test = __m512i;
-  using Tail = Avx2Tail;
+  using Tail = Avx2;
   static constexpr std::size_t kWidth = 64;
   static constexpr bool kShuffles = true;
   using Hash = __m128i;
